@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "serial/WakeSignal.h"
+
+namespace selkin {
+
+// An open port as the rest of the program sees it; the driver gives it meaning.
+using PortHandle = std::intptr_t;
+inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
+
+// The five read and write timeouts of a port, in milliseconds. An update saves
+// them, runs with all five at zero (no call waits on its own) and puts them back.
+// Each driver says how they map onto its platform.
+struct CommTimeouts {
+  std::uint32_t ReadIntervalTimeout = 0;
+  std::uint32_t ReadTotalTimeoutMultiplier = 0;
+  std::uint32_t ReadTotalTimeoutConstant = 0;
+  std::uint32_t WriteTotalTimeoutMultiplier = 0;
+  std::uint32_t WriteTotalTimeoutConstant = 0;
+  friend bool operator==(const CommTimeouts&, const CommTimeouts&) = default;
+};
+
+// The port operations. The engine drives one port through the first eight on its
+// worker thread; discovery opens short-lived probe handles on the UI thread and
+// uses only QueryLineSettings and TryLineRate on them. Nothing here retries,
+// buffers or keeps time; callers do.
+class SerialDriver {
+ public:
+  virtual ~SerialDriver() = default;
+
+  // Opens the port named "COM1".."COM16" exclusively. A probe handle is never
+  // read or written. Returns INVALID_HANDLE_VALUE on any failure.
+  virtual PortHandle OpenPort(const char* portName, bool probe) = 0;
+
+  // Reads the port's timeouts into `saved` (setting `savedOk` to whether that read
+  // worked; on failure nothing is stored and nothing is cleared), then clears all
+  // five. Returns true only when both the read and the clear worked.
+  virtual bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) = 0;
+
+  // Sets rate, 8 data bits, no parity, one stop bit, no flow control, RTS raised.
+  // Returns 1 when the port took it, 0 otherwise (also, untouched, for a rate
+  // outside g_rateTable).
+  virtual int SetLineRate(PortHandle port, std::uint32_t rate) = 0;
+
+  // Returns once the port has taken the byte.
+  virtual bool WriteByte(PortHandle port, std::uint8_t byte) = 0;
+
+  // Count of received, unread bytes. Never waits.
+  virtual bool BytesWaiting(PortHandle port, std::uint32_t& count) = 0;
+
+  // Only called right after BytesWaiting reported at least one byte.
+  virtual bool ReadByte(PortHandle port, std::uint8_t& byte) = 0;
+
+  virtual void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) = 0;
+  virtual void ClosePort(PortHandle port) = 0;
+
+  // Discovery: true when the port's line settings can be read.
+  virtual bool QueryLineSettings(PortHandle port) = 0;
+  // Discovery: true when the port takes `rate` with 8N1; sends and receives nothing.
+  virtual bool TryLineRate(PortHandle port, std::uint32_t rate) = 0;
+
+  // Sleeps in the kernel until a byte may be waiting, `wake` is notified, or
+  // `maxWait` has passed, whichever comes first. Callers poll BytesWaiting again
+  // afterwards, so a spurious return is harmless.
+  virtual void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
+                            const WakeSignal& wake) = 0;
+};
+
+}  // namespace selkin

@@ -1,0 +1,91 @@
+#include "cli/TracingSerialDriver.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace selkin {
+
+TracingSerialDriver::TracingSerialDriver(SerialDriver& inner, std::ostream& out, Clock clock)
+    : inner_(inner), out_(out), clock_(std::move(clock)), start_(clock_()) {}
+
+void TracingSerialDriver::Line(const char* format, ...) {
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(clock_() - start_).count();
+  char text[160];
+  int n =
+      std::snprintf(text, sizeof text, "[%6lld.%06lld] ", static_cast<long long>(micros / 1000000),
+                    static_cast<long long>(micros % 1000000));
+  va_list args;
+  va_start(args, format);
+  n += std::vsnprintf(text + n, sizeof text - static_cast<std::size_t>(n), format, args);
+  va_end(args);
+  if (n > static_cast<int>(sizeof text) - 2) n = static_cast<int>(sizeof text) - 2;
+  text[n++] = '\n';
+  std::lock_guard<std::mutex> lock(mutex_);
+  out_.write(text, n);
+}
+
+PortHandle TracingSerialDriver::OpenPort(const char* portName, bool probe) {
+  const PortHandle port = inner_.OpenPort(portName, probe);
+  Line("open %s%s: %s", portName != nullptr ? portName : "(none)", probe ? " (probe)" : "",
+       port == INVALID_HANDLE_VALUE ? "failed" : "ok");
+  return port;
+}
+
+bool TracingSerialDriver::SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved,
+                                               bool& savedOk) {
+  const bool ok = inner_.SaveAndClearTimeouts(port, saved, savedOk);
+  Line("save and clear timeouts: %s", ok ? "ok" : "failed");
+  return ok;
+}
+
+int TracingSerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
+  const int taken = inner_.SetLineRate(port, rate);
+  Line("rate %u: %s", static_cast<unsigned>(rate), taken != 0 ? "ok" : "refused");
+  return taken;
+}
+
+bool TracingSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
+  const bool ok = inner_.WriteByte(port, byte);
+  Line(ok ? "TX %02X" : "TX %02X failed", static_cast<unsigned>(byte));
+  return ok;
+}
+
+bool TracingSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
+  return inner_.BytesWaiting(port, count);
+}
+
+bool TracingSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
+  const bool ok = inner_.ReadByte(port, byte);
+  if (ok) {
+    Line("RX %02X", static_cast<unsigned>(byte));
+  } else {
+    Line("RX failed");
+  }
+  return ok;
+}
+
+void TracingSerialDriver::RestoreTimeouts(PortHandle port, const CommTimeouts& saved) {
+  inner_.RestoreTimeouts(port, saved);
+  Line("restore timeouts");
+}
+
+void TracingSerialDriver::ClosePort(PortHandle port) {
+  inner_.ClosePort(port);
+  Line("close");
+}
+
+bool TracingSerialDriver::QueryLineSettings(PortHandle port) {
+  return inner_.QueryLineSettings(port);
+}
+
+bool TracingSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
+  return inner_.TryLineRate(port, rate);
+}
+
+void TracingSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
+                                       const WakeSignal& wake) {
+  inner_.WaitReadable(port, maxWait, wake);
+}
+
+}  // namespace selkin

@@ -1,0 +1,111 @@
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace selkin {
+namespace {
+
+struct GoodCase {
+  std::vector<std::string> args;
+  CliAction action;
+  const char* portName;
+  const char* devicePath;
+  const char* rateName;
+  bool yes, trace, simulate, pace;
+};
+
+TEST(CliOptionsTest, AcceptsEveryWellFormedRequest) {
+  const GoodCase cases[] = {
+      {{"--port", "COM1"}, CliAction::kUpdate, "COM1", "", "Auto", false, false, false, false},
+      {{"--port=COM16", "--rate=2400", "--yes"},
+       CliAction::kUpdate,
+       "COM16",
+       "",
+       "2400",
+       true,
+       false,
+       false,
+       false},
+      {{"--rate", "115200", "--port", "/dev/ttyUSB3", "--trace"},
+       CliAction::kUpdate,
+       "COM1",
+       "/dev/ttyUSB3",
+       "115200",
+       false,
+       true,
+       false,
+       false},
+      {{"--simulate", "--pace", "--yes"},
+       CliAction::kUpdate,
+       "COM1",
+       "",
+       "Auto",
+       true,
+       false,
+       true,
+       true},
+      {{"--list"}, CliAction::kList, "", "", "Auto", false, false, false, false},
+      {{"--list", "--simulate"}, CliAction::kList, "", "", "Auto", false, false, true, false},
+      {{"--port", "COM2", "--help"},
+       CliAction::kHelp,
+       "COM2",
+       "",
+       "Auto",
+       false,
+       false,
+       false,
+       false},
+      {{"--version"}, CliAction::kVersion, "", "", "Auto", false, false, false, false},
+  };
+  for (const GoodCase& c : cases) {
+    const ParseResult r = ParseArguments(c.args);
+    const std::string where = ::testing::PrintToString(c.args);
+    ASSERT_TRUE(r.ok) << where << ": " << r.error;
+    EXPECT_EQ(r.options.action, c.action) << where;
+    EXPECT_EQ(r.options.portName, c.portName) << where;
+    EXPECT_EQ(r.options.devicePath, c.devicePath) << where;
+    EXPECT_EQ(r.options.rateName, c.rateName) << where;
+    EXPECT_EQ(r.options.yes, c.yes) << where;
+    EXPECT_EQ(r.options.trace, c.trace) << where;
+    EXPECT_EQ(r.options.simulate, c.simulate) << where;
+    EXPECT_EQ(r.options.pace, c.pace) << where;
+  }
+}
+
+struct BadCase {
+  std::vector<std::string> args;
+  const char* errorPart;
+};
+
+TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
+  const BadCase cases[] = {
+      {{}, "--port is required"},
+      {{"--port"}, "needs a value"},
+      {{"--port", "COM17"}, "unknown port 'COM17'"},
+      {{"--port", "com1"}, "unknown port 'com1'"},
+      // A bare name must not become a path relative to anywhere.
+      {{"--port", "ttyUSB0"}, "unknown port 'ttyUSB0'"},
+      {{"--port", "../dev/ttyS0"}, "unknown port"},
+      {{"--port", "COM1", "--rate", "auto"}, "unknown rate 'auto'"},
+      {{"--port", "COM1", "--rate", "1200"}, "unknown rate '1200'"},
+      {{"--port", "COM1", "--port", "COM2"}, "given twice"},
+      {{"--port", "COM1", "--yes=1"}, "takes no value"},
+      {{"--port", "COM1", "--fast"}, "unknown option '--fast'"},
+      {{"--port", "COM1", "COM2"}, "unexpected argument 'COM2'"},
+      {{"--port", "COM1", "--pace"}, "--pace needs --simulate"},
+      {{"--simulate", "--port", "COM1"}, "leave out --port"},
+      {{"--list", "--port", "COM1"}, "--list takes no"},
+  };
+  for (const BadCase& c : cases) {
+    const ParseResult r = ParseArguments(c.args);
+    const std::string where = ::testing::PrintToString(c.args);
+    EXPECT_FALSE(r.ok) << where;
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << where << ": " << r.error;
+  }
+}
+
+}  // namespace
+}  // namespace selkin

@@ -1,0 +1,100 @@
+#include "serial/PortInfo.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace selkin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxAttributeLength = 128;
+constexpr int kMaxParentLevels = 16;
+
+// First line of a sysfs attribute, trimmed. The texts come from the device
+// itself (USB string descriptors) and end up on a terminal, so control
+// characters become '?'.
+std::string ReadAttribute(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  const char* const blanks = " \t\r\v\f";
+  const auto first = line.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  line = line.substr(first, line.find_last_not_of(blanks) - first + 1);
+  if (line.size() > kMaxAttributeLength) line.resize(kMaxAttributeLength);
+  for (char& c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return line;
+}
+
+// The kernel's name for the terminal: the file name, after following links
+// such as /dev/serial/by-id/... to the device node.
+std::string TerminalName(const std::string& devicePath) {
+  std::error_code ec;
+  fs::path path = devicePath;
+  const fs::path real = fs::canonical(path, ec);
+  if (!ec) path = real;
+  std::string name = path.filename().string();
+  if (name == "." || name == "..") return {};
+  return name;
+}
+
+bool IsInside(const fs::path& p, const fs::path& root) {
+  const fs::path rel = p.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+}  // namespace
+
+PortDeviceInfo DescribePortDevice(const std::string& devicePath, const std::string& sysfsRoot) {
+  PortDeviceInfo info;
+  info.device = devicePath;
+  const std::string name = TerminalName(devicePath);
+  if (name.empty()) return info;
+
+  std::error_code ec;
+  const fs::path root = fs::canonical(sysfsRoot, ec);
+  if (ec) return info;
+  const fs::path deviceLink = root / "class" / "tty" / name / "device";
+  const fs::path deviceDir = fs::canonical(deviceLink, ec);
+  if (ec || !IsInside(deviceDir, root)) return info;
+
+  const fs::path driverLink = fs::read_symlink(deviceDir / "driver", ec);
+  if (!ec) info.driver = driverLink.filename().string();
+
+  // A USB adapter's terminal sits below its interface, which sits below the
+  // USB device: the first parent with a vendor id carries the strings.
+  fs::path dir = deviceDir;
+  for (int level = 0; level < kMaxParentLevels && IsInside(dir, root); ++level) {
+    if (fs::exists(dir / "idVendor", ec)) {
+      info.manufacturer = ReadAttribute(dir / "manufacturer");
+      info.product = ReadAttribute(dir / "product");
+      break;
+    }
+    dir = dir.parent_path();
+  }
+  return info;
+}
+
+std::string PortDescription(const PortDeviceInfo& info) {
+  std::string name = info.manufacturer;
+  if (!info.product.empty()) {
+    // Many adapters repeat the maker in the product string.
+    if (name.empty() || info.product.rfind(name, 0) == 0) {
+      name = info.product;
+    } else {
+      name += ' ';
+      name += info.product;
+    }
+  }
+  std::string line = info.device;
+  if (!name.empty()) line += " - " + name;
+  if (!info.driver.empty()) line += " (" + info.driver + ")";
+  return line;
+}
+
+}  // namespace selkin

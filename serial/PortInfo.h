@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace selkin {
+
+// What the system knows about the device behind a port, for the command line's
+// port list and the window's tooltips. Every field but `device` may be empty.
+struct PortDeviceInfo {
+  std::string device;        // the path that was asked about, e.g. "/dev/ttyUSB0"
+  std::string driver;        // kernel driver name, e.g. "ftdi_sio"
+  std::string manufacturer;  // USB adapters only
+  std::string product;       // USB adapters only
+};
+
+// Reads what sysfs tells about `devicePath`; anything missing stays empty.
+// `sysfsRoot` is where sysfs is mounted (replaceable for tests).
+PortDeviceInfo DescribePortDevice(const std::string& devicePath,
+                                  const std::string& sysfsRoot = "/sys");
+
+// One short line, e.g. "/dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)".
+std::string PortDescription(const PortDeviceInfo& info);
+
+}  // namespace selkin

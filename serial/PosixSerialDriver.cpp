@@ -1,0 +1,312 @@
+#include "serial/PosixSerialDriver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <utility>
+
+#include "serial/PortTables.h"
+
+// Signals: every handle is a terminal (checked with isatty at open). A terminal
+// whose other end went away (pseudo-terminal master closed, USB adapter pulled)
+// is hung up: writes fail with EIO and poll reports POLLHUP; only pipes and
+// sockets raise SIGPIPE, so no path here can. The port is opened with O_NOCTTY,
+// so it never becomes the controlling terminal and its hang-up sends no SIGHUP.
+
+namespace selkin {
+
+namespace {
+
+// A handle is a descriptor; any other value is refused before a system call.
+int ToFd(PortHandle port) {
+  return (port >= 0 && port <= INT_MAX) ? static_cast<int>(port) : -1;
+}
+
+bool SpeedForRate(std::uint32_t rate, speed_t& speed) {
+  if (FindRate(rate) < 0) return false;
+  switch (rate) {
+    case 115200:
+      speed = B115200;
+      return true;
+    case 57600:
+      speed = B57600;
+      return true;
+    case 38400:
+      speed = B38400;
+      return true;
+    case 19200:
+      speed = B19200;
+      return true;
+    case 9600:
+      speed = B9600;
+      return true;
+    case 4800:
+      speed = B4800;
+      return true;
+    case 2400:
+      speed = B2400;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SetEightNoneOne(termios& t) {
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+  t.c_cflag |= CS8;
+}
+
+bool IsEightNoneOne(const termios& t) {
+  return (t.c_cflag & (CSIZE | PARENB | CSTOPB)) == CS8;
+}
+
+// Every byte passes unchanged both ways: no echo, no line editing, no signals,
+// no CR/LF translation, no XON/XOFF, no hardware handshake. Unlike cfmakeraw
+// this leaves VMIN and VTIME alone: they belong to the saved timeouts.
+void MakeRawLine(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  SetEightNoneOne(t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD;
+}
+
+bool IsRawLine(const termios& t) {
+  return IsEightNoneOne(t) && (t.c_cflag & CRTSCTS) == 0 &&
+         (t.c_iflag & (IXON | IXOFF | IXANY)) == 0;
+}
+
+bool HasSpeed(const termios& t, speed_t speed) {
+  return cfgetospeed(&t) == speed && cfgetispeed(&t) == speed;
+}
+
+bool SetSpeed(termios& t, speed_t speed) {
+  return cfsetispeed(&t, speed) == 0 && cfsetospeed(&t, speed) == 0;
+}
+
+// USB serial adapters otherwise hold received bytes for up to 16 ms, and the
+// boot protocol waits for an answer after every byte of the boot program.
+// Devices without the request (pseudo-terminals) are fine as they are.
+void RequestLowLatency(int fd) {
+#ifdef __linux__
+  serial_struct info{};
+  if (ioctl(fd, TIOCGSERIAL, &info) == 0 && (info.flags & ASYNC_LOW_LATENCY) == 0) {
+    info.flags |= ASYNC_LOW_LATENCY;
+    [[maybe_unused]] int ignored = ioctl(fd, TIOCSSERIAL, &info);
+  }
+#else
+  (void)fd;
+#endif
+}
+
+// A pseudo-terminal has no modem lines; that is not an error.
+bool RaiseRts(int fd) {
+  int bits = TIOCM_RTS;
+  if (ioctl(fd, TIOCMBIS, &bits) == 0) return true;
+  return errno == ENOTTY || errno == EINVAL;
+}
+
+bool PrepareRawLine(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  MakeRawLine(t);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// The kernel keeps a terminal's exclusive flag for as long as the terminal
+// lives; a pseudo-terminal slave lives while its master is open. Left set, it
+// would refuse this program's own next open when it does not run as root.
+void CloseExclusive(int fd) {
+  [[maybe_unused]] int ignored = ioctl(fd, TIOCNXCL);
+  close(fd);
+}
+
+int PollMilliseconds(std::chrono::steady_clock::duration d) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
+}
+
+// More queued output than a UART's FIFO holds makes WriteByte wait for the wire.
+constexpr int kMaxQueuedOutput = 16;
+
+}  // namespace
+
+PosixSerialDriver::PosixSerialDriver(PortResolver resolver,
+                                     std::chrono::milliseconds writeStallLimit)
+    : resolver_(std::move(resolver)), writeStallLimit_(writeStallLimit) {}
+
+PortHandle PosixSerialDriver::OpenPort(const char* portName, bool probe) {
+  if (!resolver_ || portName == nullptr) return INVALID_HANDLE_VALUE;
+  const std::string path = resolver_(portName);
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+
+  // TIOCEXCL refuses later opens by other users but not by root; the lock
+  // refuses every other open file, this process's own included.
+  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (ioctl(fd, TIOCEXCL) != 0) {
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  RequestLowLatency(fd);
+  if (!probe && !(PrepareRawLine(fd) && RaiseRts(fd))) {
+    CloseExclusive(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  return fd;
+}
+
+bool PosixSerialDriver::SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) {
+  savedOk = false;
+  const int fd = ToFd(port);
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0) return false;
+  saved = CommTimeouts{};
+  saved.ReadIntervalTimeout = static_cast<std::uint32_t>(t.c_cc[VTIME]) * 100;
+  saved.ReadTotalTimeoutMultiplier = t.c_cc[VMIN];
+  savedOk = true;
+
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+void PosixSerialDriver::RestoreTimeouts(PortHandle port, const CommTimeouts& saved) {
+  const int fd = ToFd(port);
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0) return;
+  // Exact for what SaveAndClearTimeouts stored; other values round up to
+  // whole tenths of a second and are capped at what a cc_t holds.
+  const std::uint64_t tenths = (std::uint64_t{saved.ReadIntervalTimeout} + 99) / 100;
+  t.c_cc[VTIME] = static_cast<cc_t>(std::min<std::uint64_t>(tenths, 255));
+  t.c_cc[VMIN] = static_cast<cc_t>(std::min<std::uint32_t>(saved.ReadTotalTimeoutMultiplier, 255));
+  [[maybe_unused]] int ignored = tcsetattr(fd, TCSANOW, &t);
+}
+
+int PosixSerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
+  speed_t speed;
+  if (!SpeedForRate(rate, speed)) return 0;
+  const int fd = ToFd(port);
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0) return 0;
+  MakeRawLine(t);
+  if (!SetSpeed(t, speed)) return 0;
+  // TCSADRAIN: bytes already queued still leave at the rate they were written at.
+  if (tcsetattr(fd, TCSADRAIN, &t) != 0) return 0;
+  // tcsetattr succeeds when any part was taken; only the read-back tells.
+  termios now{};
+  if (tcgetattr(fd, &now) != 0) return 0;
+  return HasSpeed(now, speed) && IsRawLine(now) ? 1 : 0;
+}
+
+bool PosixSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
+  const int fd = ToFd(port);
+  if (fd < 0) return false;
+  const auto giveUp = std::chrono::steady_clock::now() + writeStallLimit_;
+  for (;;) {
+    const ssize_t n = write(fd, &byte, 1);
+    if (n == 1) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    // Output queue full: sleep until the port takes bytes again, but not forever.
+    const auto left = giveUp - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const int r = poll(&p, 1, PollMilliseconds(left));
+    if (r < 0 && errno != EINTR) return false;
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+  }
+  // A synchronous serial write returns when the byte is on its way, so the
+  // program never runs more than a FIFO ahead of the wire. Kernel queues are
+  // kilobytes deep: without this a burst or a rate change would be judged by
+  // when it was queued, not when it was sent. A pseudo-terminal queues nothing.
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > kMaxQueuedOutput) {
+    while (tcdrain(fd) != 0) {
+      if (errno != EINTR) return false;
+    }
+  }
+  return true;
+}
+
+bool PosixSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
+  const int fd = ToFd(port);
+  if (fd < 0) return false;
+  // A hung-up terminal still answers FIONREAD with what it had; the hang-up
+  // itself is the failure.
+  pollfd p{fd, POLLIN, 0};
+  int r;
+  do {
+    r = poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
+  count = static_cast<std::uint32_t>(waiting);
+  return true;
+}
+
+bool PosixSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
+  const int fd = ToFd(port);
+  if (fd < 0) return false;
+  for (;;) {
+    const ssize_t n = read(fd, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+void PosixSerialDriver::ClosePort(PortHandle port) {
+  const int fd = ToFd(port);
+  if (fd >= 0) CloseExclusive(fd);  // closing also releases the lock
+}
+
+bool PosixSerialDriver::QueryLineSettings(PortHandle port) {
+  const int fd = ToFd(port);
+  termios t{};
+  return fd >= 0 && tcgetattr(fd, &t) == 0;
+}
+
+bool PosixSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
+  speed_t speed;
+  const int fd = ToFd(port);
+  termios t{};
+  if (!SpeedForRate(rate, speed) || fd < 0 || tcgetattr(fd, &t) != 0) return false;
+  // Flow control and everything else stay as read.
+  SetEightNoneOne(t);
+  if (!SetSpeed(t, speed) || tcsetattr(fd, TCSANOW, &t) != 0) return false;
+  termios now{};
+  return tcgetattr(fd, &now) == 0 && HasSpeed(now, speed) && IsEightNoneOne(now);
+}
+
+void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
+                                     const WakeSignal& wake) {
+  // poll skips a negative descriptor, so an unusable handle waits on `wake` alone.
+  pollfd fds[2] = {{ToFd(port), POLLIN, 0}, {wake.NativeHandle(), POLLIN, 0}};
+  // Any return, EINTR included, is fine: the caller polls the port again.
+  [[maybe_unused]] int ignored = poll(fds, 2, PollMilliseconds(maxWait));
+}
+
+}  // namespace selkin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+
+#include "serial/PortResolver.h"
+#include "serial/SerialDriver.h"
+
+namespace selkin {
+
+// The port operations on a POSIX terminal device (termios). The handle is the
+// file descriptor. Keeps no state of its own, so one instance may serve the
+// worker and discovery at once.
+//
+// Timeouts: a terminal has no Win32-style timeouts, only VMIN (a byte count)
+// and VTIME (tenths of a second). They are carried in CommTimeouts as
+//   ReadIntervalTimeout        = VTIME x 100 ms (the inter-byte timer VTIME is)
+//   ReadTotalTimeoutMultiplier = VMIN, the byte count itself
+//   the other three            = 0
+// so a save followed by a restore puts back exactly what the port had.
+// Cleared timeouts are VMIN 0 and VTIME 0. The port is opened non-blocking, so
+// VMIN/VTIME never make a call wait; they are kept only to be handed back.
+class PosixSerialDriver final : public SerialDriver {
+ public:
+  // How long WriteByte waits for a port that takes nothing before it fails.
+  static constexpr std::chrono::milliseconds kDefaultWriteStallLimit{5000};
+
+  explicit PosixSerialDriver(PortResolver resolver = DefaultPortDevice,
+                             std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit);
+
+  PortHandle OpenPort(const char* portName, bool probe) override;
+  bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
+  int SetLineRate(PortHandle port, std::uint32_t rate) override;
+  bool WriteByte(PortHandle port, std::uint8_t byte) override;
+  bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
+  bool ReadByte(PortHandle port, std::uint8_t& byte) override;
+  void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;
+  void ClosePort(PortHandle port) override;
+  bool QueryLineSettings(PortHandle port) override;
+  bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
+                    const WakeSignal& wake) override;
+
+ private:
+  PortResolver resolver_;
+  std::chrono::milliseconds writeStallLimit_;
+};
+
+}  // namespace selkin

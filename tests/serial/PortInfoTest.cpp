@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "serial/PortInfo.h"
+
+namespace selkin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small copy of the sysfs layout: class entries are links into the device
+// tree, a terminal's "device" links to its parent device, "driver" to the driver.
+class FakeSysfs {
+ public:
+  FakeSysfs() {
+    std::string pattern = (fs::temp_directory_path() / "selkin-sysfs-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  ~FakeSysfs() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  const fs::path& root() const { return root_; }
+
+  // A terminal `name` under `deviceDir` (relative to devices/), bound to `driver`.
+  void AddTerminal(const std::string& name, const std::string& deviceDir,
+                   const std::string& driver) {
+    const fs::path device = root_ / "devices" / deviceDir;
+    fs::create_directories(device / "tty" / name);
+    fs::create_directories(root_ / "bus" / "drivers" / driver);
+    fs::create_directory_symlink(fs::relative(root_ / "bus" / "drivers" / driver, device),
+                                 device / "driver");
+    fs::create_directory_symlink(fs::relative(device, device / "tty" / name),
+                                 device / "tty" / name / "device");
+    fs::create_directories(root_ / "class" / "tty");
+    fs::create_directory_symlink(fs::relative(device / "tty" / name, root_ / "class" / "tty"),
+                                 root_ / "class" / "tty" / name);
+  }
+  void AddFile(const std::string& path, const std::string& text) {
+    fs::create_directories((root_ / "devices" / path).parent_path());
+    std::ofstream(root_ / "devices" / path) << text;
+  }
+
+ private:
+  fs::path root_;
+};
+
+TEST(PortInfoTest, DescribesWhatSysfsKnowsAndToleratesWhatIsMissing) {
+  FakeSysfs sysfs;
+  const std::string usb = "pci0000:00/0000:00:14.0/usb1/";
+  sysfs.AddTerminal("ttyUSB0", usb + "1-2/1-2:1.0/ttyUSB0", "ftdi_sio");
+  sysfs.AddFile(usb + "1-2/idVendor", "0403\n");
+  sysfs.AddFile(usb + "1-2/manufacturer", "FTDI\n");
+  sysfs.AddFile(usb + "1-2/product", "FT232R USB UART\n");
+  sysfs.AddTerminal("ttyACM0", usb + "1-3/1-3:1.0", "cdc_acm");
+  sysfs.AddFile(usb + "1-3/idVendor", "1234\n");
+  sysfs.AddFile(usb + "1-3/manufacturer", "Acme\x1b[2J\n");  // descriptors are untrusted
+  sysfs.AddFile(usb + "1-3/product", "  Modem \n");
+  sysfs.AddTerminal("ttyS0", "platform/serial8250", "serial8250");
+  sysfs.AddTerminal("ttyUSB1", usb + "1-4/1-4:1.0/ttyUSB1", "pl2303");  // no strings
+
+  struct Row {
+    const char* device;
+    PortDeviceInfo info;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"/dev/ttyUSB0",
+       {"/dev/ttyUSB0", "ftdi_sio", "FTDI", "FT232R USB UART"},
+       "/dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)"},
+      {"/dev/ttyACM0",
+       {"/dev/ttyACM0", "cdc_acm", "Acme?[2J", "Modem"},
+       "/dev/ttyACM0 - Acme?[2J Modem (cdc_acm)"},
+      {"/dev/ttyS0", {"/dev/ttyS0", "serial8250", "", ""}, "/dev/ttyS0 (serial8250)"},
+      {"/dev/ttyUSB1", {"/dev/ttyUSB1", "pl2303", "", ""}, "/dev/ttyUSB1 (pl2303)"},
+      {"/dev/ttyS3", {"/dev/ttyS3", "", "", ""}, "/dev/ttyS3"},
+      {"/dev/..", {"/dev/..", "", "", ""}, "/dev/.."},
+      {"", {"", "", "", ""}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    const PortDeviceInfo info = DescribePortDevice(row.device, sysfs.root().string());
+    EXPECT_EQ(info.device, row.info.device);
+    EXPECT_EQ(info.driver, row.info.driver);
+    EXPECT_EQ(info.manufacturer, row.info.manufacturer);
+    EXPECT_EQ(info.product, row.info.product);
+    EXPECT_EQ(PortDescription(info), row.line);
+  }
+  EXPECT_EQ(DescribePortDevice("/dev/ttyUSB0", (sysfs.root() / "absent").string()).driver, "");
+}
+
+TEST(PortInfoTest, DescriptionDoesNotRepeatTheMaker) {
+  EXPECT_EQ(PortDescription({"/dev/ttyUSB2", "cp210x", "Silicon Labs", "Silicon Labs CP2102"}),
+            "/dev/ttyUSB2 - Silicon Labs CP2102 (cp210x)");
+  EXPECT_EQ(PortDescription({"/dev/ttyUSB3", "", "", "USB Serial"}), "/dev/ttyUSB3 - USB Serial");
+}
+
+}  // namespace
+}  // namespace selkin

@@ -1,0 +1,294 @@
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PseudoTerminal.h"
+#include "serial/PosixSerialDriver.h"
+
+namespace selkin {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using test::PseudoTerminal;
+
+// Long enough that a wait which missed its event is plain to see, short enough
+// that such a failure does not stall the suite for long.
+constexpr milliseconds kLongWait{30000};
+
+termios LineSeenFromMaster(const PseudoTerminal& pty) {
+  // Terminal-attribute calls on a master act on its slave.
+  termios t{};
+  EXPECT_EQ(tcgetattr(pty.master(), &t), 0);
+  return t;
+}
+
+// The lowest free descriptor; unchanged when nothing leaked.
+int NextFreeDescriptor() {
+  const int fd = dup(0);
+  close(fd);
+  return fd;
+}
+
+class PosixSerialDriverTest : public ::testing::Test {
+ protected:
+  PortResolver Resolver() const {
+    std::map<std::string, std::string> devices = extraDevices_;
+    devices["COM1"] = pty_.slavePath();
+    return [devices](const char* name) -> std::string {
+      const auto it = devices.find(name);
+      return it == devices.end() ? std::string() : it->second;
+    };
+  }
+
+  PortHandle Open(bool probe = false) {
+    const PortHandle port = driver_.OpenPort("COM1", probe);
+    if (port != INVALID_HANDLE_VALUE) open_.push_back(port);
+    return port;
+  }
+  void Close(PortHandle port) {
+    std::erase(open_, port);
+    driver_.ClosePort(port);
+  }
+  void TearDown() override {
+    for (PortHandle port : open_) driver_.ClosePort(port);
+  }
+
+  // The engine's way of reading: ask how many bytes wait, sleep until one may
+  // have come, ask again. Gives up after a few seconds of silence.
+  std::vector<std::uint8_t> ReceiveFromPort(PortHandle port, std::size_t count) {
+    std::vector<std::uint8_t> got;
+    const auto giveUp = steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < count && steady_clock::now() < giveUp) {
+      std::uint32_t waiting = 0;
+      if (!driver_.BytesWaiting(port, waiting)) break;
+      if (waiting == 0) {
+        driver_.WaitReadable(port, milliseconds(250), wake_);
+        continue;
+      }
+      std::uint8_t byte = 0;
+      if (!driver_.ReadByte(port, byte)) break;
+      got.push_back(byte);
+    }
+    return got;
+  }
+
+  PseudoTerminal pty_;
+  std::map<std::string, std::string> extraDevices_;
+  PosixSerialDriver driver_{Resolver()};
+  WakeSignal wake_;
+  std::vector<PortHandle> open_;
+};
+
+TEST_F(PosixSerialDriverTest, EveryBytePassesUnchangedBothWays) {
+  // NUL, LF, CR, XON, XOFF and 0xFF are the bytes a cooked or flow-controlled
+  // line would eat, translate or echo.
+  const std::vector<std::uint8_t> bytes{0x00, 0x0A, 0x0D, 0x11, 0x13, 0xFF};
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(driver_.SetLineRate(port, 115200), 1);
+
+  pty_.Write(bytes);
+  EXPECT_EQ(ReceiveFromPort(port, bytes.size()), bytes);
+
+  for (std::uint8_t b : bytes) ASSERT_TRUE(driver_.WriteByte(port, b));
+  // An echo of the bytes received above would arrive first.
+  EXPECT_EQ(pty_.Read(bytes.size()), bytes);
+}
+
+TEST_F(PosixSerialDriverTest, SetLineRateSetsRateEightNoneOneWithoutFlowControl) {
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(driver_.SetLineRate(port, 115200), 1);
+
+  const termios t = LineSeenFromMaster(pty_);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+
+  // Rates outside the table are refused before the port is touched.
+  for (std::uint32_t rate : {0u, 1200u, 230400u}) {
+    EXPECT_EQ(driver_.SetLineRate(port, rate), 0) << rate;
+    const termios after = LineSeenFromMaster(pty_);
+    EXPECT_EQ(std::memcmp(&after, &t, sizeof t), 0) << rate;
+  }
+}
+
+TEST_F(PosixSerialDriverTest, ProbeHandleTakesRatesButKeepsFlowControlAndLineMode) {
+  termios before = LineSeenFromMaster(pty_);
+  before.c_cflag |= CRTSCTS;
+  ASSERT_EQ(tcsetattr(pty_.master(), TCSANOW, &before), 0);
+
+  const PortHandle probe = Open(true);
+  ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(driver_.QueryLineSettings(probe));
+  EXPECT_TRUE(driver_.TryLineRate(probe, 57600));
+  EXPECT_FALSE(driver_.TryLineRate(probe, 1200));
+
+  const termios t = LineSeenFromMaster(pty_);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(t.c_lflag & ICANON, before.c_lflag & ICANON);
+}
+
+TEST_F(PosixSerialDriverTest, OpenIsExclusiveInThisAndOtherProcessesEvenForRoot) {
+  const PortHandle first = Open();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(driver_.OpenPort("COM1", false), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(driver_.OpenPort("COM1", true), INVALID_HANDLE_VALUE);
+
+  // Root passes TIOCEXCL; the lock must still refuse it.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixSerialDriver other(Resolver());
+    _exit(other.OpenPort("COM1", true) == INVALID_HANDLE_VALUE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "another process opened a held port (euid " << geteuid() << ")";
+
+  Close(first);
+  const PortHandle again = Open();
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  if (again != INVALID_HANDLE_VALUE) Close(again);
+
+  // A released port keeps no exclusive flag, which would refuse a non-root
+  // user's next open of a pseudo-terminal.
+  const int fd = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int exclusive = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(fd);
+}
+
+TEST_F(PosixSerialDriverTest, OpenFailsForAnythingButAnExistingTerminal) {
+  const std::filesystem::path plainFile =
+      std::filesystem::temp_directory_path() / ("selkin-not-a-tty-" + std::to_string(getpid()));
+  std::ofstream(plainFile) << "x";
+  extraDevices_ = {{"COM2", "/dev/selkin-no-such-device"}, {"COM3", plainFile.string()}};
+  PosixSerialDriver driver(Resolver());
+
+  const int freeBefore = NextFreeDescriptor();
+  for (const char* name : {"COM2", "COM3", "COM4", "COM17", ""}) {
+    EXPECT_EQ(driver.OpenPort(name, false), INVALID_HANDLE_VALUE) << name;
+    EXPECT_EQ(driver.OpenPort(name, true), INVALID_HANDLE_VALUE) << name;
+  }
+  EXPECT_EQ(NextFreeDescriptor(), freeBefore) << "a failed open left a descriptor open";
+  std::filesystem::remove(plainFile);
+}
+
+TEST_F(PosixSerialDriverTest, TimeoutsComeBackExactlyAfterSaveClearRestore) {
+  termios odd = LineSeenFromMaster(pty_);
+  odd.c_cc[VMIN] = 7;
+  odd.c_cc[VTIME] = 3;
+  ASSERT_EQ(tcsetattr(pty_.master(), TCSANOW, &odd), 0);
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+
+  CommTimeouts saved;
+  bool savedOk = false;
+  ASSERT_TRUE(driver_.SaveAndClearTimeouts(port, saved, savedOk));
+  EXPECT_TRUE(savedOk);
+  EXPECT_EQ(saved, (CommTimeouts{300, 7, 0, 0, 0}));
+  termios cleared = LineSeenFromMaster(pty_);
+  EXPECT_EQ(cleared.c_cc[VMIN], 0);
+  EXPECT_EQ(cleared.c_cc[VTIME], 0);
+
+  driver_.RestoreTimeouts(port, saved);
+  const termios restored = LineSeenFromMaster(pty_);
+  EXPECT_EQ(restored.c_cc[VMIN], 7);
+  EXPECT_EQ(restored.c_cc[VTIME], 3);
+
+  // A port whose timeouts cannot be read keeps the caller's copy untouched.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const CommTimeouts sentinel{1, 2, 3, 4, 5};
+  CommTimeouts notRead = sentinel;
+  bool notReadOk = true;
+  EXPECT_FALSE(driver_.SaveAndClearTimeouts(pipeFds[0], notRead, notReadOk));
+  EXPECT_FALSE(notReadOk);
+  EXPECT_EQ(notRead, sentinel);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+TEST_F(PosixSerialDriverTest, FarEndGoneFailsCallsWithoutHangOrSigpipe) {
+  std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end this test's process
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  pty_.CloseMaster();
+
+  const auto start = steady_clock::now();
+  driver_.WaitReadable(port, kLongWait, wake_);
+  EXPECT_LT(steady_clock::now() - start, kLongWait) << "a hung-up port must end the wait";
+
+  std::uint32_t count = 0;
+  EXPECT_FALSE(driver_.BytesWaiting(port, count));
+  EXPECT_FALSE(driver_.WriteByte(port, 0x55));
+}
+
+TEST_F(PosixSerialDriverTest, WriteByteFailsWhenThePortTakesNothingForLong) {
+  // The master never reads, so the queues fill and then the port takes nothing.
+  PosixSerialDriver driver(Resolver(), milliseconds(100));
+  const PortHandle port = driver.OpenPort("COM1", false);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  constexpr int kFarMoreThanAnyQueue = 1 << 20;
+  int written = 0;
+  while (written < kFarMoreThanAnyQueue && driver.WriteByte(port, 0x5A)) ++written;
+  EXPECT_LT(written, kFarMoreThanAnyQueue);
+  EXPECT_GT(written, 0);
+  driver.ClosePort(port);
+}
+
+TEST_F(PosixSerialDriverTest, WaitReadableEndsOnAByteOnAWakeAndAtItsBound) {
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  std::uint32_t count = 0;
+
+  // Woken: nothing on the line, so only the signal can end the wait early.
+  wake_.Notify();
+  auto start = steady_clock::now();
+  driver_.WaitReadable(port, kLongWait, wake_);
+  EXPECT_LT(steady_clock::now() - start, kLongWait);
+  ASSERT_TRUE(driver_.BytesWaiting(port, count));
+  EXPECT_EQ(count, 0u);
+  wake_.Clear();
+
+  // A byte: the wait ends and the byte is there to read.
+  pty_.Write({0x42});
+  start = steady_clock::now();
+  driver_.WaitReadable(port, kLongWait, wake_);
+  EXPECT_LT(steady_clock::now() - start, kLongWait);
+  EXPECT_EQ(ReceiveFromPort(port, 1), std::vector<std::uint8_t>{0x42});
+
+  // Nothing at all: the wait sleeps its bound out instead of returning at once.
+  const milliseconds bound{50};
+  start = steady_clock::now();
+  driver_.WaitReadable(port, bound, wake_);
+  EXPECT_GE(steady_clock::now() - start, bound);
+}
+
+}  // namespace
+}  // namespace selkin

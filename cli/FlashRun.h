@@ -1,0 +1,32 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "engine/Sleeper.h"
+#include "serial/SerialDriver.h"
+#include "serial/WakeSignal.h"
+
+namespace selkin {
+
+struct UpdateRequest {
+  std::string portName;   // COM1..COM16, as the engine receives it
+  std::string portLabel;  // how messages name the port to the user
+  std::string rateName;   // "Auto" or one of the seven rate names
+};
+
+struct RunOutput {
+  std::ostream& out;
+  std::ostream& err;
+  bool outIsTerminal;
+};
+
+// Runs one update through `driver` and tells its outcome; returns the exit
+// status. With "Auto" the rate mask comes from probing the port first, as the
+// window does when a port is picked. `interrupt` is raised (e.g. by SIGINT)
+// to cancel: the update is cancelled and this returns only after the engine has
+// restored and closed the port and reported ERR_CANCELLED.
+int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleeper,
+              const RunOutput& output, const WakeSignal& interrupt);
+
+}  // namespace selkin

@@ -1,0 +1,143 @@
+// selkin-flash: wires the process (arguments, terminal, signals, the serial
+// driver or the simulated radio) to the selkin_cli library.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/Confirmation.h"
+#include "cli/FlashRun.h"
+#include "cli/PortListing.h"
+#include "cli/TracingSerialDriver.h"
+#include "engine/FirmwareImages.h"
+#include "engine/Sleeper.h"
+#include "serial/PortResolver.h"
+#include "serial/PosixSerialDriver.h"
+#include "serial/WakeSignal.h"
+#include "sim/PtyRadioServer.h"
+#include "sim/RadioOptions.h"
+
+namespace {
+
+using namespace selkin;
+
+// Raised by SIGINT and SIGTERM. Never destroyed, so a signal that arrives
+// while the process ends still finds it.
+const WakeSignal& InterruptSignal() {
+  static const WakeSignal& wake = *new WakeSignal;
+  return wake;
+}
+
+extern "C" void OnInterrupt(int) {
+  InterruptSignal().Notify();
+}
+
+// From here on Ctrl-C (SIGINT) and SIGTERM cancel the update instead of ending
+// the process, so the port is always restored and closed first.
+bool CatchInterrupts() {
+  InterruptSignal();  // made before the first signal can need it
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// The device path a port name stands for in this run. Only the path the user
+// gave, or the simulator's, ever replaces the fixed COM-name table.
+PortResolver MakeResolver(const std::string& fixedPath) {
+  if (fixedPath.empty()) return DefaultPortDevice;
+  return [fixedPath](const char* name) {
+    return name != nullptr && std::strcmp(name, "COM1") == 0 ? fixedPath : std::string();
+  };
+}
+
+int Run(const CliOptions& options) {
+  switch (options.action) {
+    case CliAction::kHelp:
+      std::cout << UsageText();
+      return 0;
+    case CliAction::kVersion:
+      std::cout << "selkin-flash " << SELKIN_VERSION << " (" << EmbeddedImageDataDescription()
+                << ")\n";
+      return 0;
+    case CliAction::kList:
+    case CliAction::kUpdate:
+      break;
+  }
+
+  const bool update = options.action == CliAction::kUpdate;
+  if (update && !options.yes) {
+    if (auto status = ConfirmPreparation(std::cin, isatty(STDIN_FILENO) == 1, std::cout, std::cerr))
+      return *status;
+  }
+
+  if (update && !CatchInterrupts()) {
+    std::cerr << "selkin-flash: cannot catch Ctrl-C: " << std::strerror(errno) << '\n';
+    return kExitNotStarted;
+  }
+
+  std::unique_ptr<sim::PtyRadioServer> radio;
+  std::string fixedPath = options.devicePath;
+  if (options.simulate) {
+    sim::RadioOptions radioOptions;
+    radioOptions.pace = options.pace;
+    radio = std::make_unique<sim::PtyRadioServer>(radioOptions);
+    std::string error;
+    if (!radio->Start(&error)) {
+      std::cerr << "selkin-flash: the simulated radio could not be started: " << error << '\n';
+      return kExitNotStarted;
+    }
+    fixedPath = radio->DevicePath();
+  }
+
+  const PortResolver resolver = MakeResolver(fixedPath);
+  PosixSerialDriver posix(resolver);
+  std::optional<TracingSerialDriver> tracer;
+  if (options.trace) tracer.emplace(posix, std::cerr);
+  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : posix;
+
+  int status;
+  if (!update) {
+    status = ListPorts(driver, resolver, std::cout, std::cerr);
+  } else {
+    UpdateRequest request;
+    request.portName = options.portName;
+    const std::string device = resolver(options.portName.c_str());
+    request.portLabel =
+        options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath;
+    request.rateName = options.rateName;
+    if (options.simulate) {
+      std::cout << "Updating the simulated radio on " << device
+                << (options.pace ? ", at real line speed" : "") << ".\n";
+    }
+    RealSleeper sleeper;
+    status =
+        RunUpdate(request, driver, sleeper,
+                  RunOutput{std::cout, std::cerr, isatty(STDOUT_FILENO) == 1}, InterruptSignal());
+  }
+  if (radio) radio->Stop();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe on standard output must not end the process mid-update.
+  signal(SIGPIPE, SIG_IGN);
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParseResult parsed = ParseArguments(args);
+  if (!parsed.ok) {
+    std::cerr << "selkin-flash: " << parsed.error << "\nTry 'selkin-flash --help'.\n";
+    return kExitUsage;
+  }
+  return Run(parsed.options);
+}

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <span>
 #include <thread>
 
+#include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "engine/Sleeper.h"
 #include "engine/UpdateNotify.h"
 #include "serial/SerialDriver.h"
+#include "serial/WakeSignal.h"
 
 namespace selkin {
 
@@ -21,12 +25,17 @@ class CFlashWriter {
   CFlashWriter();
   // Seams: another driver (simulator, tracing decorator) and pauses a test drives.
   CFlashWriter(SerialDriver& driver, Sleeper& sleeper);
+  // As above, sending other images than the ones built into the program.
+  CFlashWriter(SerialDriver& driver, Sleeper& sleeper, const FirmwareImages& images);
+  // Joins the worker. An update still running is cancelled first, so that its
+  // worker never outlives the engine it works on.
   virtual ~CFlashWriter();
 
   CFlashWriter(const CFlashWriter&) = delete;
   CFlashWriter& operator=(const CFlashWriter&) = delete;
 
-  // 1 when the worker was started, 0 when the request was refused.
+  // 1 when the worker was started, 0 when the request was refused (also while
+  // the previous update is still running).
   int Start(UpdateNotify* notify, const char* portName, const char* rateName,
             std::uint32_t rateMask);
 
@@ -39,7 +48,86 @@ class CFlashWriter {
   // The programming unit the radio reported in the last update.
   std::uint32_t BlockSize() const { return m_nBlockSize; }
 
-  // ... the worker, framing and protocol steps follow (engine internals).
+ protected:
+  // Everything below runs on the worker thread. It is reachable from a derived
+  // class so that single steps can be driven one at a time.
+
+  // The thread's body: the whole update. `param` is the engine; always returns 0.
+  static unsigned WorkerProc(void* param);
+
+  // Framing (every byte on the line goes through these).
+  int Send(std::uint32_t count, const std::uint8_t* bytes);
+  int Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer);
+  int Expect(std::uint8_t value, std::uint32_t seconds);
+  int ReadReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer);
+  int ReadDataReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer);
+  static void BootChecksum(const std::uint8_t* bytes, std::uint32_t count,
+                           std::uint8_t& accumulator);
+
+  // Link-up and boot-program upload.
+  int LinkUp();
+  int MatchRate(std::uint32_t rate);
+
+  // Device set-up.
+  int PrepareDevice();
+  int PrepareProgramming();
+  int CheckStatus(std::uint8_t expected);
+  int InquireUnit();
+  int SelectDevice();
+  int SelectRate();
+  int RequestRate(std::uint32_t rate);
+  int ConfirmRate();
+  int EnterProgramming();
+  int UploadTransitionProgram();
+  int SelectUserArea();
+  int UploadSelectionProgram();
+
+  // Programming and verify passes.
+  int ProgramImage();
+  int ProgramBlock(const std::uint8_t* data, std::uint32_t address, std::uint32_t length);
+  int VerifyImage();
+  int ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::uint32_t count);
+
+  // How long one wait for a readable port may last before the flags are looked
+  // at again. Cancel and deadline cut it short through m_wake; the bound only
+  // covers a driver that cannot report readiness.
+  static constexpr std::chrono::milliseconds kReadableWaitBound{5};
+
+  // Words the owner's thread writes (flags) or reads (progress) while the worker runs.
+  std::atomic<std::int32_t> m_bTimeout{0};
+  std::atomic<std::int32_t> m_bCancel{0};
+  UpdateNotify* m_hWndNotify = nullptr;
+  char m_szRateName[7] = {};
+  char m_szPortName[6] = {};
+  std::atomic<std::uint32_t> m_nBlockSize{0};
+  CommTimeouts m_savedTimeouts{};
+  bool m_bTimeoutsSaved = false;
+  std::uint32_t m_dwRateMask = 0;
+  std::atomic<std::uint32_t> m_nProgressPos{0};
+  std::atomic<std::int16_t> m_nPhase{0};
+  std::atomic<std::uint32_t> m_nProgressMax{0};
+  PortHandle m_hPort = INVALID_HANDLE_VALUE;
+
+ private:
+  // Steps 6 to 9 of the worker: the three phases with their pauses.
+  int RunPhases();
+  // Shared helpers of the command steps.
+  int SendCommandByte(std::uint8_t command, std::uint32_t replyCapacity, std::uint32_t* count,
+                      std::uint8_t* reply);
+  int UploadProgram(std::span<const std::uint8_t> program, std::uint8_t errorReplyCode);
+  bool UnitTilesImage() const;
+
+  SerialDriver& m_driver;
+  RealSleeper m_realSleeper;  // what the default constructor pauses with
+  Sleeper& m_sleeper;
+  FirmwareImages m_images;
+
+  // Raised together with a flag so that a worker waiting for the port wakes at once.
+  WakeSignal m_wake;
+
+  std::thread m_worker;
+  // True from Start until the worker is about to post its completion message.
+  std::atomic<bool> m_bWorkerActive{false};
 };
 
 }  // namespace selkin

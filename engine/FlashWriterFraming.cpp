@@ -1,0 +1,131 @@
+// Framing: every byte exchanged with the radio goes through these operations,
+// one byte per port call.
+
+#include "engine/FlashWriter.h"
+
+#include "engine/BootCommands.h"
+
+namespace selkin {
+
+namespace {
+
+constexpr std::uint32_t kReplyByteSeconds = 1;
+constexpr std::uint32_t kDataReplyHeadSeconds = 2;
+constexpr std::uint32_t kDataReplyLengthSeconds = 3;
+constexpr std::uint32_t kDataReplyBodySeconds = 10;
+
+std::uint32_t ReadBe32(const std::uint8_t* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+}  // namespace
+
+int CFlashWriter::Send(std::uint32_t count, const std::uint8_t* bytes) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!m_driver.WriteByte(m_hPort, bytes[i])) return ERR_COMM;
+    // The byte is on its way; a cancel still means it is not counted.
+    if (m_bCancel.load() == 1) return ERR_CANCELLED;
+    m_nProgressPos.fetch_add(1);
+  }
+  return 0;
+}
+
+int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer) {
+  // The owner's thread measures the deadline and raises m_bTimeout when it passes.
+  m_hWndNotify->SetTimer(TIMER_READ, seconds * 1000);
+  int result = 0;
+  std::uint32_t stored = 0;
+  while (stored < count) {
+    std::uint32_t waiting = 0;
+    if (!m_driver.BytesWaiting(m_hPort, waiting)) {
+      result = ERR_COMM;
+      break;
+    }
+    if (waiting > 0) {
+      if (!m_driver.ReadByte(m_hPort, buffer[stored])) {
+        result = ERR_COMM;
+        break;
+      }
+      ++stored;
+    } else {
+      // Sleep until a byte may be there, or a cancel or the deadline wakes us.
+      m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake);
+    }
+    // Cancel before timeout, after every poll, also after the last byte.
+    if (m_bCancel.load() == 1) {
+      result = ERR_CANCELLED;
+      break;
+    }
+    if (m_bTimeout.load() == 1) {
+      result = ERR_TIMEOUT;
+      break;
+    }
+  }
+  m_hWndNotify->KillTimer(TIMER_READ);
+  return result;
+}
+
+int CFlashWriter::Expect(std::uint8_t value, std::uint32_t seconds) {
+  std::uint8_t byte = 0;
+  const int result = Receive(1, seconds, &byte);
+  if (result != 0) return result;
+  return byte == value ? 0 : ERR_COMM;
+}
+
+int CFlashWriter::ReadReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer) {
+  if (capacity == 0 || count == nullptr || buffer == nullptr) return ERR_COMM;
+  *count = 0;
+  int result = Receive(1, kReplyByteSeconds, buffer);
+  if (result != 0) return result;
+  *count = 1;
+  if (buffer[0] == REPLY_ACK) return 0;
+  if (capacity < 2) return ERR_COMM;
+
+  result = Receive(1, kReplyByteSeconds, buffer + 1);
+  if (result != 0) return result;
+  *count = 2;
+  if ((buffer[0] & REPLY_ERROR_BIT) != 0) return 0;  // error reply: code and its byte
+
+  // A short data reply: n data bytes and the checksum follow.
+  const std::uint32_t n = buffer[1];
+  if (capacity < n + 3) return ERR_COMM;  // the rest stays unread
+  result = Receive(n + 1, n + 1, buffer + 2);
+  if (result != 0) return result;
+  *count = n + 3;
+  return 0;
+}
+
+int CFlashWriter::ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
+                                std::uint8_t* buffer) {
+  if (capacity < 2 || count == nullptr || buffer == nullptr) return ERR_COMM;
+  *count = 0;
+  int result = Receive(2, kDataReplyHeadSeconds, buffer);
+  if (result != 0) return result;
+  *count = 2;
+  if ((buffer[0] & REPLY_ERROR_BIT) != 0) return 0;
+  if (capacity < 5) return ERR_COMM;
+
+  result = Receive(3, kDataReplyLengthSeconds, buffer + 2);
+  if (result != 0) return result;
+  *count = 5;
+  // The length comes from the radio: widen before adding so that no value of it
+  // can wrap around and pass the capacity test.
+  const std::uint32_t length = ReadBe32(buffer + 1);
+  if (std::uint64_t{length} + 6 > capacity) return ERR_COMM;  // the rest stays unread
+
+  result = Receive(length + 1, kDataReplyBodySeconds, buffer + 5);
+  if (result != 0) return result;
+  *count = length + 6;
+  return 0;
+}
+
+void CFlashWriter::BootChecksum(const std::uint8_t* bytes, std::uint32_t count,
+                                std::uint8_t& accumulator) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    accumulator = static_cast<std::uint8_t>(accumulator + bytes[i]);
+  }
+  accumulator = static_cast<std::uint8_t>(0x100 - accumulator);
+}
+
+}  // namespace selkin

@@ -1,0 +1,77 @@
+// Link-up: match the radio's bit rate, synchronise, and upload the boot program
+// with a per-byte echo.
+
+#include "engine/FlashWriter.h"
+
+#include "engine/BootCommands.h"
+#include "serial/PortTables.h"
+
+namespace selkin {
+
+namespace {
+
+// 9600, 4800 and 2400: the last three rows of the rate table, in this order.
+constexpr int kFirstMatchRow = 4;
+constexpr int kLastMatchRow = 6;
+constexpr int kBurstsPerRate = 10;
+constexpr std::uint8_t kBurst[10] = {};
+constexpr std::uint8_t kMatchAnswer = 0x00;
+
+constexpr std::uint32_t kEchoSeconds = 1;
+constexpr std::uint32_t kCompletionSeconds = 5;
+// The radio needs a breather after every third boot-program byte.
+constexpr std::uint32_t kPaceEvery = 3;
+constexpr std::chrono::milliseconds kPacePause{10};
+
+}  // namespace
+
+int CFlashWriter::MatchRate(std::uint32_t rate) {
+  if (m_driver.SetLineRate(m_hPort, rate) != 1) return ERR_COMM;
+  for (int burst = 0; burst < kBurstsPerRate; ++burst) {
+    const int result = Send(sizeof kBurst, kBurst);
+    if (result != 0) return result;
+    std::uint32_t waiting = 0;
+    if (!m_driver.BytesWaiting(m_hPort, waiting)) return ERR_COMM;
+    // Anything but the match answer only means: try the next burst. A cancel
+    // seen here is reported by the next burst's Send.
+    if (waiting > 0 && Expect(kMatchAnswer, kEchoSeconds) == 0) return 0;
+  }
+  return ERR_COMM;
+}
+
+int CFlashWriter::LinkUp() {
+  bool matched = false;
+  for (int row = kFirstMatchRow; row <= kLastMatchRow && !matched; ++row) {
+    const int result = MatchRate(g_rateTable[row].rate);
+    if (result == 0) {
+      matched = true;
+    } else if (result == ERR_CANCELLED) {
+      return ERR_CANCELLED;
+    }
+  }
+  if (!matched) return ERR_NOT_DETECTED;
+
+  // The first byte after the match answer is taken as the answer to the request.
+  int result = Send(1, &LINK_SYNC_REQUEST);
+  if (result == 0) result = Expect(LINK_SYNC_ANSWER, kEchoSeconds);
+  if (result != 0) return result;
+
+  const std::uint8_t size[2] = {static_cast<std::uint8_t>(kBootProgramSize >> 8),
+                                static_cast<std::uint8_t>(kBootProgramSize & 0xFF)};
+  for (const std::uint8_t& byte : size) {
+    result = Send(1, &byte);
+    if (result == 0) result = Expect(byte, kEchoSeconds);
+    if (result != 0) return result;
+  }
+
+  const std::span<const std::uint8_t, kBootProgramSize> program = m_images.boot;
+  for (std::uint32_t k = 0; k < program.size(); ++k) {
+    result = Send(1, &program[k]);
+    if (result == 0) result = Expect(program[k], kEchoSeconds);
+    if (result != 0) return result;
+    if (k % kPaceEvery == 0) m_sleeper.Sleep(kPacePause);
+  }
+  return Expect(LINK_BOOT_STARTED, kCompletionSeconds);
+}
+
+}  // namespace selkin

@@ -1,0 +1,85 @@
+// The worker: one update from opening the port to the completion message.
+
+#include "engine/FlashWriter.h"
+
+namespace selkin {
+
+namespace {
+
+constexpr unsigned kProgressPeriodMs = 500;
+constexpr std::chrono::milliseconds kPhasePause{500};
+
+constexpr std::uint32_t kPrepareMaximum = 1952;
+constexpr std::uint32_t kTransferMaximum = 262154;
+// Each block read is a 12-byte command; the status inquiry adds one byte.
+constexpr std::uint32_t kReadCommandBytes = 12;
+
+}  // namespace
+
+unsigned CFlashWriter::WorkerProc(void* param) {
+  auto* self = static_cast<CFlashWriter*>(param);
+  if (self == nullptr) return 0;
+  SerialDriver& driver = self->m_driver;
+  UpdateNotify& notify = *self->m_hWndNotify;
+  int result = ERR_COMM;
+
+  // Flags first, then the wake-up: a cancel that lands in between still has its
+  // flag set, so the signal is never left raised with both flags clear.
+  self->m_bTimeout.store(0);
+  self->m_bCancel.store(0);
+  self->m_wake.Clear();
+
+  const bool progressTimerArmed = notify.SetTimer(TIMER_PROGRESS, kProgressPeriodMs);
+  if (progressTimerArmed) {
+    self->m_bTimeoutsSaved = false;
+    self->m_hPort = driver.OpenPort(self->m_szPortName, false);
+    if (self->m_hPort == INVALID_HANDLE_VALUE) {
+      result = ERR_PORT_OPEN;
+    } else if (!driver.SaveAndClearTimeouts(self->m_hPort, self->m_savedTimeouts,
+                                            self->m_bTimeoutsSaved)) {
+      result = ERR_COMM;
+    } else {
+      result = self->RunPhases();
+    }
+  }
+
+  if (self->m_hPort != INVALID_HANDLE_VALUE) {
+    if (self->m_bTimeoutsSaved) driver.RestoreTimeouts(self->m_hPort, self->m_savedTimeouts);
+    driver.ClosePort(self->m_hPort);
+    self->m_hPort = INVALID_HANDLE_VALUE;
+  }
+  if (progressTimerArmed) notify.KillTimer(TIMER_PROGRESS);
+
+  // From here on the engine may be started again; the message is the last act.
+  self->m_bWorkerActive.store(false);
+  if (result == 0) {
+    notify.PostMessage(WM_UPDATE_DONE, 0, 0);
+  } else {
+    notify.PostMessage(WM_UPDATE_FAILED, result, 0);
+  }
+  return 0;
+}
+
+int CFlashWriter::RunPhases() {
+  SetProgress(0, kPrepareMaximum, PHASE_PREPARE);
+  int result = LinkUp();
+  if (result == 0) result = PrepareDevice();
+  if (result == 0) result = PrepareProgramming();
+  if (result != 0) return result;
+
+  m_sleeper.Sleep(kPhasePause);
+  SetProgress(0, kTransferMaximum, PHASE_TRANSFER);
+  result = ProgramImage();
+  if (result != 0) return result;
+
+  m_sleeper.Sleep(kPhasePause);
+  // ProgramImage succeeds only with a unit that tiles the image, so it is not 0.
+  const std::uint32_t unit = m_nBlockSize.load();
+  SetProgress(0, static_cast<std::uint32_t>(kFirmwareImageSize) / unit * kReadCommandBytes + 1,
+              PHASE_VERIFY);
+  result = VerifyImage();
+  m_sleeper.Sleep(kPhasePause);
+  return result;
+}
+
+}  // namespace selkin

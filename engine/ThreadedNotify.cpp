@@ -1,0 +1,80 @@
+#include "engine/ThreadedNotify.h"
+
+namespace selkin {
+
+ThreadedNotify::ThreadedNotify(NotifyHandler& handler)
+    : handler_(handler), thread_([this] { Run(); }) {}
+
+ThreadedNotify::~ThreadedNotify() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_one();
+  }
+  thread_.join();
+}
+
+bool ThreadedNotify::SetTimer(unsigned id, unsigned periodMs) {
+  if (periodMs == 0) return false;
+  std::lock_guard lock(mutex_);
+  if (stopping_) return false;
+  const std::chrono::milliseconds period(periodMs);
+  timers_[id] = Timer{period, Clock::now() + period};
+  changed_.notify_one();
+  return true;
+}
+
+bool ThreadedNotify::KillTimer(unsigned id) {
+  std::lock_guard lock(mutex_);
+  return timers_.erase(id) != 0;
+}
+
+bool ThreadedNotify::PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return false;
+  messages_.push_back(Message{message, wParam, lParam});
+  // Notified under the lock: once the handler sees the message, the poster no
+  // longer touches this object, so the owner may destroy it right away.
+  changed_.notify_one();
+  return true;
+}
+
+void ThreadedNotify::Run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!messages_.empty()) {
+      const Message m = messages_.front();
+      messages_.pop_front();
+      lock.unlock();
+      handler_.OnMessage(m.message, m.wParam, m.lParam);
+      lock.lock();
+      continue;
+    }
+
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (next == timers_.end() || it->second.due < next->second.due) next = it;
+    }
+    if (next == timers_.end()) {
+      changed_.wait(lock);
+      continue;
+    }
+    const Clock::time_point now = Clock::now();
+    if (next->second.due > now) {
+      changed_.wait_until(lock, next->second.due);
+      continue;  // look again: the timers or the queue may have changed
+    }
+
+    // Due: the decision to tick is taken under the lock, so a KillTimer that
+    // returned before this point has already removed the timer.
+    const unsigned id = next->first;
+    Timer& timer = next->second;
+    timer.due += timer.period;
+    if (timer.due <= now) timer.due = now + timer.period;  // late: no burst of catch-up ticks
+    lock.unlock();
+    handler_.OnTimer(id);
+    lock.lock();
+  }
+}
+
+}  // namespace selkin

@@ -1,0 +1,244 @@
+// Runs whole updates against the simulated radio over a pseudo-terminal, through
+// the real POSIX driver, and prints how close each comes to the line's own
+// limit and how much CPU the tool spent. The radio runs in a child process so
+// that the figures of this process are the tool's alone.
+//
+//   flash_bench [--rate RATE]... [--no-unpaced]
+//
+// Each --rate adds one paced update at that working rate (default: 115200);
+// one unpaced update at 115200 follows unless --no-unpaced is given.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bench/LineTimeCounter.h"
+#include "engine/FlashWriter.h"
+#include "engine/ThreadedNotify.h"
+#include "serial/PortTables.h"
+#include "serial/PosixSerialDriver.h"
+#include "sim/PtyRadioServer.h"
+#include "sim/RadioOptions.h"
+
+namespace {
+
+using namespace selkin;
+using Clock = std::chrono::steady_clock;
+
+// The pauses the protocol itself asks for, added up as the worker asks for them.
+class PauseCounter final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override {
+    total_ += duration;
+    real_.Sleep(duration);
+  }
+  std::chrono::milliseconds Total() const { return total_; }
+
+ private:
+  RealSleeper real_;
+  std::chrono::milliseconds total_{0};  // worker only; read after it has ended
+};
+
+class Completion final : public NotifyHandler {
+ public:
+  explicit Completion(CFlashWriter& writer) : writer_(writer) {}
+  void OnTimer(unsigned id) override {
+    if (id == TIMER_READ) writer_.SignalTimeout();
+  }
+  void OnMessage(unsigned message, std::intptr_t wParam, std::intptr_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = message == WM_UPDATE_DONE ? 0 : static_cast<int>(wParam);
+    done_ = true;
+    changed_.notify_all();
+  }
+  int Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return done_; });
+    return result_;
+  }
+
+ private:
+  CFlashWriter& writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  int result_ = -1;
+};
+
+// The simulated radio in a child process: started before this process has any
+// thread of its own, it answers on its pseudo-terminal until `control` closes.
+struct RadioProcess {
+  pid_t pid = -1;
+  int control = -1;
+  std::string devicePath;
+};
+
+bool StartRadio(bool pace, RadioProcess& radio) {
+  int pathPipe[2];
+  int controlPipe[2];
+  if (pipe2(pathPipe, O_CLOEXEC) != 0) return false;
+  if (pipe2(controlPipe, O_CLOEXEC) != 0) {
+    close(pathPipe[0]);
+    close(pathPipe[1]);
+    return false;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(pathPipe[0]);
+    close(controlPipe[1]);
+    sim::RadioOptions options;
+    options.pace = pace;
+    sim::PtyRadioServer server(options);
+    std::string error;
+    if (!server.Start(&error)) {
+      std::fprintf(stderr, "flash_bench: simulated radio: %s\n", error.c_str());
+      _exit(1);
+    }
+    const std::string line = server.DevicePath() + "\n";
+    [[maybe_unused]] ssize_t n = write(pathPipe[1], line.data(), line.size());
+    close(pathPipe[1]);
+    char sink;
+    while (read(controlPipe[0], &sink, 1) > 0) {
+    }
+    server.Stop();
+    _exit(0);
+  }
+  close(pathPipe[1]);
+  close(controlPipe[0]);
+  radio.pid = pid;
+  radio.control = controlPipe[1];
+  char buffer[256];
+  std::string text;
+  ssize_t n;
+  while ((n = read(pathPipe[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  close(pathPipe[0]);
+  if (text.empty() || text.back() != '\n') return false;
+  text.pop_back();
+  radio.devicePath = text;
+  return true;
+}
+
+double StopRadio(RadioProcess& radio) {
+  close(radio.control);
+  int status = 0;
+  waitpid(radio.pid, &status, 0);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  return children.ru_utime.tv_sec + children.ru_utime.tv_usec * 1e-6 + children.ru_stime.tv_sec +
+         children.ru_stime.tv_usec * 1e-6;
+}
+
+double CpuSeconds() {
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  return self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 + self.ru_stime.tv_sec +
+         self.ru_stime.tv_usec * 1e-6;
+}
+
+struct RunFigures {
+  int result = -1;
+  std::uint64_t sent = 0;
+  std::uint64_t received = 0;
+  double wire = 0;
+  double pauses = 0;
+  double wall = 0;
+  double cpu = 0;
+  double radioCpu = 0;
+};
+
+bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
+  RadioProcess radio;
+  if (!StartRadio(pace, radio)) {
+    std::fprintf(stderr, "flash_bench: the simulated radio did not start\n");
+    return false;
+  }
+  const std::string path = radio.devicePath;
+  {
+    PosixSerialDriver posix(
+        [path](const char* name) { return std::strcmp(name, "COM1") == 0 ? path : std::string(); });
+    LineTimeCounter counter(posix);
+    PauseCounter pauses;
+    CFlashWriter writer(counter, pauses);
+    Completion completion(writer);
+    ThreadedNotify notify(completion);
+
+    std::uint32_t allRates = 0;
+    for (const RateEntry& row : g_rateTable) allRates |= row.flag;
+    const double cpuBefore = CpuSeconds();
+    const auto start = Clock::now();
+    if (writer.Start(&notify, "COM1", rateName, allRates) == 0) {
+      std::fprintf(stderr, "flash_bench: the update was refused\n");
+      StopRadio(radio);
+      return false;
+    }
+    figures.result = completion.Wait();
+    figures.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.cpu = CpuSeconds() - cpuBefore;
+    figures.sent = counter.BytesSent();
+    figures.received = counter.BytesReceived();
+    figures.wire = counter.WireSeconds();
+    figures.pauses = std::chrono::duration<double>(pauses.Total()).count();
+  }
+  // RUSAGE_CHILDREN adds up every child reaped so far.
+  static double radioCpuSoFar = 0;
+  const double radioCpuNow = StopRadio(radio);
+  figures.radioCpu = radioCpuNow - radioCpuSoFar;
+  radioCpuSoFar = radioCpuNow;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> rates;
+  bool unpaced = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rate" && i + 1 < argc && FindRateName(argv[i + 1]) >= 0) {
+      rates.push_back(argv[++i]);
+    } else if (arg == "--no-unpaced") {
+      unpaced = false;
+    } else {
+      std::fprintf(stderr, "usage: flash_bench [--rate RATE]... [--no-unpaced]\n");
+      return 2;
+    }
+  }
+  if (rates.empty()) rates.push_back("115200");
+
+  std::printf("%-8s %-7s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %8s\n", "rate", "line", "result",
+              "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio", "cpu s",
+              "cpu %", "radio s");
+  int failures = 0;
+  auto report = [&](const std::string& rate, bool pace) {
+    RunFigures f;
+    if (!RunOnce(rate.c_str(), pace, f)) {
+      ++failures;
+      return;
+    }
+    // Paced, the line itself bounds the update; unpaced only the pauses do.
+    const double limit = (pace ? f.wire : 0.0) + f.pauses;
+    std::printf("%-8s %-7s   0x%02X %9llu %9llu %8.3f %8.3f %8.3f %8.3f %6.3f %7.3f %6.2f %8.3f\n",
+                rate.c_str(), pace ? "paced" : "unpaced", static_cast<unsigned>(f.result),
+                static_cast<unsigned long long>(f.sent),
+                static_cast<unsigned long long>(f.received), f.wire, f.pauses, limit, f.wall,
+                f.wall / limit, f.cpu, 100.0 * f.cpu / f.wall, f.radioCpu);
+    if (!pace) {
+      std::printf("%-8s unpaced: %.3f s beyond the protocol's own pauses\n", rate.c_str(),
+                  f.wall - f.pauses);
+    }
+    std::fflush(stdout);
+    if (f.result != 0) ++failures;
+  };
+  for (const std::string& rate : rates) report(rate, true);
+  if (unpaced) report("115200", false);
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,264 @@
+// Runs the real selkin-flash program against the simulated radio on a
+// pseudo-terminal, through the real POSIX driver, as a user would.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "serial/PosixSerialDriver.h"
+#include "sim/PtyRadioServer.h"
+#include "sim/RadioOptions.h"
+
+extern char** environ;
+
+namespace selkin {
+namespace {
+
+struct ProgramRun {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// selkin-flash as a child process: standard input from /dev/null (not a
+// terminal), standard output through a pipe the test reads, standard error to
+// a file read at the end.
+class FlashProcess {
+ public:
+  explicit FlashProcess(const std::vector<std::string>& args) {
+    char errTemplate[] = "/tmp/selkin-flash-err-XXXXXX";
+    const int errFd = mkstemp(errTemplate);
+    errPath_ = errTemplate;
+    int outPipe[2];
+    if (errFd < 0 || pipe2(outPipe, O_CLOEXEC) != 0) return;
+    outFd_ = outPipe[0];
+
+    std::vector<std::string> argvText{SELKIN_FLASH_PATH};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errFd);
+  }
+
+  ~FlashProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (outFd_ >= 0) close(outFd_);
+    unlink(errPath_.c_str());
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Reads standard output until it holds `text` or `limit` has passed.
+  bool WaitForOutput(const std::string& text, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (out_.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
+    }
+    return true;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+  ProgramRun Finish() {
+    while (ReadSome(-1)) {
+    }
+    ProgramRun run;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status))
+      run.exitStatus = WEXITSTATUS(status);
+    pid_ = -1;
+    run.out = out_;
+    run.err = ReadWholeFile(errPath_);
+    return run;
+  }
+
+ private:
+  // False at the end of the output or when nothing came within `timeoutMs`.
+  bool ReadSome(int timeoutMs) {
+    pollfd fd{outFd_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(outFd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    out_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  std::string errPath_;
+  std::string out_;
+};
+
+ProgramRun RunFlash(const std::vector<std::string>& args) {
+  FlashProcess process(args);
+  EXPECT_TRUE(process.started());
+  return process.Finish();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class FlashEndToEndTest : public ::testing::Test {
+ protected:
+  void StartRadio(const sim::RadioOptions& options) {
+    radio_ = std::make_unique<sim::PtyRadioServer>(options);
+    std::string error;
+    ASSERT_TRUE(radio_->Start(&error)) << error;
+    path_ = radio_->DevicePath();
+  }
+  void TearDown() override {
+    if (radio_) radio_->Stop();
+  }
+
+  std::unique_ptr<sim::PtyRadioServer> radio_;
+  std::string path_;
+};
+
+TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
+  StartRadio(sim::RadioOptions{});
+  const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  // Without a terminal each phase gets one line (at least the long transfer shows).
+  EXPECT_TRUE(Contains(run.out, "Transferring the firmware...\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "Completed!  The firmware has been updated.\n\n"
+                       "To return the Selkin to normal mode: \n\n"
+                       "1. Remove the power supply cable from the Selkin.\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "6. Execute the FULL RESET of the Selkin.\n\nTime taken: "))
+      << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(FlashEndToEndTest, ARadioErrorEndsWithItsCode) {
+  sim::RadioOptions options;
+  options.faults.push_back(sim::Fault::Error(sim::ReplyPoint::kBlock, 0x2A, 3));
+  StartRadio(options);
+  const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes"});
+  EXPECT_EQ(run.exitStatus, 0x2A);
+  EXPECT_TRUE(Contains(run.err, "The communication error occurred.\nResult code: 0x2A (42)\n"))
+      << run.err;
+}
+
+TEST_F(FlashEndToEndTest, ASilentRadioIsNotDetectedAndTheTraceShowsTheBursts) {
+  sim::RadioOptions options;
+  options.silent = true;
+  StartRadio(options);
+  const ProgramRun run = RunFlash({"--port", path_, "--yes", "--trace"});
+  EXPECT_EQ(run.exitStatus, 0x91);
+  EXPECT_TRUE(Contains(run.err, "Could not detect the Selkin.\nResult code: 0x91 (145)\n"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "switch S201")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "] open COM1: ok\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "] rate 9600: ok\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "] TX 00\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "] close\n")) << run.err;
+}
+
+TEST_F(FlashEndToEndTest, APortAnotherProgramHoldsEndsWith144AndSaysSo) {
+  StartRadio(sim::RadioOptions{});
+  PosixSerialDriver holder([this](const char*) { return path_; });
+  const PortHandle held = holder.OpenPort("COM1", false);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ProgramRun run = RunFlash({"--port", path_, "--yes"});
+  holder.ClosePort(held);
+  EXPECT_EQ(run.exitStatus, 144);
+  EXPECT_TRUE(Contains(
+      run.err, "Failed to open serial port.\nResult code: 0x90 (144)\n" + path_ + " is busy"))
+      << run.err;
+}
+
+TEST_F(FlashEndToEndTest, CtrlCCancelsAndTheProgramEndsWithThePortFree) {
+  sim::RadioOptions options;
+  options.pace = true;  // the boot-program upload alone then takes seconds
+  StartRadio(options);
+  FlashProcess process({"--port", path_, "--yes"});
+  ASSERT_TRUE(process.started());
+  ASSERT_TRUE(
+      process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
+  process.Signal(SIGINT);
+  const ProgramRun run = process.Finish();
+  EXPECT_EQ(run.exitStatus, 146) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Cancelling")) << run.out;
+  EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
+
+  PosixSerialDriver again([this](const char*) { return path_; });
+  const PortHandle port = again.OpenPort("COM1", false);
+  EXPECT_NE(port, INVALID_HANDLE_VALUE) << "the port is still held";
+  if (port != INVALID_HANDLE_VALUE) again.ClosePort(port);
+}
+
+TEST_F(FlashEndToEndTest, ListShowsTheSimulatedPortWithItsRates) {
+  const ProgramRun run = RunFlash({"--list", "--simulate"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "COM1  /dev/")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "rates: 115200 57600 38400 19200 9600 4800 2400\n")) << run.out;
+}
+
+struct QuickCase {
+  std::vector<std::string> args;
+  int exitStatus;
+  const char* out;
+  const char* err;
+};
+
+// Runs that end before any update: usage errors, help, version, and a start
+// nobody could confirm (standard input is not a terminal).
+TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
+  const QuickCase cases[] = {
+      {{"--help"}, 0, "Usage: selkin-flash --port PORT", ""},
+      {{"--version"}, 0, "selkin-flash 1.07 (", ""},
+      {{"--port", "COM1", "--rate", "1200"}, 2, "", "unknown rate '1200'"},
+      {{"--port", "ttyS0"}, 2, "", "unknown port 'ttyS0'"},
+      {{"--port", "COM1", "--bogus"}, 2, "", "Try 'selkin-flash --help'"},
+      {{"--port", "COM1"}, 2, "", "give --yes"},
+  };
+  for (const QuickCase& c : cases) {
+    const ProgramRun run = RunFlash(c.args);
+    const std::string where = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << where << run.err;
+    EXPECT_TRUE(Contains(run.out, c.out)) << where << run.out;
+    EXPECT_TRUE(Contains(run.err, c.err)) << where << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace selkin

@@ -1,0 +1,304 @@
+#include "sim/PtyRadioServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace selkin::sim {
+namespace {
+
+struct SpeedRow {
+  speed_t speed;
+  std::uint32_t rate;
+};
+
+constexpr SpeedRow kSpeeds[] = {
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
+};
+
+std::uint32_t RateOf(speed_t speed) {
+  for (const SpeedRow& row : kSpeeds) {
+    if (row.speed == speed) return row.rate;
+  }
+  return 0;
+}
+
+// The rates the tool's end of the line runs at now: {sending, receiving}.
+std::pair<std::uint32_t, std::uint32_t> ToolRates(int master) {
+  termios t{};
+  // On a master, the terminal settings read are those of the slave: the tool's.
+  if (tcgetattr(master, &t) != 0) return {0, 0};
+  return {RateOf(cfgetospeed(&t)), RateOf(cfgetispeed(&t))};
+}
+
+std::string Failure(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+PtyRadioServer::PtyRadioServer(RadioOptions options)
+    : pace_(options.pace), radio_(std::move(options)) {}
+
+PtyRadioServer::~PtyRadioServer() {
+  Stop();
+}
+
+void PtyRadioServer::SetSessionEndHandler(SessionEndHandler handler) {
+  onSessionEnd_ = std::move(handler);
+}
+
+bool PtyRadioServer::Start(std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    CloseAll();
+    return false;
+  };
+  if (thread_.joinable() || master_ >= 0) return fail("the simulated radio is already serving");
+
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0) return fail(Failure("posix_openpt"));
+  if (grantpt(master_) != 0) return fail(Failure("grantpt"));
+  if (unlockpt(master_) != 0) return fail(Failure("unlockpt"));
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) return fail(Failure("ptsname_r"));
+  devicePath_ = name;
+  const int flags = fcntl(master_, F_GETFL);
+  if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return fail(Failure("fcntl"));
+  }
+
+  // Opened before the watch exists, so that only the tool's opens are counted.
+  keepSlave_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (keepSlave_ < 0) return fail(Failure(name));
+  termios t{};
+  if (tcgetattr(keepSlave_, &t) != 0) return fail(Failure("tcgetattr"));
+  cfmakeraw(&t);
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  if (tcsetattr(keepSlave_, TCSANOW, &t) != 0) return fail(Failure("tcsetattr"));
+
+  inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_ < 0) return fail(Failure("inotify_init1"));
+  if (inotify_add_watch(inotify_, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    return fail(Failure("inotify_add_watch"));
+  }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return fail(Failure("pipe2"));
+  stopRead_ = pipeFds[0];
+  stopWrite_ = pipeFds[1];
+
+  try {
+    thread_ = std::thread(&PtyRadioServer::Serve, this);
+  } catch (const std::system_error& e) {
+    return fail(std::string("thread: ") + e.what());
+  }
+  return true;
+}
+
+void PtyRadioServer::Stop() {
+  if (thread_.joinable()) {
+    const char one = 1;
+    // A full pipe already wakes the thread.
+    [[maybe_unused]] ssize_t n = write(stopWrite_, &one, 1);
+    thread_.join();
+  }
+  CloseAll();
+}
+
+void PtyRadioServer::CloseAll() {
+  CloseFd(stopRead_);
+  CloseFd(stopWrite_);
+  CloseFd(inotify_);
+  CloseFd(keepSlave_);
+  CloseFd(master_);
+}
+
+void PtyRadioServer::Serve() {
+  for (;;) {
+    int timeoutMs = -1;
+    if (!outgoing_.empty() && !waitingToWrite_) {
+      const auto left = outgoing_.front().releaseAt - Clock::now();
+      timeoutMs = static_cast<int>(
+          std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+    pollfd fds[3] = {{stopRead_, POLLIN, 0},
+                     {inotify_, POLLIN, 0},
+                     {master_, static_cast<short>(POLLIN | (waitingToWrite_ ? POLLOUT : 0)), 0}};
+    const int r = poll(fds, 3, timeoutMs);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) break;
+    if ((fds[2].revents & POLLIN) != 0) ReadFromTool();
+    if ((fds[2].revents & POLLOUT) != 0) waitingToWrite_ = false;
+    // Our own slave descriptor keeps the master from hanging up; anything else
+    // reported on it would repeat on every poll.
+    if ((fds[2].revents & (POLLERR | POLLNVAL)) != 0) break;
+    if ((fds[1].revents & POLLIN) != 0) HandleOpenCloseEvents();
+    WriteDue();
+  }
+  EndSession();
+}
+
+void PtyRadioServer::ReadFromTool() {
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    FeedRadio(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void PtyRadioServer::FeedRadio(const std::uint8_t* bytes, std::size_t count) {
+  const std::uint32_t rate = ToolRates(master_).first;
+  const auto now = Clock::now();
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < count; ++i) {
+    Clock::time_point arrival = now;
+    if (pace_) {
+      arrival = std::max(now, toRadioFree_) + ByteTime(rate);
+      toRadioFree_ = arrival;
+    }
+    radio_.Receive(bytes[i], rate);
+    for (const OutByte& out : radio_.TakeOutput()) {
+      Clock::time_point release = std::max(arrival + out.delayBefore, fromRadioFree_);
+      if (pace_) release += ByteTime(out.rate);
+      fromRadioFree_ = release;
+      outgoing_.push_back({out.byte, out.rate, release});
+    }
+  }
+  // A pulled cable carries nothing more, not even replies already on their way.
+  if (radio_.CablePulled()) outgoing_.clear();
+}
+
+void PtyRadioServer::WriteDue() {
+  if (waitingToWrite_ || outgoing_.empty()) return;
+  const auto now = Clock::now();
+  const std::uint32_t toolListens = ToolRates(master_).second;
+  std::uint8_t buffer[4096];
+  std::size_t n = 0;
+  for (const Pending& p : outgoing_) {
+    if (p.releaseAt > now || n == sizeof buffer) break;
+    buffer[n++] = p.rate == toolListens ? p.byte : Garbled(p.byte);
+  }
+  if (n == 0) return;
+  ssize_t written;
+  do {
+    written = write(master_, buffer, n);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) {
+    // The tool's receive queue is full: wait until it reads.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) waitingToWrite_ = true;
+    return;
+  }
+  outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+  if (static_cast<std::size_t>(written) < n) waitingToWrite_ = true;
+}
+
+void PtyRadioServer::HandleOpenCloseEvents() {
+  alignas(inotify_event) char buffer[4096];
+  bool closed = false;
+  for (;;) {
+    const ssize_t n = read(inotify_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_OPEN) != 0) ++toolOpens_;
+      if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) {
+        // Identical events queued back to back are merged, so two quick opens
+        // can count as one; never counting below zero keeps that harmless.
+        toolOpens_ = std::max(0, toolOpens_ - 1);
+        closed = true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (closed && toolOpens_ == 0) EndSession();
+}
+
+void PtyRadioServer::EndSession() {
+  // What the tool wrote before it closed still belongs to the session ending.
+  ReadFromTool();
+  // The terminal keeps a tool's exclusive flag as long as the pair lives; left
+  // set, it would refuse the tool's next open unless it runs as root.
+  [[maybe_unused]] int ignored = ioctl(keepSlave_, TIOCNXCL);
+  // Replies nobody will read and bytes that arrived too late go with the session.
+  tcflush(keepSlave_, TCIOFLUSH);
+  outgoing_.clear();
+  waitingToWrite_ = false;
+  toRadioFree_ = fromRadioFree_ = Clock::time_point{};
+
+  SessionSummary summary;
+  {
+    std::lock_guard lock(mutex_);
+    if (radio_.BytesReceived() == 0) return;
+    summary = SummaryLocked();
+    summary.number = static_cast<std::uint32_t>(sessions_.size() + 1);
+    sessions_.push_back(summary);
+    radio_.BeginSession();
+  }
+  sessionEnded_.notify_all();
+  if (onSessionEnd_) onSessionEnd_(summary);
+}
+
+PtyRadioServer::SessionSummary PtyRadioServer::SummaryLocked() const {
+  SessionSummary s;
+  s.number = static_cast<std::uint32_t>(sessions_.size() + 1);
+  s.bytesReceived = radio_.BytesReceived();
+  s.bytesSent = radio_.BytesSent();
+  s.bytesAfterFailure = radio_.BytesAfterFailure();
+  s.violationCount = radio_.ViolationCount();
+  s.violations = radio_.Violations();
+  s.finalStage = radio_.CurrentStage();
+  s.cablePulled = radio_.CablePulled();
+  s.faultFired = radio_.FaultFired();
+  return s;
+}
+
+std::vector<PtyRadioServer::SessionSummary> PtyRadioServer::Sessions() const {
+  std::lock_guard lock(mutex_);
+  return sessions_;
+}
+
+PtyRadioServer::SessionSummary PtyRadioServer::CurrentSession() const {
+  std::lock_guard lock(mutex_);
+  return SummaryLocked();
+}
+
+std::vector<std::uint8_t> PtyRadioServer::Flash() const {
+  std::lock_guard lock(mutex_);
+  return radio_.Flash();
+}
+
+Stage PtyRadioServer::CurrentStage() const {
+  std::lock_guard lock(mutex_);
+  return radio_.CurrentStage();
+}
+
+bool PtyRadioServer::WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return sessionEnded_.wait_for(lock, timeout, [&] { return sessions_.size() >= count; });
+}
+
+}  // namespace selkin::sim

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/RadioModel.h"
+#include "sim/RadioOptions.h"
+
+namespace selkin::sim {
+
+// The simulated radio at the far end of a pseudo-terminal, served by one thread
+// of its own, so that a tool drives it through the real serial driver.
+//
+// The tool opens DevicePath(). The server learns the line rate the tool has set
+// from the terminal's settings as each byte arrives and as each reply leaves. A
+// session lasts from the tool's open to its close; then the radio returns to the
+// start of boot mode, its flash unchanged, and waits for the next one.
+//
+// All public members but Start and Stop may be called from any thread.
+class PtyRadioServer {
+ public:
+  struct SessionSummary {
+    std::uint32_t number = 0;  // 1 for the first session with traffic
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t bytesSent = 0;
+    std::uint64_t bytesAfterFailure = 0;
+    std::uint64_t violationCount = 0;
+    std::vector<Violation> violations;
+    Stage finalStage = Stage::kMatching;
+    bool cablePulled = false;
+    bool faultFired = false;
+  };
+  // Runs on the serving thread when a session in which the radio received
+  // anything ends (the tool closed the port, or Stop()).
+  using SessionEndHandler = std::function<void(const SessionSummary&)>;
+
+  explicit PtyRadioServer(RadioOptions options);
+  ~PtyRadioServer();  // stops and joins
+  PtyRadioServer(const PtyRadioServer&) = delete;
+  PtyRadioServer& operator=(const PtyRadioServer&) = delete;
+
+  // Set before Start.
+  void SetSessionEndHandler(SessionEndHandler handler);
+
+  // Creates the pseudo-terminal and starts serving. On failure says why.
+  bool Start(std::string* error);
+  // The slave device to open, once started.
+  const std::string& DevicePath() const { return devicePath_; }
+  // Wakes the serving thread, ends the session in progress and joins. Idempotent.
+  void Stop();
+
+  std::vector<SessionSummary> Sessions() const;  // ended sessions with traffic, oldest first
+  SessionSummary CurrentSession() const;         // the one in progress (or the next)
+  std::vector<std::uint8_t> Flash() const;
+  Stage CurrentStage() const;
+  // Blocks until `count` sessions have ended, or `timeout` has passed.
+  bool WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  struct Pending {
+    std::uint8_t byte;
+    std::uint32_t rate;
+    Clock::time_point releaseAt;
+  };
+
+  void Serve();
+  void ReadFromTool();
+  void FeedRadio(const std::uint8_t* bytes, std::size_t count);
+  void WriteDue();
+  void HandleOpenCloseEvents();
+  void EndSession();
+  SessionSummary SummaryLocked() const;
+  void CloseAll();
+
+  const bool pace_;
+  SessionEndHandler onSessionEnd_;
+  std::string devicePath_;
+  int master_ = -1;
+  int keepSlave_ = -1;  // our own slave descriptor: the master never hangs up
+  int inotify_ = -1;
+  int stopRead_ = -1;
+  int stopWrite_ = -1;
+  std::thread thread_;
+
+  // Serving thread only.
+  std::deque<Pending> outgoing_;
+  bool waitingToWrite_ = false;
+  int toolOpens_ = 0;
+  Clock::time_point toRadioFree_{};
+  Clock::time_point fromRadioFree_{};
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable sessionEnded_;
+  RadioModel radio_;
+  std::vector<SessionSummary> sessions_;
+};
+
+}  // namespace selkin::sim

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sim/RadioOptions.h"
+
+namespace selkin::sim {
+
+// The radio's own command-line options, shared by selkin-radio-sim and by the
+// command line's --simulate. Each option is one argument, "--name" or
+// "--name=value"; RadioOptionsUsage() lists them.
+
+// True when `arg` names one of these options (whatever its value).
+bool IsRadioOption(std::string_view arg);
+
+// Applies one option to `options`. False, with `*error` saying why, for an
+// unknown option or a value that does not fit; `options` is then unchanged.
+bool ParseRadioOption(std::string_view arg, RadioOptions& options, std::string* error);
+
+// The option lines of a usage text, each ending in a newline.
+const char* RadioOptionsUsage();
+
+}  // namespace selkin::sim

@@ -1,0 +1,118 @@
+// selkin-radio-sim: the simulated radio on a pseudo-terminal. Prints the device
+// to open as its first line, then serves sessions until SIGINT or SIGTERM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "sim/PtyRadioServer.h"
+#include "sim/RadioOptionsParse.h"
+
+namespace {
+
+using selkin::sim::PtyRadioServer;
+
+constexpr int kExitUsage = 2;
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: selkin-radio-sim [OPTION]...\n"
+         "The simulated radio in serial boot mode, served on a pseudo-terminal. The first\n"
+         "line of output is the device to open; each session ends when the tool closes it.\n"
+         "\n"
+         "  --once                end after the first session\n"
+         "  --help                show this text\n"
+      << selkin::sim::RadioOptionsUsage();
+}
+
+void PrintSummary(const PtyRadioServer::SessionSummary& s) {
+  std::string line = "selkin-radio-sim: session " + std::to_string(s.number) + ": " +
+                     std::to_string(s.bytesReceived) + " bytes in, " + std::to_string(s.bytesSent) +
+                     " out, " + std::to_string(s.violationCount) + " violations, ended in " +
+                     std::string(StageName(s.finalStage));
+  if (s.cablePulled) line += ", cable pulled";
+  if (s.bytesAfterFailure > 0) {
+    line += ", " + std::to_string(s.bytesAfterFailure) + " bytes after the end";
+  }
+  if (!s.violations.empty()) line += "; first: " + s.violations.front().text;
+  line += '\n';
+  // One write per line, so that lines of concurrent writers never interleave.
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+
+  selkin::sim::RadioOptions options;
+  bool once = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      PrintUsage(std::cout);
+      return 0;
+    }
+    if (arg == "--once") {
+      once = true;
+      continue;
+    }
+    std::string error;
+    if (!selkin::sim::ParseRadioOption(arg, options, &error)) {
+      std::cerr << "selkin-radio-sim: " << error << "\n\n";
+      PrintUsage(std::cerr);
+      return kExitUsage;
+    }
+  }
+
+  // Blocked before the serving thread exists, so that it inherits the mask and
+  // the signals reach only the descriptor below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+    std::cerr << "selkin-radio-sim: cannot block signals\n";
+    return 1;
+  }
+  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  int done[2];
+  if (signals < 0 || pipe2(done, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::cerr << "selkin-radio-sim: " << std::strerror(errno) << '\n';
+    return 1;
+  }
+
+  int status = 0;
+  {
+    PtyRadioServer server(options);
+    server.SetSessionEndHandler([&](const PtyRadioServer::SessionSummary& s) {
+      PrintSummary(s);
+      if (once) {
+        const char one = 1;
+        [[maybe_unused]] ssize_t n = write(done[1], &one, 1);
+      }
+    });
+    std::string error;
+    if (!server.Start(&error)) {
+      std::cerr << "selkin-radio-sim: " << error << '\n';
+      status = 1;
+    } else {
+      std::cout << server.DevicePath() << std::endl;
+      pollfd fds[2] = {{signals, POLLIN, 0}, {done[0], POLLIN, 0}};
+      while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+      }
+      server.Stop();
+    }
+  }
+  close(done[0]);
+  close(done[1]);
+  close(signals);
+  return status;
+}

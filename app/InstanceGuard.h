@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+namespace selkin {
+
+// A named, per-user guard that at most one process holds at a time: an
+// exclusive flock on a lock file named after the guard. The kernel drops the
+// lock with the last descriptor, so a copy that crashes or is killed leaves no
+// guard behind.
+//
+// The file lives in $XDG_RUNTIME_DIR (private to the user) or, without one, in
+// /tmp under a name that carries the user id. It is opened without following a
+// symbolic link and only used when it is a regular file the user owns; it is
+// never written and never removed (removing it would let two copies lock two
+// different files).
+class InstanceGuard {
+ public:
+  enum class State {
+    Held,           // this process holds the guard
+    HeldElsewhere,  // another process holds it
+    Unavailable,    // the lock file could not be used; run without a guard
+  };
+
+  explicit InstanceGuard(std::string name);
+  ~InstanceGuard();
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+  // Tries once, without waiting. Acquiring a guard already held here is a no-op.
+  State Acquire();
+  // Gives the guard up; nothing when it is not held.
+  void Release();
+  bool IsHeld() const { return fd_ >= 0; }
+
+  // Where the lock file for `name` lives for this user and environment.
+  static std::string LockFilePath(const std::string& name);
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+}  // namespace selkin

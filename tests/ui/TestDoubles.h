@@ -1,0 +1,86 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "engine/Sleeper.h"
+#include "serial/SerialDriver.h"
+#include "ui/MessageBoxes.h"
+
+namespace selkin::test {
+
+// Records every box the window shows and answers it, OK unless told otherwise.
+class RecordingMessageBoxes final : public MessageBoxes {
+ public:
+  struct Box {
+    QString text;
+    QString caption;
+    unsigned type;
+    QString ownerName;
+    bool cancelEnabledWhileShown;  // the window's state while the box was up
+  };
+
+  int Show(QWidget* owner, const QString& text, const QString& caption, unsigned type) override;
+
+  std::vector<Box> boxes;
+  std::deque<int> answers;  // taken in order; IDOK once they run out
+};
+
+// Pauses that take no time.
+class InstantSleeper final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+// Holds the worker in its first pause until the test opens the gate; later
+// pauses take no time. Lets a test look at a window whose update is running.
+class GateSleeper final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override;
+  bool Entered() const;
+  void Open();
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
+// Ports that only discovery uses: each listed port opens for a probe and takes
+// the rates up to its limit (0: none). The worker's open always fails.
+class ProbeOnlyDriver final : public SerialDriver {
+ public:
+  explicit ProbeOnlyDriver(std::map<std::string, std::uint32_t> highestRate);
+
+  PortHandle OpenPort(const char* portName, bool probe) override;
+  bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) override;
+  int SetLineRate(PortHandle, std::uint32_t) override { return 0; }
+  bool WriteByte(PortHandle, std::uint8_t) override { return false; }
+  bool BytesWaiting(PortHandle, std::uint32_t&) override { return false; }
+  bool ReadByte(PortHandle, std::uint8_t&) override { return false; }
+  void RestoreTimeouts(PortHandle, const CommTimeouts&) override {}
+  void ClosePort(PortHandle port) override;
+  bool QueryLineSettings(PortHandle port) override;
+  bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&) override {}
+
+  // Changes what a port takes from now on (0: none).
+  void SetHighestRate(const std::string& port, std::uint32_t rate) { highestRate_[port] = rate; }
+
+  int openHandles = 0;
+
+ private:
+  std::map<std::string, std::uint32_t> highestRate_;
+  std::vector<std::string> handles_;
+};
+
+}  // namespace selkin::test

@@ -1,0 +1,635 @@
+// The main window against the in-process simulated radio (or a probe-only port
+// where no update needs to run), with every message box recorded and answered.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "TestDoubles.h"
+#include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
+#include "sim/SimSerialDriver.h"
+#include "ui/AboutDlg.h"
+#include "ui/DialogTexts.h"
+#include "ui/DialogUnits.h"
+#include "ui/HelpViewer.h"
+#include "ui/UpdateDlg.h"
+
+using namespace selkin;
+using selkin::test::GateSleeper;
+using selkin::test::InstantSleeper;
+using selkin::test::ProbeOnlyDriver;
+using selkin::test::RecordingMessageBoxes;
+
+namespace {
+
+constexpr const char* kSimDevice = "/dev/selkin-simulated-radio";
+
+std::string SimResolver(const char* name) {
+  return std::string(name) == "COM1" ? kSimDevice : std::string();
+}
+
+// One window with its port, pauses and recorded boxes. Opens the gate before
+// the window goes, so that a failed test never leaves a worker parked.
+template <typename Driver, typename Pauses>
+struct Rig {
+  template <typename... DriverArgs>
+  explicit Rig(DriverArgs&&... args)
+      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, SimResolver) {
+    dialog.SetMessageBoxes(&boxes);
+  }
+  ~Rig() {
+    if constexpr (std::is_same_v<Pauses, GateSleeper>) sleeper.Open();
+  }
+
+  // Initialises and shows the window, made active so that keys reach it.
+  bool Open() {
+    dialog.OnInitDialog();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    return QTest::qWaitForWindowActive(&dialog);
+  }
+
+  Driver driver;
+  Pauses sleeper;
+  RecordingMessageBoxes boxes;
+  CUpdateDlg dialog;
+};
+
+using SimRig = Rig<sim::SimSerialDriver, InstantSleeper>;
+using ParkedRig = Rig<sim::SimSerialDriver, GateSleeper>;
+using ProbeRig = Rig<ProbeOnlyDriver, InstantSleeper>;
+
+template <typename T = QWidget>
+T* Find(QWidget& dialog, const char* name) {
+  return dialog.findChild<T*>(QString::fromLatin1(name));
+}
+
+QPushButton* Button(QWidget& dialog, const char* name) {
+  return Find<QPushButton>(dialog, name);
+}
+
+QStringList Items(QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
+// Everything that makes up Idle or Updating, as one comparable list.
+QStringList StateOf(CUpdateDlg& dialog) {
+  QStringList state;
+  for (const char* name : {"IDC_BTN_UPDATE", "IDC_BTN_CANCEL", "IDC_BTN_HELP", "IDOK",
+                           "IDC_PORT_LIST", "IDC_RATE_LIST", "IDC_PROGRESS"}) {
+    state << QStringLiteral("%1 %2").arg(QLatin1String(name),
+                                         Find(dialog, name)->isEnabled() ? "enabled" : "disabled");
+  }
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->isDefault()) state << QStringLiteral("default ") + button->objectName();
+  }
+  state << QStringLiteral("focus ") +
+               (dialog.focusWidget() ? dialog.focusWidget()->objectName() : QStringLiteral("none"));
+  state << QStringLiteral("progress %1").arg(Find<QProgressBar>(dialog, "IDC_PROGRESS")->value());
+  state << QStringLiteral("phase '%1'").arg(Find<QLabel>(dialog, "IDC_PHASE_TEXT")->text());
+  state << QStringLiteral("percent '%1'").arg(Find<QLabel>(dialog, "IDC_PERCENT_TEXT")->text());
+  state << QStringLiteral("menu Close %1")
+               .arg(dialog.WindowMenu().IsItemEnabled(SC_CLOSE) ? "enabled" : "grayed");
+  state << QStringLiteral("menu About %1")
+               .arg(dialog.WindowMenu().IsItemEnabled(IDM_ABOUTBOX) ? "enabled" : "grayed");
+  return state;
+}
+
+const QStringList kIdle = {
+    "IDC_BTN_UPDATE enabled",
+    "IDC_BTN_CANCEL disabled",
+    "IDC_BTN_HELP enabled",
+    "IDOK enabled",
+    "IDC_PORT_LIST enabled",
+    "IDC_RATE_LIST enabled",
+    "IDC_PROGRESS disabled",
+    "default IDC_BTN_UPDATE",
+    "focus IDC_BTN_UPDATE",
+    "progress 0",
+    "phase ''",
+    "percent ''",
+    "menu Close enabled",
+    "menu About enabled",
+};
+
+// The progress bar and the two texts are left out: they follow the engine.
+const QStringList kUpdatingControls = {
+    "IDC_BTN_UPDATE disabled", "IDC_BTN_CANCEL enabled", "IDC_BTN_HELP enabled",
+    "IDOK disabled",           "IDC_PORT_LIST disabled", "IDC_RATE_LIST disabled",
+    "IDC_PROGRESS enabled",    "default IDC_BTN_CANCEL", "focus IDC_BTN_CANCEL",
+};
+const QStringList kUpdatingMenu = {"menu Close grayed", "menu About grayed"};
+
+QStringList Without(QStringList state, const QStringList& prefixes) {
+  state.erase(std::remove_if(state.begin(), state.end(),
+                             [&](const QString& line) {
+                               return std::any_of(
+                                   prefixes.begin(), prefixes.end(),
+                                   [&](const QString& p) { return line.startsWith(p); });
+                             }),
+              state.end());
+  return state;
+}
+
+QStringList UpdatingState(CUpdateDlg& dialog) {
+  return Without(StateOf(dialog), {"progress", "phase", "percent"});
+}
+
+const QStringList kAllRates = {"Auto", "115200", "57600", "38400", "19200", "9600", "4800", "2400"};
+
+const QString kCancelled = QStringLiteral("Failed!  The firmware has not been updated.");
+const QString kCommunication = QStringLiteral("The communication error occurred.");
+const QString kUnexpected = QStringLiteral("The unexpected error occurred.");
+
+QPointer<HelpWindow> OpenHelp() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* help = qobject_cast<HelpWindow*>(widget)) return help;
+  }
+  return nullptr;
+}
+
+int HelpWindowCount() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<HelpWindow*>(widget) != nullptr) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+class UpdateDlgTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { CloseAllHelpWindows(); }
+
+  void controlsFollowTheTemplate();
+  void idleAfterStartListsThePortAndItsRates();
+  void noUsablePortSaysSoAndEnds();
+  void enterInIdleAsksAndDecliningChangesNothing();
+  void escapeDoesNothingAndCloseEndsWhileIdle();
+  void emptyRateListEndsTheDialogWithoutMessage();
+  void updatingStateRefusesCloseAndEscape();
+  void enterWhileUpdatingCancels();
+  void fullUpdateEndsWithSuccessPairThenIdle();
+  void silentRadioTimesOutThroughTheReadTimer();
+  void failureCodesShowTheirMessage_data();
+  void failureCodesShowTheirMessage();
+  void showProgress_data();
+  void showProgress();
+  void timersAndMessagesFromAnotherThread();
+  void windowMenuStatesAndAboutBox();
+  void helpOpensAtStartPageAndClosesWithTheWindow();
+};
+
+void UpdateDlgTest::controlsFollowTheTemplate() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  CUpdateDlg& dialog = rig.dialog;
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("Orvane Selkin Update"));
+  QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+  QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+  const DialogUnits du(dialog.font());
+  QCOMPARE(dialog.minimumSize(), du.Size(275, 104));
+  QCOMPARE(dialog.maximumSize(), du.Size(275, 104));
+
+  const struct {
+    const char* name;
+    int id;
+    QString text;
+    QRect rect;
+  } buttons[] = {
+      {"IDC_BTN_UPDATE", 1004, "&Update", du.Rect(218, 7, 50, 14)},
+      {"IDC_BTN_CANCEL", 1005, "&Cancel", du.Rect(218, 32, 50, 14)},
+      {"IDC_BTN_HELP", 1006, "&Help", du.Rect(218, 58, 50, 14)},
+      {"IDOK", 1, "&Exit", du.Rect(218, 84, 50, 13)},
+  };
+  for (const auto& b : buttons) {
+    QPushButton* button = Button(dialog, b.name);
+    QVERIFY2(button != nullptr, b.name);
+    QCOMPARE(button->property("controlId").toInt(), b.id);
+    QCOMPARE(button->text(), b.text);
+    QCOMPARE(button->geometry(), b.rect);
+  }
+  QCOMPARE(Find(dialog, "IDC_PORT_LIST")->property("controlId").toInt(), IDC_PORT_LIST);
+  QCOMPARE(Find(dialog, "IDC_RATE_LIST")->property("controlId").toInt(), IDC_RATE_LIST);
+  QCOMPARE(Find(dialog, "IDC_PROGRESS")->geometry(), du.Rect(32, 69, 170, 12));
+  QCOMPARE(Find<QLabel>(dialog, "IDC_PHASE_TEXT")->alignment() & Qt::AlignHorizontal_Mask,
+           Qt::AlignHCenter);
+  QCOMPARE(Find<QLabel>(dialog, "IDC_PERCENT_TEXT")->alignment() & Qt::AlignHorizontal_Mask,
+           Qt::AlignRight);
+
+  // Tab order: the four buttons, then the two lists, and round again.
+  const QStringList expected = {"IDC_BTN_UPDATE", "IDC_BTN_CANCEL", "IDC_BTN_HELP",
+                                "IDOK",           "IDC_PORT_LIST",  "IDC_RATE_LIST"};
+  QStringList chain;
+  QWidget* widget = Button(dialog, "IDC_BTN_UPDATE");
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
+    widget = widget->nextInFocusChain();
+  } while (widget != Button(dialog, "IDC_BTN_UPDATE"));
+  QCOMPARE(chain, expected);
+}
+
+void UpdateDlgTest::idleAfterStartListsThePortAndItsRates() {
+  SimRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+  auto* ports = Find<QComboBox>(rig.dialog, "IDC_PORT_LIST");
+  auto* rates = Find<QComboBox>(rig.dialog, "IDC_RATE_LIST");
+  QCOMPARE(Items(ports), QStringList{"COM1"});
+  QCOMPARE(ports->currentText(), QStringLiteral("COM1"));
+  QVERIFY(ports->itemData(0, Qt::ToolTipRole).toString().contains(QLatin1String(kSimDevice)));
+  QCOMPARE(Items(rates), kAllRates);
+  QCOMPARE(rates->currentText(), QStringLiteral("Auto"));
+  QVERIFY(rig.boxes.boxes.empty());
+  QVERIFY(rig.dialog.isVisible());
+}
+
+void UpdateDlgTest::noUsablePortSaysSoAndEnds() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{});
+  QSignalSpy finished(&rig.dialog, &QDialog::finished);
+  QCOMPARE(rig.dialog.DoModal(), IDOK);
+  QVERIFY(!rig.dialog.isVisible());
+  QCOMPARE(finished.count(), 1);
+  QCOMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text, QStringLiteral("There are no serial ports available."));
+  QCOMPARE(rig.boxes.boxes[0].caption, QStringLiteral("Orvane Selkin Update"));
+  QCOMPARE(rig.boxes.boxes[0].type, MB_ICONERROR | MB_OK);
+  QCOMPARE(rig.boxes.boxes[0].ownerName, QStringLiteral("IDD_UPDATE_DIALOG"));
+}
+
+void UpdateDlgTest::enterInIdleAsksAndDecliningChangesNothing() {
+  SimRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  const QStringList before = StateOf(rig.dialog);
+  const auto opensBefore = rig.driver.OpenCount();
+
+  rig.boxes.answers = {IDCANCEL};
+  QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
+
+  QCOMPARE(rig.boxes.boxes.size(), 1u);
+  const auto& box = rig.boxes.boxes[0];
+  QCOMPARE(box.text, QStringLiteral("To rewrite Firmware:\n\n"
+                                    "1. Remove the power supply cable from the Selkin.\n"
+                                    "2. Remove the top cover of the Selkin.\n"
+                                    "3. Turn the switch (S201) ON.\n"
+                                    "4. Connect the RS-232C cable to the Selkin.\n"
+                                    "5. Reconnect the power supply cable to the Selkin.\n\n"
+                                    "When you are ready, click OK to start writing the firmware."));
+  QCOMPARE(box.caption, QStringLiteral("Orvane Selkin Update"));
+  QCOMPARE(box.type, MB_ICONINFORMATION | MB_OKCANCEL);
+
+  QCOMPARE(StateOf(rig.dialog), before);
+  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+  QVERIFY(rig.dialog.isVisible());
+}
+
+void UpdateDlgTest::escapeDoesNothingAndCloseEndsWhileIdle() {
+  SimRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  QSignalSpy finished(&rig.dialog, &QDialog::finished);
+
+  QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Escape);
+  QTest::keyClick(Find(rig.dialog, "IDC_PORT_LIST"), Qt::Key_Escape);
+  QVERIFY(rig.dialog.isVisible());
+  QCOMPARE(finished.count(), 0);
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+
+  QVERIFY(rig.dialog.close());
+  QCOMPARE(finished.count(), 1);
+  QCOMPARE(rig.dialog.result(), IDCANCEL);
+  QVERIFY(rig.boxes.boxes.empty());
+}
+
+void UpdateDlgTest::emptyRateListEndsTheDialogWithoutMessage() {
+  // COM2 was usable at start and takes no rate any more when the user picks it:
+  // it stays listed and the rate list is emptied.
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}, {"COM2", 115200}});
+  QVERIFY(rig.Open());
+  rig.driver.SetHighestRate("COM2", 0);
+  auto* ports = Find<QComboBox>(rig.dialog, "IDC_PORT_LIST");
+  ports->setFocus();
+  QTest::keyClick(ports, Qt::Key_Down);
+  QCOMPARE(ports->currentText(), QStringLiteral("COM2"));
+  QCOMPARE(Find<QComboBox>(rig.dialog, "IDC_RATE_LIST")->count(), 0);
+  QCOMPARE(rig.dialog.RateMask(), 0u);
+  QSignalSpy finished(&rig.dialog, &QDialog::finished);
+
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+
+  QCOMPARE(finished.count(), 1);
+  QCOMPARE(rig.dialog.result(), IDOK);
+  QVERIFY(!rig.dialog.isVisible());
+  QCOMPARE(rig.boxes.boxes.size(), 1u);  // the confirmation only
+  QCOMPARE(rig.driver.openHandles, 0);
+}
+
+void UpdateDlgTest::updatingStateRefusesCloseAndEscape() {
+  ParkedRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QTRY_VERIFY(rig.sleeper.Entered());
+
+  const QStringList updating = kUpdatingControls + kUpdatingMenu;
+  QCOMPARE(UpdatingState(rig.dialog), updating);
+
+  QSignalSpy finished(&rig.dialog, &QDialog::finished);
+  QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Escape);
+  QVERIFY(!rig.dialog.close());
+  rig.dialog.reject();
+  QCOMPARE(finished.count(), 0);
+  QVERIFY(rig.dialog.isVisible());
+  QCOMPARE(UpdatingState(rig.dialog), updating);
+
+  // Help works while Updating too, and changes nothing of the window.
+  QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_F1);
+  QTRY_VERIFY(OpenHelp() != nullptr);
+  QCOMPARE(UpdatingState(rig.dialog), updating);
+
+  // Let it end: cancel and release the worker.
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_CANCEL"), Qt::LeftButton);
+  rig.sleeper.Open();
+  QTRY_COMPARE(rig.boxes.boxes.size(), 2u);
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+}
+
+void UpdateDlgTest::enterWhileUpdatingCancels() {
+  ParkedRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
+  QTRY_VERIFY(rig.sleeper.Entered());
+  QCOMPARE(rig.dialog.focusWidget(), Button(rig.dialog, "IDC_BTN_CANCEL"));
+
+  QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
+  rig.sleeper.Open();
+
+  QTRY_COMPARE(rig.boxes.boxes.size(), 2u);
+  const auto& box = rig.boxes.boxes[1];
+  QCOMPARE(box.text, kCancelled);
+  QCOMPARE(box.type, MB_ICONWARNING | MB_OK);
+  QVERIFY(box.cancelEnabledWhileShown);
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+  QVERIFY(rig.dialog.isVisible());
+}
+
+void UpdateDlgTest::fullUpdateEndsWithSuccessPairThenIdle() {
+  SimRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  auto* ports = Find<QComboBox>(rig.dialog, "IDC_PORT_LIST");
+  auto* rates = Find<QComboBox>(rig.dialog, "IDC_RATE_LIST");
+
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.boxes.size(), 3u, 120000);
+
+  const auto& done = rig.boxes.boxes[1];
+  QCOMPARE(done.text, QStringLiteral("Completed!  The firmware has been updated."));
+  QCOMPARE(done.caption, QStringLiteral("Orvane Selkin Update"));
+  QCOMPARE(done.type, MB_ICONINFORMATION | MB_OK);
+  const auto& normal = rig.boxes.boxes[2];
+  QCOMPARE(normal.text, QStringLiteral("To return the Selkin to normal mode: \n\n"
+                                       "1. Remove the power supply cable from the Selkin.\n"
+                                       "2. Remove the RS-232C cable from the Selkin.\n"
+                                       "3. Turn the switch (S201) OFF.\n"
+                                       "4. Reattach the top cover of the Selkin.\n"
+                                       "5. Reconnect the power supply cable to the Selkin.\n"
+                                       "6. Execute the FULL RESET of the Selkin."));
+  QCOMPARE(normal.type, MB_ICONINFORMATION | MB_OK);
+  // Both boxes came while the window still showed Updating.
+  QVERIFY(done.cancelEnabledWhileShown);
+  QVERIFY(normal.cancelEnabledWhileShown);
+
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+  QCOMPARE(ports->currentText(), QStringLiteral("COM1"));
+  QCOMPARE(rates->currentText(), QStringLiteral("Auto"));
+  QCOMPARE(rig.driver.Violations().size(), 0u);
+  QVERIFY(!rig.driver.IsOpen());
+  const auto& flash = rig.driver.Radio().Flash();
+  const auto image = EmbeddedImages().firmware;
+  QVERIFY(std::equal(image.begin(), image.end(), flash.begin(), flash.end()));
+}
+
+void UpdateDlgTest::silentRadioTimesOutThroughTheReadTimer() {
+  // The radio takes the set-up's first command and never answers it: only the
+  // window's read timer can end that wait (one real deadline of one second).
+  sim::RadioOptions options;
+  options.faults.push_back(sim::Fault::Replace(sim::ReplyPoint::kUnit, {}));
+  SimRig rig(options);
+  QVERIFY(rig.Open());
+
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.boxes.size(), 2u, 30000);
+  QCOMPARE(rig.boxes.boxes[1].text, kCommunication);
+  QCOMPARE(rig.boxes.boxes[1].type, MB_ICONWARNING | MB_OK);
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+}
+
+void UpdateDlgTest::failureCodesShowTheirMessage_data() {
+  QTest::addColumn<int>("code");
+  QTest::addColumn<QString>("message");
+  for (int code : {0x11, 0x12, 0x21, 0x25, 0x2B, 0x51, 0x53, 0x80, ERR_TIMEOUT, ERR_COMM}) {
+    QTest::addRow("radio or line 0x%02X", code) << code << kCommunication;
+  }
+  QTest::newRow("port open") << ERR_PORT_OPEN << QStringLiteral("Failed to open serial port.");
+  QTest::newRow("not detected") << ERR_NOT_DETECTED
+                                << QStringLiteral("Could not detect the Selkin.");
+  QTest::newRow("cancelled") << ERR_CANCELLED << kCancelled;
+  QTest::newRow("verify") << ERR_VERIFY << QStringLiteral("Verify error.");
+  for (int code : {0x54, 0xFF, 0x95, 0x10, 0, -1, 0x111}) {
+    QTest::addRow("default %d", code) << code << kUnexpected;
+  }
+}
+
+void UpdateDlgTest::failureCodesShowTheirMessage() {
+  QFETCH(int, code);
+  QFETCH(QString, message);
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  // Leave something on the display for the reset to clear.
+  rig.dialog.Writer().SetProgress(1, 2, PHASE_TRANSFER);
+  rig.dialog.ShowProgress();
+
+  rig.dialog.OnUpdateFailed(code);
+
+  QCOMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text, message);
+  QCOMPARE(rig.boxes.boxes[0].caption, QStringLiteral("Orvane Selkin Update"));
+  QCOMPARE(rig.boxes.boxes[0].type, MB_ICONWARNING | MB_OK);
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+}
+
+void UpdateDlgTest::showProgress_data() {
+  QTest::addColumn<quint32>("position");
+  QTest::addColumn<quint32>("maximum");
+  QTest::addColumn<int>("phase");
+  QTest::addColumn<int>("bar");
+  QTest::addColumn<QString>("percent");
+  QTest::addColumn<QString>("phaseText");
+  const QString prepare = QStringLiteral("Preparing to transfer the firmware...");
+  const QString transfer = QStringLiteral("Transferring the firmware...");
+  const QString verify = QStringLiteral("Verifying the firmware...");
+  // The display starts at 1 of 4 in the verify phase: 25%, "Verifying ...".
+  QTest::newRow("maximum 0 changes nothing") << 7u << 0u << 2 << 25 << "25%" << verify;
+  QTest::newRow("1 of 3 truncates") << 1u << 3u << 1 << 33 << "33%" << prepare;
+  QTest::newRow("at the maximum") << 262154u << 262154u << 2 << 100 << "100%" << transfer;
+  QTest::newRow("past the maximum") << 5000u << 1952u << 1 << 100 << "100%" << prepare;
+  QTest::newRow("start of verify") << 0u << 24577u << 3 << 0 << "0%" << verify;
+  QTest::newRow("phase 0") << 1u << 2u << 0 << 50 << "50%"
+                           << "";
+  QTest::newRow("phase 4") << 3u << 4u << 4 << 75 << "75%"
+                           << "";
+  QTest::newRow("phase -1") << 1u << 10u << -1 << 10 << "10%"
+                            << "";
+}
+
+void UpdateDlgTest::showProgress() {
+  QFETCH(quint32, position);
+  QFETCH(quint32, maximum);
+  QFETCH(int, phase);
+  QFETCH(int, bar);
+  QFETCH(QString, percent);
+  QFETCH(QString, phaseText);
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  rig.dialog.Writer().SetProgress(1, 4, PHASE_VERIFY);
+  rig.dialog.ShowProgress();
+
+  rig.dialog.Writer().SetProgress(position, maximum, static_cast<std::int16_t>(phase));
+  rig.dialog.ShowProgress();
+
+  QCOMPARE(Find<QProgressBar>(rig.dialog, "IDC_PROGRESS")->value(), bar);
+  QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), percent);
+  QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PHASE_TEXT")->text(), phaseText);
+}
+
+void UpdateDlgTest::timersAndMessagesFromAnotherThread() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  UpdateNotify& notify = rig.dialog;
+  rig.dialog.Writer().SetProgress(1, 4, PHASE_TRANSFER);
+
+  bool armed = false;
+  bool unknownArmed = true;
+  std::thread([&] {
+    armed = notify.SetTimer(TIMER_PROGRESS, 20);
+    unknownArmed = notify.SetTimer(7, 20);
+  }).join();
+  QVERIFY(armed);
+  QVERIFY(!unknownArmed);
+  QTRY_COMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), QStringLiteral("25%"));
+  QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PHASE_TEXT")->text(),
+           QStringLiteral("Transferring the firmware..."));
+
+  // Once killed, a tick no longer shows what the engine holds.
+  std::thread([&] { notify.KillTimer(TIMER_PROGRESS); }).join();
+  QTest::qWait(0);
+  rig.dialog.Writer().SetProgress(3, 4, PHASE_TRANSFER);
+  QTest::qWait(100);
+  QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), QStringLiteral("25%"));
+
+  // A timer id the window does not know gets no handling of its own.
+  const QStringList before = StateOf(rig.dialog);
+  rig.dialog.OnTimer(7);
+  QCOMPARE(StateOf(rig.dialog), before);
+
+  // The completion message arrives on the window's thread, not the caller's.
+  bool posted = false;
+  std::thread([&] { posted = notify.PostMessage(WM_UPDATE_FAILED, ERR_VERIFY, 0); }).join();
+  QVERIFY(posted);
+  QVERIFY(rig.boxes.boxes.empty());
+  QTRY_COMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text, QStringLiteral("Verify error."));
+  QVERIFY(!notify.PostMessage(WM_APP + 9, 0, 0));
+}
+
+void UpdateDlgTest::windowMenuStatesAndAboutBox() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  SystemMenu& menu = rig.dialog.WindowMenu();
+
+  QStringList items;
+  for (QAction* action : menu.Menu().actions()) {
+    items << (action->isSeparator() ? QStringLiteral("-")
+                                    : action->text() + (action->isEnabled() ? "" : " (grayed)"));
+  }
+  QCOMPARE(items, (QStringList{"&Restore (grayed)", "&Move", "&Size (grayed)", "Mi&nimize",
+                               "Ma&ximize (grayed)", "-", "&Close\tAlt+F4", "-",
+                               "Selkin Update Version information(&A)..."}));
+
+  rig.dialog.OnSysCommand(SC_MINIMIZE);
+  QVERIFY(menu.IsItemEnabled(SC_RESTORE));
+  QVERIFY(!menu.IsItemEnabled(SC_MINIMIZE));
+  rig.dialog.OnSysCommand(SC_RESTORE);
+  QVERIFY(!menu.IsItemEnabled(SC_RESTORE));
+  QVERIFY(menu.IsItemEnabled(SC_MINIMIZE));
+
+  // The about item (any id whose masked value is 16) runs the about box modally.
+  QString title;
+  QString version;
+  QTimer::singleShot(0, [&] {
+    auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+    if (about == nullptr) return;
+    title = about->windowTitle();
+    if (auto* text = about->findChild<QLabel*>(QStringLiteral("VersionText"))) {
+      version = text->text();
+    }
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton);
+  });
+  rig.dialog.OnSysCommand(IDM_ABOUTBOX | 0x3);
+  QCOMPARE(title, QStringLiteral("Selkin Update Version information"));
+  QCOMPARE(version, QStringLiteral("Orvane Selkin Update Version 1.07"));
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+}
+
+void UpdateDlgTest::helpOpensAtStartPageAndClosesWithTheWindow() {
+  auto rig = std::make_unique<ProbeRig>(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig->Open());
+
+  // F1 with the port list focused opens the same start page as the button.
+  Find(rig->dialog, "IDC_PORT_LIST")->setFocus();
+  QTest::keyClick(Find(rig->dialog, "IDC_PORT_LIST"), Qt::Key_F1);
+  QPointer<HelpWindow> help = OpenHelp();
+  QVERIFY(help != nullptr);
+  QVERIFY(help->isWindow());
+  QCOMPARE(help->parentWidget(), nullptr);
+  QVERIFY(help->isVisible());
+  QCOMPARE(help->Source(), QUrl(QString::fromLatin1(kHelpStartPage)));
+  QCOMPARE(help->findChild<QTextBrowser*>()->documentTitle(), QStringLiteral("Selkin Update Help"));
+
+  QTest::mouseClick(Button(rig->dialog, "IDC_BTN_HELP"), Qt::LeftButton);
+  QCOMPARE(HelpWindowCount(), 1);
+  QCOMPARE(help->Source(), QUrl(QString::fromLatin1(kHelpStartPage)));
+
+  // Ending the dialog closes it.
+  QTest::mouseClick(Button(rig->dialog, "IDOK"), Qt::LeftButton);
+  QCOMPARE(rig->dialog.result(), IDOK);
+  QVERIFY(help.isNull());
+
+  // So does destroying a window that never ended.
+  rig = std::make_unique<ProbeRig>(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig->Open());
+  QTest::mouseClick(Button(rig->dialog, "IDC_BTN_HELP"), Qt::LeftButton);
+  help = OpenHelp();
+  QVERIFY(help != nullptr);
+  rig.reset();
+  QVERIFY(help.isNull());
+}
+
+QTEST_MAIN(UpdateDlgTest)
+#include "UpdateDlgTest.moc"

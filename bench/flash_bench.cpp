@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/LineTimeCounter.h"
+#include "cli/TransmitPacer.h"
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
 #include "serial/PortTables.h"
@@ -165,7 +166,8 @@ bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
   {
     PosixSerialDriver posix(
         [path](const char* name) { return std::strcmp(name, "COM1") == 0 ? path : std::string(); });
-    LineTimeCounter counter(posix);
+    TransmitPacer paced(posix);  // as selkin-flash drives the port
+    LineTimeCounter counter(paced);
     PauseCounter pauses;
     CFlashWriter writer(counter, pauses);
     Completion completion(writer);

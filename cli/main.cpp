@@ -16,6 +16,7 @@
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
 #include "cli/TracingSerialDriver.h"
+#include "cli/TransmitPacer.h"
 #include "engine/FirmwareImages.h"
 #include "engine/Sleeper.h"
 #include "serial/PortResolver.h"
@@ -100,9 +101,10 @@ int Run(const CliOptions& options) {
 
   const PortResolver resolver = MakeResolver(fixedPath);
   PosixSerialDriver posix(resolver);
+  TransmitPacer paced(posix);
   std::optional<TracingSerialDriver> tracer;
-  if (options.trace) tracer.emplace(posix, std::cerr);
-  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : posix;
+  if (options.trace) tracer.emplace(paced, std::cerr);
+  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : paced;
 
   int status;
   if (!update) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FirmwareImages.h"
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -166,6 +167,13 @@ TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
   EXPECT_TRUE(Contains(run.out, "6. Execute the FULL RESET of the Selkin.\n\nTime taken: "))
       << run.out;
   EXPECT_EQ(run.err, "");
+
+  // The radio saw a clean session and holds the image.
+  ASSERT_TRUE(radio_->WaitForSessions(1, std::chrono::seconds(10)));
+  const auto sessions = radio_->Sessions();
+  EXPECT_EQ(sessions.front().violationCount, 0u);
+  const auto& image = EmbeddedImages().firmware;
+  EXPECT_EQ(radio_->Flash(), std::vector<std::uint8_t>(image.begin(), image.end()));
 }
 
 TEST_F(FlashEndToEndTest, ARadioErrorEndsWithItsCode) {

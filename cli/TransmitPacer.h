@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "serial/SerialDriver.h"
+
+namespace selkin {
+
+// Makes WriteByte return only once the byte has had its time on the wire (10
+// bits at the line rate), as a synchronous write to a serial port does on the
+// platform this protocol was made for. The link-up relies on it: after each
+// burst of zero bytes it checks at once whether the radio has answered, and
+// moves on to the next burst or rate when nothing is there yet. A terminal
+// driver's write returns as soon as the byte is queued (a pseudo-terminal has
+// no line at all), so without this the tool would queue every burst of every
+// rate before the radio has heard the first.
+//
+// A driver whose write already waits for the line loses nothing: the byte's
+// time has then passed and no wait is added.
+class TransmitPacer final : public SerialDriver {
+ public:
+  explicit TransmitPacer(SerialDriver& inner) : inner_(inner) {}
+
+  PortHandle OpenPort(const char* portName, bool probe) override;
+  bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
+    return inner_.SaveAndClearTimeouts(port, saved, savedOk);
+  }
+  int SetLineRate(PortHandle port, std::uint32_t rate) override;
+  bool WriteByte(PortHandle port, std::uint8_t byte) override;
+  bool BytesWaiting(PortHandle port, std::uint32_t& count) override {
+    return inner_.BytesWaiting(port, count);
+  }
+  bool ReadByte(PortHandle port, std::uint8_t& byte) override {
+    return inner_.ReadByte(port, byte);
+  }
+  void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override {
+    inner_.RestoreTimeouts(port, saved);
+  }
+  void ClosePort(PortHandle port) override { inner_.ClosePort(port); }
+  bool QueryLineSettings(PortHandle port) override { return inner_.QueryLineSettings(port); }
+  bool TryLineRate(PortHandle port, std::uint32_t rate) override {
+    return inner_.TryLineRate(port, rate);
+  }
+  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
+                    const WakeSignal& wake) override {
+    inner_.WaitReadable(port, maxWait, wake);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  SerialDriver& inner_;
+  // The engine's port only (one update at a time, on its worker thread).
+  std::uint32_t rate_ = 0;
+  Clock::time_point lineFree_{};
+};
+
+}  // namespace selkin

@@ -85,16 +85,18 @@ bool PtyRadioServer::Start(std::string* error) {
     return fail(Failure("fcntl"));
   }
 
-  // Opened before the watch exists, so that only the tool's opens are counted.
-  keepSlave_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (keepSlave_ < 0) return fail(Failure(name));
+  // A raw line from the start: no echo, no line editing, every byte as it is.
+  // The settings outlive this descriptor; they belong to the pair.
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return fail(Failure(name));
   termios t{};
-  if (tcgetattr(keepSlave_, &t) != 0) return fail(Failure("tcgetattr"));
-  cfmakeraw(&t);
-  cfsetispeed(&t, B9600);
-  cfsetospeed(&t, B9600);
-  if (tcsetattr(keepSlave_, TCSANOW, &t) != 0) return fail(Failure("tcsetattr"));
+  const bool raw = tcgetattr(slave, &t) == 0 && (cfmakeraw(&t), cfsetispeed(&t, B9600) == 0) &&
+                   cfsetospeed(&t, B9600) == 0 && tcsetattr(slave, TCSANOW, &t) == 0;
+  const std::string rawFailure = raw ? "" : Failure("tcsetattr");
+  close(slave);
+  if (!raw) return fail(rawFailure);
 
+  // Watched only now, so that the open above is not taken for a tool's.
   inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_ < 0) return fail(Failure("inotify_init1"));
   if (inotify_add_watch(inotify_, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
@@ -127,41 +129,53 @@ void PtyRadioServer::CloseAll() {
   CloseFd(stopRead_);
   CloseFd(stopWrite_);
   CloseFd(inotify_);
-  CloseFd(keepSlave_);
   CloseFd(master_);
 }
 
 void PtyRadioServer::Serve() {
   for (;;) {
     int timeoutMs = -1;
-    if (!outgoing_.empty() && !waitingToWrite_) {
+    if (toolAttached_ && !outgoing_.empty() && !waitingToWrite_) {
       const auto left = outgoing_.front().releaseAt - Clock::now();
       timeoutMs = static_cast<int>(
           std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
+    const short masterEvents =
+        toolAttached_ ? static_cast<short>(POLLIN | (waitingToWrite_ ? POLLOUT : 0)) : 0;
+    // A negative descriptor is skipped: with no tool there the master only says "hung up".
     pollfd fds[3] = {{stopRead_, POLLIN, 0},
                      {inotify_, POLLIN, 0},
-                     {master_, static_cast<short>(POLLIN | (waitingToWrite_ ? POLLOUT : 0)), 0}};
+                     {toolAttached_ ? master_ : -1, masterEvents, 0}};
     const int r = poll(fds, 3, timeoutMs);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[0].revents != 0) break;
+    // Opens and closes first: after a close and a new open, the bytes waiting
+    // belong to the new session.
+    if ((fds[1].revents & POLLIN) != 0) HandleOpenCloseEvents();
     if ((fds[2].revents & POLLIN) != 0) ReadFromTool();
     if ((fds[2].revents & POLLOUT) != 0) waitingToWrite_ = false;
-    // Our own slave descriptor keeps the master from hanging up; anything else
-    // reported on it would repeat on every poll.
-    if ((fds[2].revents & (POLLERR | POLLNVAL)) != 0) break;
-    if ((fds[1].revents & POLLIN) != 0) HandleOpenCloseEvents();
-    WriteDue();
+    if ((fds[2].revents & (POLLHUP | POLLERR)) != 0 && MasterHungUp()) {
+      EndSession(SessionEnd::kClosed);
+      toolAttached_ = false;
+    }
+    if (toolAttached_) WriteDue();
   }
-  EndSession();
+  EndSession(SessionEnd::kStopped);
+}
+
+bool PtyRadioServer::MasterHungUp() const {
+  // Asked afresh: a tool that opened since the last poll has lifted the hang-up.
+  pollfd p{master_, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 void PtyRadioServer::ReadFromTool() {
   std::uint8_t buffer[4096];
   for (;;) {
+    // After the hang-up the master still hands out what the tool wrote, then EIO.
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
@@ -218,33 +232,31 @@ void PtyRadioServer::WriteDue() {
 void PtyRadioServer::HandleOpenCloseEvents() {
   alignas(inotify_event) char buffer[4096];
   bool closed = false;
+  bool openedAfterClose = false;
   for (;;) {
     const ssize_t n = read(inotify_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_OPEN) != 0) ++toolOpens_;
-      if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) {
-        // Identical events queued back to back are merged, so two quick opens
-        // can count as one; never counting below zero keeps that harmless.
-        toolOpens_ = std::max(0, toolOpens_ - 1);
-        closed = true;
+      if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) closed = true;
+      if ((event->mask & IN_OPEN) != 0) {
+        if (closed) openedAfterClose = true;
+        toolAttached_ = true;
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  if (closed && toolOpens_ == 0) EndSession();
+  // A tool that closed and opened again before the hang-up could be seen: a new
+  // session all the same. (A second tool trying its luck twice in a row while the
+  // first holds the device looks the same; that ends the first one's session.)
+  if (openedAfterClose && !MasterHungUp()) EndSession(SessionEnd::kReopened);
 }
 
-void PtyRadioServer::EndSession() {
-  // What the tool wrote before it closed still belongs to the session ending.
-  ReadFromTool();
-  // The terminal keeps a tool's exclusive flag as long as the pair lives; left
-  // set, it would refuse the tool's next open unless it runs as root.
-  [[maybe_unused]] int ignored = ioctl(keepSlave_, TIOCNXCL);
-  // Replies nobody will read and bytes that arrived too late go with the session.
-  tcflush(keepSlave_, TCIOFLUSH);
+void PtyRadioServer::EndSession(SessionEnd how) {
+  // What the tool wrote before it closed still belongs to the session ending;
+  // after a new open it may already be the next session's.
+  if (how != SessionEnd::kReopened) ReadFromTool();
   outgoing_.clear();
   waitingToWrite_ = false;
   toRadioFree_ = fromRadioFree_ = Clock::time_point{};
@@ -252,19 +264,40 @@ void PtyRadioServer::EndSession() {
   SessionSummary summary;
   {
     std::lock_guard lock(mutex_);
+    // Nothing to end: the radio has not left the start of boot mode.
     if (radio_.BytesReceived() == 0) return;
     summary = SummaryLocked();
-    summary.number = static_cast<std::uint32_t>(sessions_.size() + 1);
-    sessions_.push_back(summary);
     radio_.BeginSession();
+  }
+  if (how != SessionEnd::kStopped) DiscardUnreadReplies(how == SessionEnd::kClosed);
+  {
+    // Listed only now: whoever waits for the end finds the line clean.
+    std::lock_guard lock(mutex_);
+    sessions_.push_back(summary);
   }
   sessionEnded_.notify_all();
   if (onSessionEnd_) onSessionEnd_(summary);
 }
 
+void PtyRadioServer::DiscardUnreadReplies(bool clearExclusive) {
+  // Replies the last tool left unread would greet the next one, as the terminal
+  // keeps its input while the pair lives; only a descriptor of the slave side can
+  // drop them. Opening it is seen by the watch like any open, and ends in one
+  // empty look at the master.
+  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;  // a new tool holds it exclusively: too late to help
+  tcflush(fd, TCIFLUSH);
+  // Left set by a tool that did not clear it, the exclusive flag would refuse
+  // that tool's next open; a new tool that has opened meanwhile may own it.
+  if (clearExclusive) {
+    [[maybe_unused]] int ignored = ioctl(fd, TIOCNXCL);
+  }
+  close(fd);
+}
+
 PtyRadioServer::SessionSummary PtyRadioServer::SummaryLocked() const {
   SessionSummary s;
-  s.number = static_cast<std::uint32_t>(sessions_.size() + 1);
+  s.number = static_cast<std::uint32_t>(sessions_.size() + 1);  // the session in progress
   s.bytesReceived = radio_.BytesReceived();
   s.bytesSent = radio_.BytesSent();
   s.bytesAfterFailure = radio_.BytesAfterFailure();

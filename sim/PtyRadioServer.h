@@ -23,6 +23,14 @@ namespace selkin::sim {
 // session lasts from the tool's open to its close; then the radio returns to the
 // start of boot mode, its flash unchanged, and waits for the next one.
 //
+// The server holds no descriptor of the slave side, so that the master reports
+// the hang-up exactly when the last one closes: that ends a session. While no
+// tool has the device open the master is not polled (it would report the hang-up
+// without end); an inotify watch on the device wakes the thread when one opens
+// it. A tool that opens exclusively (TIOCEXCL and flock) does so as on any
+// terminal. The terminal keeps its exclusive flag while the pair lives, so a tool
+// not running as root must clear it before closing, as the serial driver does.
+//
 // All public members but Start and Stop may be called from any thread.
 class PtyRadioServer {
  public:
@@ -76,8 +84,11 @@ class PtyRadioServer {
   void ReadFromTool();
   void FeedRadio(const std::uint8_t* bytes, std::size_t count);
   void WriteDue();
+  enum class SessionEnd { kClosed, kReopened, kStopped };
   void HandleOpenCloseEvents();
-  void EndSession();
+  bool MasterHungUp() const;
+  void EndSession(SessionEnd how);
+  void DiscardUnreadReplies(bool clearExclusive);
   SessionSummary SummaryLocked() const;
   void CloseAll();
 
@@ -85,7 +96,6 @@ class PtyRadioServer {
   SessionEndHandler onSessionEnd_;
   std::string devicePath_;
   int master_ = -1;
-  int keepSlave_ = -1;  // our own slave descriptor: the master never hangs up
   int inotify_ = -1;
   int stopRead_ = -1;
   int stopWrite_ = -1;
@@ -94,7 +104,7 @@ class PtyRadioServer {
   // Serving thread only.
   std::deque<Pending> outgoing_;
   bool waitingToWrite_ = false;
-  int toolOpens_ = 0;
+  bool toolAttached_ = false;  // a tool has opened the device: poll the master
   Clock::time_point toRadioFree_{};
   Clock::time_point fromRadioFree_{};
 

@@ -51,11 +51,12 @@ struct Violation {
   std::string text;
 };
 
-// What a byte sent at one rate and received at another turns into: the receiver
-// samples the wrong bit cells; the model makes that its complement, so the byte
-// always differs and the outcome is the same on every run.
+// What a byte sent at one rate and received at another turns into. The
+// receiver samples the wrong bit cells; the model makes that a fixed shift of the
+// value, so the byte always differs, the outcome is the same on every run, and
+// an echo that crosses twice does not come back right.
 inline std::uint8_t Garbled(std::uint8_t byte) {
-  return static_cast<std::uint8_t>(~byte);
+  return static_cast<std::uint8_t>(byte + 0x5B);
 }
 
 // One start bit, eight data bits, one stop bit. Zero for an unknown rate (0).

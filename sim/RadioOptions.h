@@ -83,6 +83,8 @@ struct Fault {
   static Fault ReadLength(std::uint32_t readOccurrence, std::uint32_t length);
   static Fault Truncate(ReplyPoint at, std::uint32_t occurrence = 0);
   static Fault Delay(ReplyPoint at, std::chrono::milliseconds delay, std::uint32_t occurrence = 0);
+
+  friend bool operator==(const Fault&, const Fault&) = default;
 };
 
 // One flash byte that never holds what was written (or erased) there: it reads
@@ -90,6 +92,7 @@ struct Fault {
 struct FlashFlip {
   std::uint32_t address = 0;
   std::uint8_t mask = 0x01;
+  friend bool operator==(const FlashFlip&, const FlashFlip&) = default;
 };
 
 // The cable comes out when the tool sends byte `afterBytes` (from 0) of `stage`:
@@ -97,6 +100,7 @@ struct FlashFlip {
 struct CablePull {
   Stage stage = Stage::kMatching;
   std::uint32_t afterBytes = 0;
+  friend bool operator==(const CablePull&, const CablePull&) = default;
 };
 
 // The PC's side of the in-process line (SimSerialDriver only).
@@ -106,6 +110,7 @@ struct PortBehaviour {
   bool failTimeoutRead = false;             // SaveAndClearTimeouts cannot read them
   bool failTimeoutClear = false;            // ... reads them but cannot clear them
   std::vector<std::uint32_t> refusedRates;  // SetLineRate and TryLineRate refuse these
+  friend bool operator==(const PortBehaviour&, const PortBehaviour&) = default;
 };
 
 // Everything about the simulated radio that can be chosen. The defaults are a
@@ -127,6 +132,8 @@ struct RadioOptions {
   // Bytes take their time on the wire (10 bits per byte at the line rate), both ways.
   bool pace = false;
   PortBehaviour port;
+
+  friend bool operator==(const RadioOptions&, const RadioOptions&) = default;
 };
 
 // Names as the command line and the reports spell them ("programming", "block").

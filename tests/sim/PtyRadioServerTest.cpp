@@ -1,0 +1,179 @@
+// The radio served on a real pseudo-terminal, reached with plain POSIX calls.
+#include "sim/PtyRadioServer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedClient.h"
+
+namespace selkin::sim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Opens the device the way the serial driver does: exclusive, raw, 9600 bps.
+int OpenAsTool(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios t{};
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &t) != 0) {
+    close(fd);
+    return -1;
+  }
+  cfmakeraw(&t);
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Like the driver: the exclusive flag goes with the descriptor.
+void CloseAsTool(int fd) {
+  ioctl(fd, TIOCNXCL);
+  close(fd);
+}
+
+class PtyRadio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(server_.Start(&error)) << error;
+    ASSERT_FALSE(server_.DevicePath().empty());
+  }
+
+  PtyRadioServer server_{RadioOptions{}};
+};
+
+TEST_F(PtyRadio, ShortSessionThroughTheRateChange) {
+  const int fd = OpenAsTool(server_.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  ScriptedClient client(line);
+  ASSERT_TRUE(client.LinkUp(9600)) << client.Error();
+  ASSERT_TRUE(client.Expect({0x27}, {0x37, 0x02, 0x00, 0x80, 0x47})) << client.Error();
+  ASSERT_TRUE(client.Expect(DeviceSelectFrame(), {0x06})) << client.Error();
+  ASSERT_TRUE(client.Expect(NewRateFrame(115200), {0x06})) << client.Error();
+  ASSERT_TRUE(line.SetRate(115200));
+  ASSERT_TRUE(client.Expect({0x06}, {0x06})) << client.Error();
+  EXPECT_EQ(server_.CurrentStage(), Stage::kEnterProgramming);
+  CloseAsTool(fd);
+
+  ASSERT_TRUE(server_.WaitForSessions(1, 10s));
+  const auto sessions = server_.Sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].violationCount, 0u);
+  EXPECT_EQ(sessions[0].finalStage, Stage::kEnterProgramming);
+  EXPECT_EQ(sessions[0].bytesSent, 1u + 1 + 2 + 1852 + 1 + 5 + 1 + 1 + 1);
+  EXPECT_EQ(server_.CurrentStage(), Stage::kMatching);
+}
+
+TEST_F(PtyRadio, RadioHearsTheRateTheToolSet) {
+  const int fd = OpenAsTool(server_.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  ScriptedClient client(line);
+  ASSERT_TRUE(client.Match(9600)) << client.Error();
+  ASSERT_TRUE(line.SetRate(4800));
+  ASSERT_TRUE(line.Write({0x55}));
+  CloseAsTool(fd);
+
+  ASSERT_TRUE(server_.WaitForSessions(1, 10s));
+  const auto session = server_.Sessions().at(0);
+  // The byte itself, and what it turned into where 55 was due.
+  ASSERT_EQ(session.violationCount, 2u);
+  EXPECT_NE(session.violations[0].text.find("sent at 4800 bps while the radio listens at 9600"),
+            std::string::npos);
+  EXPECT_EQ(session.finalStage, Stage::kSync);
+}
+
+TEST_F(PtyRadio, NextSessionStartsAfreshAndTheOpenStaysExclusive) {
+  int fd = OpenAsTool(server_.DevicePath());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(OpenAsTool(server_.DevicePath()), -1);
+  {
+    FdLine line(fd);
+    ScriptedClient client(line);
+    ASSERT_TRUE(client.Match(9600)) << client.Error();
+    ASSERT_TRUE(client.Expect({0x55}, {0xAA})) << client.Error();
+    // Both echoes leave together; the second is never read.
+    ASSERT_TRUE(client.Expect({0x07, 0x3C}, {0x07})) << client.Error();
+  }
+  CloseAsTool(fd);
+  ASSERT_TRUE(server_.WaitForSessions(1, 10s));
+
+  fd = OpenAsTool(server_.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  EXPECT_TRUE(line.Read(1, 0ms).empty());  // nothing left over from the last session
+  ScriptedClient client(line);
+  ASSERT_TRUE(client.Match(9600)) << client.Error();  // matching again, not waiting for 55
+  ASSERT_TRUE(client.Expect({0x55}, {0xAA})) << client.Error();
+  CloseAsTool(fd);
+  ASSERT_TRUE(server_.WaitForSessions(2, 10s));
+  EXPECT_EQ(server_.Sessions().at(1).violationCount, 0u);
+}
+
+TEST_F(PtyRadio, GarbageAndATruncatedFrameLeaveTheServerServing) {
+  int fd = OpenAsTool(server_.DevicePath());
+  ASSERT_GE(fd, 0);
+  {
+    FdLine line(fd);
+    std::uint32_t state = 12345;
+    for (std::uint32_t rate : {9600u, 2400u, 115200u, 9600u}) {
+      ASSERT_TRUE(line.SetRate(rate));
+      Bytes garbage(3000);
+      for (auto& b : garbage)
+        b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+      ASSERT_TRUE(line.Write(garbage));
+    }
+    ASSERT_TRUE(line.Write({0x10, 0x04, 0x30}));  // and gone mid-frame
+  }
+  CloseAsTool(fd);
+  ASSERT_TRUE(server_.WaitForSessions(1, 10s));
+
+  fd = OpenAsTool(server_.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  ScriptedClient client(line);
+  ASSERT_TRUE(client.LinkUp(9600)) << client.Error();
+  EXPECT_EQ(server_.CurrentSession().violationCount, 0u);
+  CloseAsTool(fd);
+}
+
+TEST(PtyRadioServer, StopsWhenIdle) {
+  PtyRadioServer server{RadioOptions{}};
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  server.Stop();
+  EXPECT_TRUE(server.Sessions().empty());
+  server.Stop();  // idempotent
+}
+
+TEST(PtyRadioServer, StopsMidSessionAndRecordsIt) {
+  PtyRadioServer server{RadioOptions{}};
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const int fd = OpenAsTool(server.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  ScriptedClient client(line);
+  ASSERT_TRUE(client.Match(9600)) << client.Error();
+  ASSERT_TRUE(line.Write({0x55, 0x07}));
+  ASSERT_EQ(line.Read(2, 5s), (Bytes{0xAA, 0x07}));
+  server.Stop();
+  const auto sessions = server.Sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].finalStage, Stage::kBootSize);
+  CloseAsTool(fd);
+}
+
+}  // namespace
+}  // namespace selkin::sim::test

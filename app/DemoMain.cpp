@@ -3,6 +3,11 @@
 // the wire, so the progress moves as it would on a cable. No other port name
 // leads anywhere: the demo never opens a real serial port.
 //
+// A pseudo-terminal takes every write at once, where a serial port's write
+// returns only as the byte goes out; the link-up depends on the latter (it looks
+// for the radio's answer right after each burst), so the tool's writes are
+// paced to the line as well.
+//
 // It keeps a guard of its own, so one demo runs at a time and it never stands
 // in the way of the real program (nor the real program in its way).
 #include <QMessageBox>
@@ -13,6 +18,7 @@
 #include <string>
 
 #include "app/UpdateApp.h"
+#include "cli/TransmitPacer.h"
 #include "engine/Sleeper.h"
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
@@ -41,8 +47,9 @@ void RunDemoDialog() {
     return portName != nullptr && std::strcmp(portName, "COM1") == 0 ? device : std::string();
   };
   selkin::PosixSerialDriver driver(onlyCom1);
+  selkin::TransmitPacer paced(driver);
   selkin::RealSleeper sleeper;
-  selkin::CUpdateDlg dialog(driver, sleeper, onlyCom1);
+  selkin::CUpdateDlg dialog(paced, sleeper, onlyCom1);
   dialog.DoModal();
 }
 

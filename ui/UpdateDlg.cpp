@@ -317,10 +317,14 @@ void CUpdateDlg::ResetToIdle() {
   m_sysMenu.EnableMenuItem(IDM_ABOUTBOX, true);
 }
 
+QTimer* CUpdateDlg::TimerFor(unsigned id) {
+  if (id == TIMER_READ) return &m_timerRead;
+  if (id == TIMER_PROGRESS) return &m_timerProgress;
+  return nullptr;
+}
+
 bool CUpdateDlg::SetTimer(unsigned id, unsigned periodMs) {
-  QTimer* timer = id == TIMER_READ       ? &m_timerRead
-                  : id == TIMER_PROGRESS ? &m_timerProgress
-                                         : nullptr;
+  QTimer* timer = TimerFor(id);
   if (timer == nullptr) return false;
   const int period =
       static_cast<int>(periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
@@ -329,9 +333,7 @@ bool CUpdateDlg::SetTimer(unsigned id, unsigned periodMs) {
 }
 
 bool CUpdateDlg::KillTimer(unsigned id) {
-  QTimer* timer = id == TIMER_READ       ? &m_timerRead
-                  : id == TIMER_PROGRESS ? &m_timerProgress
-                                         : nullptr;
+  QTimer* timer = TimerFor(id);
   if (timer == nullptr) return false;
   return QMetaObject::invokeMethod(
       this, [timer] { timer->stop(); }, Qt::QueuedConnection);

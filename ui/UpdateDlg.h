@@ -106,6 +106,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
   int MessageBox(const char* text, unsigned type);
   void DefaultSysCommand(unsigned id);
   QString PortTooltip(const std::string& portName) const;
+  // The window's timer for an engine timer id; null for any other id.
+  QTimer* TimerFor(unsigned id);
 
   // Controls, children of the dialog.
   QPushButton* m_btnExit = nullptr;

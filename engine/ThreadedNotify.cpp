@@ -25,8 +25,12 @@ bool ThreadedNotify::SetTimer(unsigned id, unsigned periodMs) {
 }
 
 bool ThreadedNotify::KillTimer(unsigned id) {
-  std::lock_guard lock(mutex_);
-  return timers_.erase(id) != 0;
+  std::unique_lock lock(mutex_);
+  const bool armed = timers_.erase(id) != 0;
+  if (std::this_thread::get_id() != thread_.get_id()) {
+    tickDone_.wait(lock, [&] { return tickRunning_ != id; });
+  }
+  return armed;
 }
 
 bool ThreadedNotify::PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -66,14 +70,18 @@ void ThreadedNotify::Run() {
     }
 
     // Due: the decision to tick is taken under the lock, so a KillTimer that
-    // returned before this point has already removed the timer.
+    // returned before this point has already removed the timer, and one that
+    // comes later waits until the tick is over.
     const unsigned id = next->first;
     Timer& timer = next->second;
     timer.due += timer.period;
     if (timer.due <= now) timer.due = now + timer.period;  // late: no burst of catch-up ticks
+    tickRunning_ = id;
     lock.unlock();
     handler_.OnTimer(id);
     lock.lock();
+    tickRunning_.reset();
+    tickDone_.notify_all();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/UpdateNotify.h"
@@ -36,8 +37,9 @@ class ThreadedNotify final : public UpdateNotify {
 
   // The first tick comes one period after the call. False for a period of 0.
   bool SetTimer(unsigned id, unsigned periodMs) override;
-  // No tick of `id` starts after this returns (one already running may finish).
-  // False when the timer was not armed.
+  // No tick of `id` runs after this returns: one that is being delivered is
+  // waited for, unless the call comes from the handler itself. False when the
+  // timer was not armed.
   bool KillTimer(unsigned id) override;
   // False once the object is being destroyed.
   bool PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
@@ -62,6 +64,8 @@ class ThreadedNotify final : public UpdateNotify {
   std::map<unsigned, Timer> timers_;
   std::deque<Message> messages_;
   bool stopping_ = false;
+  std::optional<unsigned> tickRunning_;  // the id whose OnTimer runs now
+  std::condition_variable tickDone_;
   std::thread thread_;  // last: starts once everything above exists
 };
 

@@ -1,0 +1,250 @@
+// Send, Receive, Expect, ReadReply, ReadDataReply and BootChecksum on their own.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "support/EngineFixture.h"
+
+namespace selkin::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class FramingTest : public EngineFixture {
+ protected:
+  void SetUp() override { AttachForSteps(); }
+};
+
+TEST_F(FramingTest, SendWritesAndCountsEveryByte) {
+  const Bytes five{1, 2, 3, 4, 5};
+  EXPECT_EQ(engine->Send(0, five.data()), 0);
+  EXPECT_TRUE(driver.written.empty());
+  EXPECT_EQ(engine->Position(), 0u);
+
+  EXPECT_EQ(engine->Send(5, five.data()), 0);
+  EXPECT_EQ(driver.written, five);
+  EXPECT_EQ(engine->Position(), 5u);
+}
+
+TEST_F(FramingTest, SendWithCancelSetWritesOneByteAndCountsNone) {
+  const Bytes ten(10, 0x42);
+  engine->RequestCancel();
+  EXPECT_EQ(engine->Send(10, ten.data()), ERR_CANCELLED);
+  EXPECT_EQ(driver.written.size(), 1u);
+  EXPECT_EQ(engine->Position(), 0u);
+}
+
+TEST_F(FramingTest, SendStopsAtAFailedWriteWithTheEarlierBytesCounted) {
+  const Bytes five{1, 2, 3, 4, 5};
+  driver.pullCableAtWrite = 2;
+  EXPECT_EQ(engine->Send(5, five.data()), ERR_COMM);
+  EXPECT_THAT(driver.written, ElementsAre(1, 2));
+  EXPECT_EQ(engine->Position(), 2u);
+}
+
+TEST_F(FramingTest, ReceiveOfNothingArmsAndKillsTheReadTimer) {
+  EXPECT_EQ(engine->Receive(0, 3, nullptr), 0);
+  EXPECT_THAT(log.Entries(), ElementsAre("OpenPort COM1", "SetTimer 1 3000", "KillTimer 1"));
+  EXPECT_EQ(driver.polls, 0u);
+}
+
+// The flags are looked at after the poll that stored the last byte too.
+TEST_F(FramingTest, FlagsSeenAfterTheLastByteStillFailTheRead) {
+  struct Row {
+    bool cancel;
+    bool timeout;
+    int expected;
+  };
+  for (const Row& row : {Row{true, false, ERR_CANCELLED}, Row{false, true, ERR_TIMEOUT},
+                         Row{true, true, ERR_CANCELLED}, Row{false, false, 0}}) {
+    engine->SetFlags(0, 0);
+    driver.Preload({0x11, 0x22, 0x33});
+    driver.onRead = [&](std::size_t index) {
+      if (index % 3 != 2) return;
+      if (row.timeout) engine->SignalTimeout();
+      if (row.cancel) engine->RequestCancel();
+    };
+    std::uint8_t buffer[3] = {};
+    EXPECT_EQ(engine->Receive(3, 1, buffer), row.expected) << row.cancel << row.timeout;
+    EXPECT_THAT(buffer, ElementsAre(0x11, 0x22, 0x33));
+    EXPECT_FALSE(time.Armed(TIMER_READ));
+  }
+}
+
+TEST_F(FramingTest, ReceiveWithNothingArrivingTimesOutAtItsDeadlineWithoutSpinning) {
+  std::uint8_t byte = 0;
+  EXPECT_EQ(engine->Receive(1, 2, &byte), ERR_TIMEOUT);
+  EXPECT_EQ(time.Now(), 2000u);
+  EXPECT_EQ(engine->TimeoutFlag(), 1);
+  // Every poll that found nothing was followed by a wait for the port.
+  EXPECT_GT(driver.emptyPolls, 0u);
+  EXPECT_EQ(driver.waits, driver.emptyPolls);
+  EXPECT_FALSE(time.Armed(TIMER_READ));
+
+  // The flag stays: the next read fails after its first poll, data or not.
+  driver.Preload({0x06});
+  const std::size_t pollsBefore = driver.polls;
+  EXPECT_EQ(engine->Receive(1, 1, &byte), ERR_TIMEOUT);
+  EXPECT_EQ(driver.polls, pollsBefore + 1);
+}
+
+TEST_F(FramingTest, ReceiveReportsAPortThatFails) {
+  driver.pullCableAtWrite = 0;
+  std::uint8_t byte = 0;
+  EXPECT_EQ(engine->Receive(1, 1, &byte), ERR_COMM);
+  EXPECT_FALSE(time.Armed(TIMER_READ));
+}
+
+TEST_F(FramingTest, ExpectComparesAllEightBitsAndConsumesTheByte) {
+  driver.Preload({0xAB, 0xAA});
+  EXPECT_EQ(engine->Expect(0xAA, 1), ERR_COMM);
+  EXPECT_EQ(driver.Unread(), 1u);
+  EXPECT_EQ(engine->Expect(0xAA, 1), 0);
+}
+
+struct ReplyCase {
+  const char* name;
+  std::uint32_t capacity;
+  Bytes incoming;
+  int result;
+  std::uint32_t count;  // checked on success
+  std::size_t unread;
+  std::vector<unsigned> deadlines;  // TIMER_READ periods armed, in order
+};
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReadReplyTest : public FramingTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReadReplyTest, ReadsWhatTheReplyShapeAllows) {
+  const ReplyCase& c = GetParam();
+  driver.Preload(c.incoming);
+  Bytes buffer(c.capacity + 1, 0xEE);
+  std::uint32_t count = 12345;
+  EXPECT_EQ(engine->ReadReply(c.capacity, &count, buffer.data()), c.result);
+  if (c.result == 0) {
+    EXPECT_EQ(count, c.count);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + count, c.incoming.begin()));
+  }
+  EXPECT_EQ(driver.Unread(), c.unread);
+  EXPECT_EQ(notify.ReadDeadlines(), c.deadlines);
+  EXPECT_EQ(buffer[c.capacity], 0xEE) << "wrote past the capacity";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadReplyTest,
+    ::testing::Values(
+        ReplyCase{"acknowledge", 2, {0x06, 0x99}, 0, 1, 1, {1000}},
+        ReplyCase{"error reply", 2, {0xD0, 0x2A}, 0, 2, 0, {1000, 1000}},
+        ReplyCase{
+            "short data reply", 5, {0x37, 0x02, 0x00, 0x80, 0x47}, 0, 5, 0, {1000, 1000, 3000}},
+        ReplyCase{"data reply past the capacity",
+                  5,
+                  {0x5F, 0x03, 1, 2, 3, 4},
+                  ERR_COMM,
+                  0,
+                  4,
+                  {1000, 1000}},
+        ReplyCase{"no acknowledge at capacity 1", 1, {0xC0, 0x11}, ERR_COMM, 0, 1, {1000}},
+        ReplyCase{"capacity 0", 0, {0x06}, ERR_COMM, 0, 1, {}},
+        ReplyCase{"silence", 2, {}, ERR_TIMEOUT, 0, 0, {1000}},
+        ReplyCase{"second byte missing", 2, {0xD0}, ERR_TIMEOUT, 0, 0, {1000, 1000}},
+        ReplyCase{"checksum missing",
+                  5,
+                  {0x37, 0x02, 0x00, 0x80},
+                  ERR_TIMEOUT,
+                  0,
+                  0,
+                  {1000, 1000, 3000}}));
+
+TEST_F(FramingTest, ReadRepliesRefuseMissingPlacesWithoutReading) {
+  driver.Preload({0x06, 0x06});
+  std::uint8_t buffer[8] = {};
+  std::uint32_t count = 0;
+  EXPECT_EQ(engine->ReadReply(8, nullptr, buffer), ERR_COMM);
+  EXPECT_EQ(engine->ReadReply(8, &count, nullptr), ERR_COMM);
+  EXPECT_EQ(engine->ReadDataReply(8, nullptr, buffer), ERR_COMM);
+  EXPECT_EQ(engine->ReadDataReply(8, &count, nullptr), ERR_COMM);
+  EXPECT_EQ(engine->ReadDataReply(1, &count, buffer), ERR_COMM);
+  EXPECT_EQ(driver.Unread(), 2u);
+  EXPECT_TRUE(notify.ReadDeadlines().empty());
+}
+
+Bytes DataReply(std::uint32_t announced, std::size_t dataBytes, bool withChecksum) {
+  Bytes reply{0x52};
+  const Bytes l = Be32(announced);
+  reply.insert(reply.end(), l.begin(), l.end());
+  reply.insert(reply.end(), dataBytes, 0xFF);
+  if (withChecksum) reply.push_back(Checksum(reply));
+  return reply;
+}
+
+class ReadDataReplyTest : public FramingTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReadDataReplyTest, ReadsWhatTheReplyShapeAllows) {
+  const ReplyCase& c = GetParam();
+  driver.Preload(c.incoming);
+  Bytes buffer(c.capacity + 1, 0xEE);
+  std::uint32_t count = 12345;
+  EXPECT_EQ(engine->ReadDataReply(c.capacity, &count, buffer.data()), c.result);
+  if (c.result == 0) {
+    EXPECT_EQ(count, c.count);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + count, c.incoming.begin()));
+  }
+  EXPECT_EQ(driver.Unread(), c.unread);
+  EXPECT_EQ(notify.ReadDeadlines(), c.deadlines);
+  EXPECT_EQ(buffer[c.capacity], 0xEE) << "wrote past the capacity";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadDataReplyTest,
+    ::testing::Values(
+        ReplyCase{
+            "long data reply", 134, DataReply(128, 128, true), 0, 134, 0, {2000, 3000, 10000}},
+        ReplyCase{"error reply", 134, {0xD2, 0x11}, 0, 2, 0, {2000}},
+        ReplyCase{"length 0xFFFFFFFF",
+                  134,
+                  DataReply(0xFFFFFFFF, 128, true),
+                  ERR_COMM,
+                  0,
+                  129,
+                  {2000, 3000}},
+        ReplyCase{"length one past the capacity",
+                  134,
+                  DataReply(129, 129, true),
+                  ERR_COMM,
+                  0,
+                  130,
+                  {2000, 3000}},
+        ReplyCase{
+            "data reply at capacity 4", 4, DataReply(128, 128, true), ERR_COMM, 0, 132, {2000}},
+        ReplyCase{"acknowledge alone", 134, {0x06}, ERR_TIMEOUT, 0, 0, {2000}},
+        ReplyCase{"a data byte missing",
+                  134,
+                  DataReply(128, 127, true),
+                  ERR_TIMEOUT,
+                  0,
+                  0,
+                  {2000, 3000, 10000}}));
+
+TEST_F(FramingTest, BootChecksumIsTheTwosComplementOfTheSum) {
+  struct Row {
+    Bytes bytes;
+    std::uint8_t start;
+    std::uint8_t checksum;
+  };
+  for (const Row& row : {Row{{0x50, 0xFF, 0xFF, 0xFF, 0xFF}, 0x00, 0xB4}, Row{{}, 0x00, 0x00},
+                         Row{{}, 0x01, 0xFF}, Row{{0x37, 0x02, 0x00, 0x80}, 0x00, 0x47},
+                         // a head sent separately: its sum loaded first, the rest passed
+                         Row{{0xFF, 0xFF, 0xFF, 0xFF}, 0x50, 0xB4}}) {
+    std::uint8_t accumulator = row.start;
+    EngineUnderTest::BootChecksum(row.bytes.data(), static_cast<std::uint32_t>(row.bytes.size()),
+                                  accumulator);
+    EXPECT_EQ(accumulator, row.checksum);
+  }
+}
+
+}  // namespace
+}  // namespace selkin::test

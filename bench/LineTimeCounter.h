@@ -18,6 +18,8 @@ class LineTimeCounter final : public SerialDriver {
   std::uint64_t BytesReceived() const { return received_.load(); }
   // Seconds on the wire, both directions.
   double WireSeconds() const { return static_cast<double>(wireNanos_.load()) * 1e-9; }
+  // Seconds on the wire of the bytes sent alone.
+  double SentWireSeconds() const { return static_cast<double>(sentNanos_.load()) * 1e-9; }
 
   PortHandle OpenPort(const char* portName, bool probe) override {
     return inner_.OpenPort(portName, probe);
@@ -32,7 +34,7 @@ class LineTimeCounter final : public SerialDriver {
   }
   bool WriteByte(PortHandle port, std::uint8_t byte) override {
     const bool ok = inner_.WriteByte(port, byte);
-    if (ok) Count(sent_);
+    if (ok) sentNanos_.fetch_add(Count(sent_), std::memory_order_relaxed);
     return ok;
   }
   bool BytesWaiting(PortHandle port, std::uint32_t& count) override {
@@ -57,10 +59,13 @@ class LineTimeCounter final : public SerialDriver {
   }
 
  private:
-  void Count(std::atomic<std::uint64_t>& bytes) {
+  // Returns the byte's time on the wire in nanoseconds.
+  std::uint64_t Count(std::atomic<std::uint64_t>& bytes) {
     bytes.fetch_add(1, std::memory_order_relaxed);
     const std::uint32_t rate = rate_.load(std::memory_order_relaxed);
-    if (rate != 0) wireNanos_.fetch_add(10'000'000'000ull / rate, std::memory_order_relaxed);
+    const std::uint64_t nanos = rate != 0 ? 10'000'000'000ull / rate : 0;
+    wireNanos_.fetch_add(nanos, std::memory_order_relaxed);
+    return nanos;
   }
 
   SerialDriver& inner_;
@@ -68,6 +73,7 @@ class LineTimeCounter final : public SerialDriver {
   std::atomic<std::uint64_t> sent_{0};
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> wireNanos_{0};
+  std::atomic<std::uint64_t> sentNanos_{0};
 };
 
 }  // namespace selkin

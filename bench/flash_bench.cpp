@@ -48,11 +48,32 @@ class PauseCounter final : public Sleeper {
   std::chrono::milliseconds total_{0};  // worker only; read after it has ended
 };
 
+// Where a phase began, as the first progress tick that showed it saw it.
+struct PhaseMark {
+  std::int16_t phase;
+  Clock::time_point at;
+  double wire;
+};
+
 class Completion final : public NotifyHandler {
  public:
-  explicit Completion(CFlashWriter& writer) : writer_(writer) {}
+  Completion(CFlashWriter& writer, const LineTimeCounter& counter)
+      : writer_(writer), counter_(counter) {}
   void OnTimer(unsigned id) override {
     if (id == TIMER_READ) writer_.SignalTimeout();
+    if (id != TIMER_PROGRESS) return;
+    std::uint32_t position = 0;
+    std::uint32_t maximum = 0;
+    std::int16_t phase = 0;
+    writer_.GetProgress(&position, &maximum, &phase);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (marks_.empty() || marks_.back().phase != phase) {
+      marks_.push_back({phase, Clock::now(), counter_.WireSeconds()});
+    }
+  }
+  std::vector<PhaseMark> Marks() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return marks_;
   }
   void OnMessage(unsigned message, std::intptr_t wParam, std::intptr_t) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -68,6 +89,8 @@ class Completion final : public NotifyHandler {
 
  private:
   CFlashWriter& writer_;
+  const LineTimeCounter& counter_;
+  std::vector<PhaseMark> marks_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool done_ = false;
@@ -150,10 +173,12 @@ struct RunFigures {
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
   double wire = 0;
+  double sentWire = 0;
   double pauses = 0;
   double wall = 0;
   double cpu = 0;
   double radioCpu = 0;
+  std::vector<PhaseMark> marks;  // the last one marks the end
 };
 
 bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
@@ -170,7 +195,7 @@ bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
     LineTimeCounter counter(paced);
     PauseCounter pauses;
     CFlashWriter writer(counter, pauses);
-    Completion completion(writer);
+    Completion completion(writer, counter);
     ThreadedNotify notify(completion);
 
     std::uint32_t allRates = 0;
@@ -188,7 +213,10 @@ bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
     figures.sent = counter.BytesSent();
     figures.received = counter.BytesReceived();
     figures.wire = counter.WireSeconds();
+    figures.sentWire = counter.SentWireSeconds();
     figures.pauses = std::chrono::duration<double>(pauses.Total()).count();
+    figures.marks = completion.Marks();
+    figures.marks.push_back({0, Clock::now(), counter.WireSeconds()});
   }
   // RUSAGE_CHILDREN adds up every child reaped so far.
   static double radioCpuSoFar = 0;
@@ -233,9 +261,21 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(f.sent),
                 static_cast<unsigned long long>(f.received), f.wire, f.pauses, limit, f.wall,
                 f.wall / limit, f.cpu, 100.0 * f.cpu / f.wall, f.radioCpu);
+    // Per phase, to the resolution of the 500 ms progress ticks.
+    for (std::size_t i = 0; i + 1 < f.marks.size(); ++i) {
+      const PhaseMark& a = f.marks[i];
+      const PhaseMark& b = f.marks[i + 1];
+      std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s\n", rate.c_str(), a.phase,
+                  std::chrono::duration<double>(b.at - a.at).count(), b.wire - a.wire);
+    }
     if (!pace) {
-      std::printf("%-8s unpaced: %.3f s beyond the protocol's own pauses\n", rate.c_str(),
-                  f.wall - f.pauses);
+      // The radio answers at once here, but what the tool sends still takes
+      // its time on the line (the tool waits for it before it looks for an
+      // answer); what is left beyond that and the pauses is the tool's own.
+      std::printf(
+          "%-8s unpaced: %.3f s beyond the protocol's pauses; %.3f s of that is the"
+          " tool's own bytes on the line, %.3f s the rest\n",
+          rate.c_str(), f.wall - f.pauses, f.sentWire, f.wall - f.pauses - f.sentWire);
     }
     std::fflush(stdout);
     if (f.result != 0) ++failures;

@@ -3,14 +3,7 @@
 #include <thread>
 
 namespace selkin {
-namespace {
 
-// A sleep wakes a little late; a byte written within this much of the previous
-// byte's end continues the line's schedule instead of starting a new one, so
-// those late wake-ups do not add up over a long frame.
-constexpr std::chrono::microseconds kBackToBack{2000};
-
-}  // namespace
 PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   const PortHandle port = inner_.OpenPort(portName, probe);
   if (!probe && port != INVALID_HANDLE_VALUE) {
@@ -21,6 +14,8 @@ PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
 }
 
 int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
+  // A new rate applies to bytes not yet sent; the old ones go at the old rate.
+  WaitUntilSent();
   const int taken = inner_.SetLineRate(port, rate);
   if (taken != 0) rate_ = rate;
   return taken;
@@ -28,12 +23,20 @@ int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
 
 bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   if (!inner_.WriteByte(port, byte)) return false;
-  if (rate_ == 0) return true;
-  const auto now = Clock::now();
-  const auto start = now > lineFree_ + kBackToBack ? now : lineFree_;
-  lineFree_ = start + std::chrono::nanoseconds(10'000'000'000ull / rate_);
-  if (lineFree_ > now) std::this_thread::sleep_until(lineFree_);
+  if (rate_ != 0) {
+    lineFree_ =
+        std::max(Clock::now(), lineFree_) + std::chrono::nanoseconds(10'000'000'000ull / rate_);
+  }
   return true;
+}
+
+bool TransmitPacer::BytesWaiting(PortHandle port, std::uint32_t& count) {
+  WaitUntilSent();
+  return inner_.BytesWaiting(port, count);
+}
+
+void TransmitPacer::WaitUntilSent() const {
+  if (Clock::now() < lineFree_) std::this_thread::sleep_until(lineFree_);
 }
 
 }  // namespace selkin

@@ -7,16 +7,19 @@
 
 namespace selkin {
 
-// Makes WriteByte return only once the byte has had its time on the wire (10
-// bits at the line rate), as a synchronous write to a serial port does on the
-// platform this protocol was made for. The link-up relies on it: after each
-// burst of zero bytes it checks at once whether the radio has answered, and
-// moves on to the next burst or rate when nothing is there yet. A terminal
-// driver's write returns as soon as the byte is queued (a pseudo-terminal has
-// no line at all), so without this the tool would queue every burst of every
-// rate before the radio has heard the first.
+// Lets the engine look at the line only once the bytes it wrote have had their
+// time on the wire (10 bits each at the line rate), as after a synchronous
+// write to a serial port on the platform this protocol was made for. The
+// link-up relies on it: after each burst of zero bytes it checks at once whether
+// the radio has answered, and moves on to the next burst or rate when nothing
+// is there yet. A terminal driver's write returns as soon as the byte is queued
+// (a pseudo-terminal has no line at all), so without this the tool would queue
+// every burst of every rate before the radio has heard the first. The read
+// deadlines, too, count from the end of a command, not from when it was queued.
 //
-// A driver whose write already waits for the line loses nothing: the byte's
+// Writes themselves are not held back: a frame is queued whole, and the wait
+// comes once, when the engine next asks what is waiting or changes the rate.
+// A driver whose write already waits for the line loses nothing: the bytes'
 // time has then passed and no wait is added.
 class TransmitPacer final : public SerialDriver {
  public:
@@ -28,9 +31,7 @@ class TransmitPacer final : public SerialDriver {
   }
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
-  bool BytesWaiting(PortHandle port, std::uint32_t& count) override {
-    return inner_.BytesWaiting(port, count);
-  }
+  bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
   bool ReadByte(PortHandle port, std::uint8_t& byte) override {
     return inner_.ReadByte(port, byte);
   }
@@ -49,6 +50,9 @@ class TransmitPacer final : public SerialDriver {
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  // Sleeps until every byte written so far has left.
+  void WaitUntilSent() const;
 
   SerialDriver& inner_;
   // The engine's port only (one update at a time, on its worker thread).

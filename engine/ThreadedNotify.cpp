@@ -65,7 +65,9 @@ void ThreadedNotify::Run() {
     }
     const Clock::time_point now = Clock::now();
     if (next->second.due > now) {
-      changed_.wait_until(lock, next->second.due);
+      // A copy: the timer may be killed, and its entry freed, while we wait.
+      const Clock::time_point due = next->second.due;
+      changed_.wait_until(lock, due);
       continue;  // look again: the timers or the queue may have changed
     }
 

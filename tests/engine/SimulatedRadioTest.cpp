@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"unit 3", With([](RadioOptions& o) { o.unit = 3; }), "115200", ERR_COMM},
         Outcome{"block refused", WithFault(Fault::Error(ReplyPoint::kBlock, 0x2A, 3)), "115200",
                 0x2A},
-        Outcome{"block acknowledge lost", WithFault(Fault::Replace(ReplyPoint::kBlock, {}, 40)),
+        Outcome{"end record never acknowledged", WithFault(Fault::Truncate(ReplyPoint::kEndRecord)),
                 "115200", ERR_TIMEOUT},
         Outcome{"cable out mid-block", WithCablePull(Stage::kProgramming, 1000), "115200", ERR_COMM,
                 true},

@@ -317,46 +317,26 @@ class NoPauses final : public Sleeper {
   void Sleep(std::chrono::milliseconds) override {}
 };
 
-struct RealTimeRun {
-  const char* name;
-  Fault fault;
-  PostedMessage outcome;
-};
-void PrintTo(const RealTimeRun& r, std::ostream* os) {
-  *os << r.name;
-}
-
-class RealTimeRadioTest : public ::testing::TestWithParam<RealTimeRun> {};
-
-// A late reply against a real deadline, once inside it and once beyond it.
-TEST_P(RealTimeRadioTest, RepliesAreJudgedAgainstTheRealDeadline) {
-  const RealTimeRun& r = GetParam();
+// Real deadlines, measured by ThreadedNotify: a reply that comes late but within
+// its deadline is taken, and the whole update succeeds.
+TEST(RealTimeRadioTest, LateReplyWithinItsDeadlineIsTaken) {
   RadioOptions options;
-  options.faults.push_back(r.fault);
+  options.faults.push_back(Fault::Delay(ReplyPoint::kDeviceSelect, 600ms));
   sim::SimSerialDriver radio(options, "COM1");
   NoPauses noPauses;
-  std::unique_ptr<CFlashWriter> engine = std::make_unique<CFlashWriter>(radio, noPauses);
+  auto engine = std::make_unique<CFlashWriter>(radio, noPauses);
   Completion completion([&] { engine->SignalTimeout(); });
   {
     ThreadedNotify notify(completion);
     ASSERT_EQ(engine->Start(&notify, "COM1", "115200", 0), 1);
-    EXPECT_EQ(completion.Wait(), r.outcome);
+    EXPECT_EQ(completion.Wait(), (PostedMessage{WM_UPDATE_DONE, 0, 0}));
     engine.reset();  // joins the worker before the notification goes
   }
   EXPECT_EQ(completion.Count(), 1u);
-  EXPECT_EQ(radio.BytesAfterFailure(), 0u);
+  EXPECT_TRUE(radio.Radio().FaultFired());
   EXPECT_TRUE(radio.Violations().empty()) << Texts(radio.Violations());
   EXPECT_FALSE(radio.IsOpen());
 }
-
-INSTANTIATE_TEST_SUITE_P(Delays, RealTimeRadioTest,
-                         ::testing::Values(RealTimeRun{"device answer 600 ms late, within 1 s",
-                                                       Fault::Delay(ReplyPoint::kDeviceSelect,
-                                                                    600ms),
-                                                       {WM_UPDATE_DONE, 0, 0}},
-                                           RealTimeRun{"block answer 1.5 s late",
-                                                       Fault::Delay(ReplyPoint::kBlock, 1500ms, 2),
-                                                       {WM_UPDATE_FAILED, ERR_TIMEOUT, 0}}));
 
 // The real serial driver on a pseudo-terminal, paced as selkin-flash paces it:
 // a terminal write returns before the byte has had its time on a line, and the

@@ -88,6 +88,25 @@ TEST_F(StartTest, RefusesWhileAnUpdateRunsAndJoinsAFinishedOne) {
   EXPECT_THAT(log.Entries(), ::testing::Contains("OpenPort COM2"));
 }
 
+// The engine never leaves a worker running on a destroyed object: an update in
+// progress is cancelled and its worker joined, with the usual clean-up.
+TEST_F(StartTest, DestroyingTheEngineCancelsAndJoinsARunningUpdate) {
+  driver.realTime = true;  // the radio falls silent and no deadline will ever pass
+  Turns turns = LinkUpTurns(images.boot);
+  turns.resize(2);
+  turns[1].reply.clear();
+  driver.Script(turns);
+  ASSERT_EQ(engine->Start(&notify, "COM1", "9600", 0), 1);
+  ASSERT_TRUE(log.WaitFor("SetLineRate 9600"));
+
+  engine.reset();
+  EXPECT_THAT(notify.Messages(), ElementsAre(PostedMessage{WM_UPDATE_FAILED, ERR_CANCELLED, 0}));
+  const std::vector<std::string> entries = log.WithoutReadTimer();
+  EXPECT_THAT(
+      std::vector(entries.end() - 4, entries.end()),
+      ElementsAre("RestoreTimeouts", "ClosePort", "KillTimer 2", "PostMessage 32770 146 0"));
+}
+
 TEST_F(StartTest, GetProgressWritesNothingWhenAPlaceIsMissing) {
   engine->SetProgress(7, 1952, PHASE_PREPARE);
   std::uint32_t position = 99;

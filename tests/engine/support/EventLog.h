@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +16,14 @@ class EventLog {
   void Add(std::string entry) {
     std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));
+    added_.notify_all();
+  }
+  // Waits (the limit only guards against a hang) until `entry` has been added.
+  bool WaitFor(const std::string& entry, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock lock(mutex_);
+    return added_.wait_for(lock, limit, [&] {
+      return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+    });
   }
   std::vector<std::string> Entries() const {
     std::lock_guard lock(mutex_);
@@ -31,6 +42,7 @@ class EventLog {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable added_;
   std::vector<std::string> entries_;
 };
 

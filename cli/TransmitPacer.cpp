@@ -3,6 +3,15 @@
 #include <thread>
 
 namespace selkin {
+namespace {
+
+// A 16550-style transmit FIFO: a write waits once more than this many bytes
+// are still to go, until half of them have gone, so long frames cost one sleep
+// per eight bytes rather than one per byte.
+constexpr std::uint64_t kFifoBytes = 16;
+constexpr std::uint64_t kFifoRefill = 8;
+
+}  // namespace
 
 PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   const PortHandle port = inner_.OpenPort(portName, probe);
@@ -23,9 +32,12 @@ int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
 
 bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   if (!inner_.WriteByte(port, byte)) return false;
-  if (rate_ != 0) {
-    lineFree_ =
-        std::max(Clock::now(), lineFree_) + std::chrono::nanoseconds(10'000'000'000ull / rate_);
+  if (rate_ == 0) return true;
+  const std::chrono::nanoseconds byteTime(10'000'000'000ull / rate_);
+  const auto now = Clock::now();
+  lineFree_ = std::max(now, lineFree_) + byteTime;
+  if (lineFree_ - now > byteTime * kFifoBytes) {
+    std::this_thread::sleep_until(lineFree_ - byteTime * kFifoRefill);
   }
   return true;
 }

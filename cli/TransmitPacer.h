@@ -7,20 +7,20 @@
 
 namespace selkin {
 
-// Lets the engine look at the line only once the bytes it wrote have had their
-// time on the wire (10 bits each at the line rate), as after a synchronous
-// write to a serial port on the platform this protocol was made for. The
-// link-up relies on it: after each burst of zero bytes it checks at once whether
-// the radio has answered, and moves on to the next burst or rate when nothing
-// is there yet. A terminal driver's write returns as soon as the byte is queued
-// (a pseudo-terminal has no line at all), so without this the tool would queue
-// every burst of every rate before the radio has heard the first. The read
-// deadlines, too, count from the end of a command, not from when it was queued.
-//
-// Writes themselves are not held back: a frame is queued whole, and the wait
-// comes once, when the engine next asks what is waiting or changes the rate.
-// A driver whose write already waits for the line loses nothing: the bytes'
-// time has then passed and no wait is added.
+// Keeps the engine's view of the line as it is on a real serial port, where a
+// written byte takes its time on the wire (10 bits at the line rate):
+// - a write returns only once at most a transmit FIFO's worth of bytes is
+//   still waiting to go, as a synchronous serial write does, so a read deadline
+//   that starts after a long frame starts when the frame has (nearly) left;
+// - the engine's next look at what was received, and a rate change, wait until
+//   every byte written has left. The link-up relies on it: after each burst of
+//   zero bytes it checks at once whether the radio has answered, and moves on
+//   when nothing is there yet.
+// A terminal driver's write returns as soon as the byte is queued (a
+// pseudo-terminal has no line at all), so without this the tool would queue
+// every burst of every rate before the radio has heard the first. A driver
+// whose write already waits for the line loses nothing: the bytes' time has
+// then passed and no wait is added.
 class TransmitPacer final : public SerialDriver {
  public:
   explicit TransmitPacer(SerialDriver& inner) : inner_(inner) {}

@@ -598,13 +598,15 @@ void RadioModel::OnBlock() {
     Violate("status inquiry before the fifth block position");
   }
 
+  // Taken before answering: an altered reply ends the session, which drops the frame.
+  const std::vector<std::uint8_t> data(frame_.begin() + 5, frame_.end() - 1);
   if (Answer(ReplyPoint::kBlock, {kAck}, kCmdProgramBlock) != Outcome::kErrorSent) {
-    WriteBlock(address);
+    WriteBlock(address, data);
   }
 }
 
-void RadioModel::WriteBlock(std::uint32_t address) {
-  std::copy(frame_.begin() + 5, frame_.end() - 1, flash_.begin() + address);
+void RadioModel::WriteBlock(std::uint32_t address, const std::vector<std::uint8_t>& data) {
+  std::copy(data.begin(), data.end(), flash_.begin() + address);
   std::fill(written_.begin() + address, written_.begin() + address + options_.unit, true);
   lastBlock_ = address;
   ++blocksWritten_;

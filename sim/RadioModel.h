@@ -135,7 +135,7 @@ class RadioModel {
   void OnEndRecord();
   void OnRead();
   void OnVerifyStatus();
-  void WriteBlock(std::uint32_t address);
+  void WriteBlock(std::uint32_t address, const std::vector<std::uint8_t>& data);
   void FlipIfCovered(std::uint32_t from, std::uint32_t count);
 
   RadioOptions options_;

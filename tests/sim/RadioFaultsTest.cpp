@@ -170,6 +170,25 @@ TEST_F(InProcessRadio, FaultHitsOnlyTheChosenOccurrence) {
   EXPECT_EQ(driver_->Radio().BlocksWritten(), 2u);
 }
 
+TEST_F(InProcessRadio, BlockWithASpoiltAcknowledgeIsStillWritten) {
+  // The radio programs the block; only its answer is lost or damaged on the way.
+  const std::vector<Fault> spoilers = {Fault::Replace(ReplyPoint::kBlock, {}),
+                                       Fault::BadChecksum(ReplyPoint::kBlock),
+                                       Fault::Truncate(ReplyPoint::kBlock)};
+  for (const Fault& fault : spoilers) {
+    RadioOptions options;
+    options.faults = {fault};
+    Open(options);
+    Reach(Stage::kProgramming);
+    const Bytes block = SomeBlock(0);
+    for (std::uint8_t b : block) ASSERT_TRUE(driver_->WriteByte(port_, b));
+    EXPECT_TRUE(std::equal(block.begin() + 5, block.end() - 1, driver_->Radio().Flash().begin()));
+    EXPECT_EQ(StageNow(), Stage::kFailed);
+    driver_->ClosePort(port_);
+    port_ = INVALID_HANDLE_VALUE;
+  }
+}
+
 TEST_F(InProcessRadio, SilentRadioNeverAnswers) {
   RadioOptions options;
   options.silent = true;

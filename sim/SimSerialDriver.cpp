@@ -43,6 +43,7 @@ PortHandle SimSerialDriver::OpenPort(const char* portName, bool probe) {
     // A new update meets the radio at the start of boot mode.
     radio_.BeginSession();
     received_.clear();
+    settled_ = 0;
     toRadioFree_ = fromRadioFree_ = Clock::time_point{};
   }
   return openHandle_;
@@ -60,8 +61,10 @@ bool SimSerialDriver::SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved,
 }
 
 void SimSerialDriver::SettleArrived(Clock::time_point now) {
-  for (Pending& p : received_) {
-    if (p.releaseAt > now) break;
+  // Release times only grow along the queue, so the settled part is a prefix
+  // and each byte is looked at once, not on every poll.
+  while (settled_ < received_.size() && received_[settled_].releaseAt <= now) {
+    Pending& p = received_[settled_++];
     if (!p.heard) p.heard = p.rate == lineRate_ ? p.byte : Garbled(p.byte);
   }
 }
@@ -113,13 +116,8 @@ bool SimSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
 bool SimSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
   std::lock_guard lock(mutex_);
   if (!Usable(port, true) || radio_.CablePulled()) return false;
-  const auto now = Clock::now();
-  std::uint32_t n = 0;
-  for (const Pending& p : received_) {
-    if (p.releaseAt > now) break;
-    ++n;
-  }
-  count = n;
+  SettleArrived(Clock::now());
+  count = static_cast<std::uint32_t>(settled_);
   return true;
 }
 
@@ -130,6 +128,7 @@ bool SimSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
   const Pending& p = received_.front();
   byte = p.heard.value_or(p.rate == lineRate_ ? p.byte : Garbled(p.byte));
   received_.pop_front();
+  if (settled_ > 0) --settled_;
   return true;
 }
 
@@ -145,6 +144,7 @@ void SimSerialDriver::ClosePort(PortHandle port) {
   openHandle_ = INVALID_HANDLE_VALUE;
   openIsProbe_ = false;
   received_.clear();
+  settled_ = 0;
 }
 
 bool SimSerialDriver::QueryLineSettings(PortHandle port) {

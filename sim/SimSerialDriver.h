@@ -86,6 +86,7 @@ class SimSerialDriver final : public selkin::SerialDriver {
   CommTimeouts timeouts_;
 
   std::deque<Pending> received_;
+  std::size_t settled_ = 0;            // how many at the front have arrived
   Clock::time_point toRadioFree_{};    // when the wire towards the radio is free again
   Clock::time_point fromRadioFree_{};  // ... and the wire back
 };

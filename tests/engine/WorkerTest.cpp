@@ -64,6 +64,10 @@ struct UnitCase {
   std::uint32_t verifyMaximum;
 };
 
+void PrintTo(const UnitCase& c, std::ostream* os) {
+  *os << "unit " << c.unit;
+}
+
 class WorkerUpdateTest : public WorkerTest, public ::testing::WithParamInterface<UnitCase> {};
 
 // A whole update against a radio that answers everything, with an image of a

@@ -23,6 +23,10 @@ struct FaultCase {
   bool toolGoesOn;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class InjectedFault : public InProcessRadio, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(InjectedFault, ReplacesTheReply) {

@@ -32,6 +32,10 @@ struct BreachCase {
   bool ends;             // the radio gives up: an error reply or nothing
 };
 
+void PrintTo(const BreachCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Breach : public InProcessRadio, public ::testing::WithParamInterface<BreachCase> {};
 
 TEST_P(Breach, IsRecordedAndAnswered) {

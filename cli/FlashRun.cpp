@@ -75,7 +75,7 @@ void WaitForCompletion(CFlashWriter& writer, const UpdateEvents& events,
       interrupt.Clear();
       if (!cancelling) {
         cancelling = true;
-        display.Note("Cancelling: the port is given back when the radio has stopped...");
+        display.Note("Cancelling: waiting for the update to stop and give the port back...");
       }
     }
     if (cancelling) writer.RequestCancel();

@@ -13,6 +13,10 @@ constexpr std::uint64_t kFifoRefill = 8;
 
 }  // namespace
 
+TransmitPacer::TransmitPacer(SerialDriver& inner)
+    : TransmitPacer(inner, &Clock::now,
+                    [](Clock::time_point t) { std::this_thread::sleep_until(t); }) {}
+
 PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   const PortHandle port = inner_.OpenPort(portName, probe);
   if (!probe && port != INVALID_HANDLE_VALUE) {
@@ -34,10 +38,10 @@ bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   if (!inner_.WriteByte(port, byte)) return false;
   if (rate_ == 0) return true;
   const std::chrono::nanoseconds byteTime(10'000'000'000ull / rate_);
-  const auto now = Clock::now();
+  const auto now = now_();
   lineFree_ = std::max(now, lineFree_) + byteTime;
   if (lineFree_ - now > byteTime * kFifoBytes) {
-    std::this_thread::sleep_until(lineFree_ - byteTime * kFifoRefill);
+    sleepUntil_(lineFree_ - byteTime * kFifoRefill);
   }
   return true;
 }
@@ -48,7 +52,7 @@ bool TransmitPacer::BytesWaiting(PortHandle port, std::uint32_t& count) {
 }
 
 void TransmitPacer::WaitUntilSent() const {
-  if (Clock::now() < lineFree_) std::this_thread::sleep_until(lineFree_);
+  if (now_() < lineFree_) sleepUntil_(lineFree_);
 }
 
 }  // namespace selkin

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "serial/SerialDriver.h"
 
@@ -23,7 +24,14 @@ namespace selkin {
 // then passed and no wait is added.
 class TransmitPacer final : public SerialDriver {
  public:
-  explicit TransmitPacer(SerialDriver& inner) : inner_(inner) {}
+  using Clock = std::chrono::steady_clock;
+  // Seams for tests that run the line on virtual time.
+  using NowFunction = std::function<Clock::time_point()>;
+  using SleepUntilFunction = std::function<void(Clock::time_point)>;
+
+  explicit TransmitPacer(SerialDriver& inner);
+  TransmitPacer(SerialDriver& inner, NowFunction now, SleepUntilFunction sleepUntil)
+      : inner_(inner), now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
 
   PortHandle OpenPort(const char* portName, bool probe) override;
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
@@ -49,12 +57,12 @@ class TransmitPacer final : public SerialDriver {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // Sleeps until every byte written so far has left.
   void WaitUntilSent() const;
 
   SerialDriver& inner_;
+  NowFunction now_;
+  SleepUntilFunction sleepUntil_;
   // The engine's port only (one update at a time, on its worker thread).
   std::uint32_t rate_ = 0;
   Clock::time_point lineFree_{};

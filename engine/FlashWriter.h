@@ -112,6 +112,8 @@ class CFlashWriter {
   // Steps 6 to 9 of the worker: the three phases with their pauses.
   int RunPhases();
   // Shared helpers of the command steps.
+  // A single-byte command whose only good answer is the acknowledge.
+  int SendExpectingAck(std::uint8_t command);
   int SendCommandByte(std::uint8_t command, std::uint32_t replyCapacity, std::uint32_t* count,
                       std::uint8_t* reply);
   int UploadProgram(std::span<const std::uint8_t> program, std::uint8_t errorReplyCode);

@@ -123,25 +123,22 @@ int CFlashWriter::RequestRate(std::uint32_t rate) {
 }
 
 int CFlashWriter::ConfirmRate() {
-  std::uint8_t reply[1] = {};
-  std::uint32_t count = 0;
-  const int result = SendCommandByte(REPLY_ACK, sizeof reply, &count, reply);
-  if (result != 0) return result;
-  return reply[0] == REPLY_ACK ? 0 : ERR_COMM;
+  return SendExpectingAck(REPLY_ACK);
 }
 
 int CFlashWriter::EnterProgramming() {
-  std::uint8_t reply[1] = {};
-  std::uint32_t count = 0;
-  const int result = SendCommandByte(CMD_ENTER_PROGRAMMING, sizeof reply, &count, reply);
-  if (result != 0) return result;
-  return reply[0] == REPLY_ACK ? 0 : ERR_COMM;
+  return SendExpectingAck(CMD_ENTER_PROGRAMMING);
 }
 
 int CFlashWriter::SelectUserArea() {
+  return SendExpectingAck(CMD_SELECT_USER_AREA);
+}
+
+int CFlashWriter::SendExpectingAck(std::uint8_t command) {
+  // Room for one byte only: anything but the acknowledge fails after its first byte.
   std::uint8_t reply[1] = {};
   std::uint32_t count = 0;
-  const int result = SendCommandByte(CMD_SELECT_USER_AREA, sizeof reply, &count, reply);
+  const int result = SendCommandByte(command, sizeof reply, &count, reply);
   if (result != 0) return result;
   return reply[0] == REPLY_ACK ? 0 : ERR_COMM;
 }

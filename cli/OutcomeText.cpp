@@ -51,7 +51,7 @@ bool IsEngineCode(int code) {
 
 }  // namespace
 
-const char* ResultMessage(int code) {
+const char* OutcomeMessage(int code) {
   const ResultMessageRow* row = kResultMessages;
   while (row->code != code && row->code != -1) ++row;
   return row->text;
@@ -140,7 +140,7 @@ std::string FailureReport(int code, const std::string& port, OpenFailure openFai
   char codeLine[48];
   std::snprintf(codeLine, sizeof codeLine, "Result code: 0x%02X (%d)", static_cast<unsigned>(code),
                 code);
-  std::string report = ResultMessage(code);
+  std::string report = OutcomeMessage(code);
   report += '\n';
   report += codeLine;
   report += '\n';

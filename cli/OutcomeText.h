@@ -7,7 +7,7 @@ namespace selkin {
 
 // The window's words for a result code: the first row of its table that holds
 // the code, or "The unexpected error occurred." for any other (0 included).
-const char* ResultMessage(int code);
+const char* OutcomeMessage(int code);
 
 // The window's two success texts, to the letter.
 const char* SuccessText();

@@ -17,7 +17,7 @@ void ProgressDisplay::Show(const ProgressSnapshot& snapshot) {
   if (anyPhaseShown_ && snapshot.phase == lastPhase_) return;
   anyPhaseShown_ = true;
   lastPhase_ = snapshot.phase;
-  const char* text = PhaseText(snapshot.phase);
+  const char* text = PhaseCaption(snapshot.phase);
   if (*text != '\0') out_ << text << '\n' << std::flush;
 }
 

@@ -26,7 +26,7 @@ constexpr int kPhaseColumnWidth = 37;
 
 }  // namespace
 
-const char* PhaseText(std::int16_t phase) {
+const char* PhaseCaption(std::int16_t phase) {
   const PhaseTextRow* row = kPhaseTexts;
   while (row->phase != phase && row->phase != -1) ++row;
   return row->text;
@@ -43,7 +43,7 @@ std::string RenderProgressLine(const ProgressSnapshot& snapshot) {
   const int filled = static_cast<int>(percent) * kProgressBarWidth / 100;
 
   char head[80];
-  std::snprintf(head, sizeof head, "%-*s %3u%% [", kPhaseColumnWidth, PhaseText(snapshot.phase),
+  std::snprintf(head, sizeof head, "%-*s %3u%% [", kPhaseColumnWidth, PhaseCaption(snapshot.phase),
                 static_cast<unsigned>(percent));
   std::string line = head;
   line.append(static_cast<std::size_t>(filled), '#');

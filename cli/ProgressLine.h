@@ -13,7 +13,7 @@ struct ProgressSnapshot {
 };
 
 // The window's phase words: "" for an id the table does not hold.
-const char* PhaseText(std::int16_t phase);
+const char* PhaseCaption(std::int16_t phase);
 
 // position * 100 / maximum in unsigned 32-bit arithmetic, truncated, capped at
 // 100, exactly as the window computes it. Only meaningful for maximum > 0.

@@ -35,7 +35,7 @@ TEST(OutcomeTextTest, MessagesAndExitStatusFollowTheResultTable) {
       {-1, "The unexpected error occurred.", 1},
   };
   for (const OutcomeRow& row : rows) {
-    EXPECT_STREQ(ResultMessage(row.code), row.message) << row.code;
+    EXPECT_STREQ(OutcomeMessage(row.code), row.message) << row.code;
     EXPECT_EQ(ExitStatusForResult(row.code), row.exitStatus) << row.code;
   }
   EXPECT_EQ(ExitStatusForResult(0), 0);
@@ -58,7 +58,7 @@ TEST(OutcomeTextTest, FailureReportGivesCodeAndWhatToTry) {
   };
   for (const Case& c : cases) {
     const std::string report = FailureReport(c.code, "COM3", c.openFailure);
-    EXPECT_EQ(report.rfind(std::string(ResultMessage(c.code)) + "\n", 0), 0u) << report;
+    EXPECT_EQ(report.rfind(std::string(OutcomeMessage(c.code)) + "\n", 0), 0u) << report;
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
   }
   EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", OpenFailure::kUnknown),

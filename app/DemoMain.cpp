@@ -6,7 +6,7 @@
 // A pseudo-terminal takes every write at once, where a serial port's write
 // returns only as the byte goes out; the link-up depends on the latter (it looks
 // for the radio's answer right after each burst), so the tool's writes are
-// paced to the line as well.
+// paced to the line, as the window's own platform driver paces them.
 //
 // It keeps a guard of its own, so one demo runs at a time and it never stands
 // in the way of the real program (nor the real program in its way).
@@ -18,9 +18,9 @@
 #include <string>
 
 #include "app/UpdateApp.h"
-#include "cli/TransmitPacer.h"
 #include "engine/Sleeper.h"
 #include "serial/PosixSerialDriver.h"
+#include "serial/TransmitPacer.h"
 #include "sim/PtyRadioServer.h"
 #include "ui/DialogTexts.h"
 #include "ui/UpdateDlg.h"

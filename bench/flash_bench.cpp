@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "bench/LineTimeCounter.h"
-#include "cli/TransmitPacer.h"
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
 #include "serial/PortTables.h"
 #include "serial/PosixSerialDriver.h"
+#include "serial/TransmitPacer.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 

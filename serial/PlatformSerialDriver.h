@@ -5,7 +5,9 @@
 namespace selkin {
 
 // The process-wide driver for this platform's serial ports, with the default
-// port-name mapping. It keeps no per-port state, so every thread may share it.
+// port-name mapping, its writes paced to the line (TransmitPacer). Only the
+// port an update drives has pacing state, kept on the update's worker thread;
+// probe handles have none, so discovery may share the driver from any thread.
 SerialDriver& PlatformSerialDriver();
 
 }  // namespace selkin

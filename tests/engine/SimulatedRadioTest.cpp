@@ -7,12 +7,12 @@
 #include <functional>
 #include <mutex>
 
-#include "cli/TransmitPacer.h"
 #include "engine/FirmwareImages.h"
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
 #include "serial/PortTables.h"
 #include "serial/PosixSerialDriver.h"
+#include "serial/TransmitPacer.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/SimSerialDriver.h"
 #include "support/EventLog.h"

@@ -11,17 +11,20 @@ namespace selkin {
 // Keeps the engine's view of the line as it is on a real serial port, where a
 // written byte takes its time on the wire (10 bits at the line rate):
 // - a write returns only once at most a transmit FIFO's worth of bytes is
-//   still waiting to go, as a synchronous serial write does, so a read deadline
-//   that starts after a long frame starts when the frame has (nearly) left;
+//   still waiting to go, as a synchronous serial write does;
 // - the engine's next look at what was received, and a rate change, wait until
-//   every byte written has left. The link-up relies on it: after each burst of
-//   zero bytes it checks at once whether the radio has answered, and moves on
-//   when nothing is there yet.
-// A terminal driver's write returns as soon as the byte is queued (a
-// pseudo-terminal has no line at all), so without this the tool would queue
-// every burst of every rate before the radio has heard the first. A driver
-// whose write already waits for the line loses nothing: the bytes' time has
-// then passed and no wait is added.
+//   every byte written has left.
+// Why: a POSIX write returns as soon as the byte is queued, and a
+// pseudo-terminal never paces at all. Without this the link-up, which checks
+// for the radio's answer right after each burst of zero bytes, would send every
+// burst of every rate before the radio has heard the first, and a read deadline
+// would start while a long frame is still on its way (at 9600 that eats most of
+// a reply's time). A driver whose write already waits for the line loses
+// nothing: the bytes' time has then passed and no wait is added.
+//
+// The pacing state belongs to the one port an update drives, on its worker
+// thread; probe handles pass straight through, so discovery may share the
+// pacer from another thread meanwhile.
 class TransmitPacer final : public SerialDriver {
  public:
   using Clock = std::chrono::steady_clock;

@@ -1,4 +1,4 @@
-#include "cli/TransmitPacer.h"
+#include "serial/TransmitPacer.h"
 
 #include <thread>
 

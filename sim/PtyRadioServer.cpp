@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -133,12 +134,22 @@ void PtyRadioServer::CloseAll() {
 }
 
 void PtyRadioServer::Serve() {
+  // A paced reply is due one byte time (87 us at 115200) after the command's
+  // last byte; the default 50 us timer slack of a thread would add almost as
+  // much again to every wait. Without the request the waits are only less exact.
+  [[maybe_unused]] int ignored = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   for (;;) {
-    int timeoutMs = -1;
+    // Exact to the nanosecond: a timeout rounded up to whole milliseconds
+    // releases every reply up to a millisecond late.
+    timespec timeout{};
+    const timespec* timeoutOrNone = nullptr;
     if (toolAttached_ && !outgoing_.empty() && !waitingToWrite_) {
-      const auto left = outgoing_.front().releaseAt - Clock::now();
-      timeoutMs = static_cast<int>(
-          std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+      const auto left =
+          std::max(Clock::duration::zero(), outgoing_.front().releaseAt - Clock::now());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+      timeoutOrNone = &timeout;
     }
     const short masterEvents =
         toolAttached_ ? static_cast<short>(POLLIN | (waitingToWrite_ ? POLLOUT : 0)) : 0;
@@ -146,7 +157,7 @@ void PtyRadioServer::Serve() {
     pollfd fds[3] = {{stopRead_, POLLIN, 0},
                      {inotify_, POLLIN, 0},
                      {toolAttached_ ? master_ : -1, masterEvents, 0}};
-    const int r = poll(fds, 3, timeoutMs);
+    const int r = ppoll(fds, 3, timeoutOrNone, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;

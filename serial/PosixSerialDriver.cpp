@@ -253,16 +253,21 @@ bool PosixSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
 bool PosixSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
   const int fd = ToFd(port);
   if (fd < 0) return false;
-  // A hung-up terminal still answers FIONREAD with what it had; the hang-up
-  // itself is the failure.
-  pollfd p{fd, POLLIN, 0};
-  int r;
-  do {
-    r = poll(&p, 1, 0);
-  } while (r < 0 && errno == EINTR);
-  if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
+  // A byte that is waiting can be read whatever the line's state, so the
+  // hang-up is looked for only when nothing is: one system call per received
+  // byte instead of two. (Linux fails FIONREAD on a hung-up terminal anyway;
+  // where a system answers it, the hang-up fails the first look that finds
+  // nothing, and the engine is then waiting for a byte that cannot come.)
+  if (waiting == 0) {
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+      r = poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+  }
   count = static_cast<std::uint32_t>(waiting);
   return true;
 }

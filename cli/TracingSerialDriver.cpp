@@ -84,8 +84,8 @@ bool TracingSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
 }
 
 void TracingSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                                       const WakeSignal& wake) {
-  inner_.WaitReadable(port, maxWait, wake);
+                                       const WakeSignal& wake, std::uint32_t bytesWanted) {
+  inner_.WaitReadable(port, maxWait, wake, bytesWanted);
 }
 
 }  // namespace selkin

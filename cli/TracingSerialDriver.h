@@ -30,8 +30,8 @@ class TracingSerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                    const WakeSignal& wake) override;
+  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
+                    std::uint32_t bytesWanted = 1) override;
 
  private:
   void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -50,7 +50,9 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
       ++stored;
     } else {
       // Sleep until a byte may be there, or a cancel or the deadline wakes us.
-      m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake);
+      // Told how many are still to come, the driver may sleep on until most of
+      // them are there, so a long reply costs a few wake-ups, not one per byte.
+      m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake, count - stored);
     }
     // Cancel before timeout, after every poll, also after the last byte.
     if (m_bCancel.load() == 1) {

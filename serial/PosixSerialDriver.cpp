@@ -139,6 +139,21 @@ int PollMilliseconds(std::chrono::steady_clock::duration d) {
   return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
 }
 
+// One byte's time on the line (start, 8 data, stop bits) at the rate the port
+// receives at now; zero when that rate is none of the table's.
+std::chrono::nanoseconds ReceiveByteTime(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return std::chrono::nanoseconds::zero();
+  const speed_t in = cfgetispeed(&t);
+  for (const RateEntry& row : g_rateTable) {
+    speed_t speed;
+    if (SpeedForRate(row.rate, speed) && speed == in) {
+      return std::chrono::nanoseconds(10'000'000'000ull / row.rate);
+    }
+  }
+  return std::chrono::nanoseconds::zero();
+}
+
 // More queued output than a UART's FIFO holds makes WriteByte wait for the wire.
 constexpr int kMaxQueuedOutput = 16;
 
@@ -307,11 +322,33 @@ bool PosixSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
 }
 
 void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                                     const WakeSignal& wake) {
+                                     const WakeSignal& wake, std::uint32_t bytesWanted) {
+  const int fd = ToFd(port);
   // poll skips a negative descriptor, so an unusable handle waits on `wake` alone.
-  pollfd fds[2] = {{ToFd(port), POLLIN, 0}, {wake.NativeHandle(), POLLIN, 0}};
+  pollfd fds[2] = {{fd, POLLIN, 0}, {wake.NativeHandle(), POLLIN, 0}};
   // Any return, EINTR included, is fine: the caller polls the port again.
-  [[maybe_unused]] int ignored = poll(fds, 2, PollMilliseconds(maxWait));
+  const int r = poll(fds, 2, PollMilliseconds(maxWait));
+  const bool onlyReadable = r > 0 && fds[0].revents == POLLIN && fds[1].revents == 0;
+  if (!onlyReadable || bytesWanted <= 1) return;
+
+  // The first bytes of a longer reply are here. The rest follows one byte time
+  // apart, and a terminal (a low-latency adapter, a pseudo-terminal) hands each
+  // over as it comes: the caller would wake, read one byte and sleep again for
+  // every byte of it. Sleeping through the time the rest needs on the line lets
+  // it pile up and be read in one run. Only the wake signal ends this sleep
+  // early, so a cancel or a deadline still ends it at once.
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return;
+  if (static_cast<std::uint32_t>(waiting) >= bytesWanted) return;
+  const std::chrono::nanoseconds byteTime = ReceiveByteTime(fd);
+  if (byteTime == std::chrono::nanoseconds::zero()) return;  // rate unknown: no guess
+  const std::chrono::nanoseconds rest = std::min<std::chrono::nanoseconds>(
+      byteTime * (bytesWanted - static_cast<std::uint32_t>(waiting)), maxWait);
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(rest.count() / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(rest.count() % 1'000'000'000);
+  pollfd wakeOnly{wake.NativeHandle(), POLLIN, 0};
+  [[maybe_unused]] int ignored = ppoll(&wakeOnly, 1, &ts, nullptr);
 }
 
 }  // namespace selkin

@@ -37,8 +37,11 @@ class PosixSerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                    const WakeSignal& wake) override;
+  // Once the port is readable and more than one byte is wanted, sleeps on
+  // `wake` alone through the time the rest of them needs on the line (at most
+  // `maxWait` more), so a reply is read in one run rather than byte by byte.
+  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
+                    std::uint32_t bytesWanted = 1) override;
 
  private:
   PortResolver resolver_;

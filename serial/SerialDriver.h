@@ -64,9 +64,12 @@ class SerialDriver {
 
   // Sleeps in the kernel until a byte may be waiting, `wake` is notified, or
   // `maxWait` has passed, whichever comes first. Callers poll BytesWaiting again
-  // afterwards, so a spurious return is harmless.
+  // afterwards, so a spurious return is harmless. `bytesWanted` is how many
+  // bytes the caller still expects; a driver may then sleep on once the first
+  // has come, until about that many may be there (never past `maxWait` again,
+  // and never once `wake` is notified).
   virtual void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                            const WakeSignal& wake) = 0;
+                            const WakeSignal& wake, std::uint32_t bytesWanted = 1) = 0;
 };
 
 }  // namespace selkin

@@ -162,7 +162,7 @@ bool SimSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
 }
 
 void SimSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                                   const WakeSignal& wake) {
+                                   const WakeSignal& wake, std::uint32_t /*bytesWanted*/) {
   const auto now = Clock::now();
   auto until = now + std::max(maxWait, std::chrono::milliseconds(0));
   {

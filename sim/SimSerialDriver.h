@@ -40,8 +40,10 @@ class SimSerialDriver final : public selkin::SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                    const WakeSignal& wake) override;
+  // Returns when the next byte is due; in-process bytes are handed over as
+  // they fall due whatever `bytesWanted` says.
+  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
+                    std::uint32_t bytesWanted = 1) override;
 
   RadioModel& Radio() { return radio_; }
 

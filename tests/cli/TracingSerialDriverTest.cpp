@@ -47,7 +47,8 @@ class QueuePort final : public SerialDriver {
   void ClosePort(PortHandle) override { closed = true; }
   bool QueryLineSettings(PortHandle) override { return true; }
   bool TryLineRate(PortHandle, std::uint32_t) override { return true; }
-  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&) override {}
+  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
+                    std::uint32_t) override {}
 };
 
 TEST(TracingSerialDriverTest, PassesEveryCallOnAndLogsBytesWithTheirTime) {

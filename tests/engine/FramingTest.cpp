@@ -89,6 +89,20 @@ TEST_F(FramingTest, ReceiveWithNothingArrivingTimesOutAtItsDeadlineWithoutSpinni
   EXPECT_EQ(driver.polls, pollsBefore + 1);
 }
 
+// The driver learns how much of the reply is still to come, so it can let the
+// rest pile up instead of waking for each byte.
+TEST_F(FramingTest, EveryWaitTellsTheDriverHowManyBytesAreStillToCome) {
+  for (std::uint32_t alreadyThere : {0u, 2u, 4u}) {
+    engine->SetFlags(0, 0);
+    driver.wantedAtWaits.clear();
+    driver.Preload(Bytes(alreadyThere, 0x5A));
+    std::uint8_t buffer[5] = {};
+    EXPECT_EQ(engine->Receive(5, 1, buffer), ERR_TIMEOUT);
+    ASSERT_FALSE(driver.wantedAtWaits.empty());
+    for (std::uint32_t wanted : driver.wantedAtWaits) EXPECT_EQ(wanted, 5 - alreadyThere);
+  }
+}
+
 TEST_F(FramingTest, ReceiveReportsAPortThatFails) {
   driver.pullCableAtWrite = 0;
   std::uint8_t byte = 0;

@@ -76,7 +76,10 @@ class FakeDriver final : public SerialDriver {
   bool BytesWaiting(PortHandle, std::uint32_t&) override { return Misuse(); }
   bool ReadByte(PortHandle, std::uint8_t&) override { return Misuse(); }
   void RestoreTimeouts(PortHandle, const CommTimeouts&) override { Misuse(); }
-  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&) override { Misuse(); }
+  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
+                    std::uint32_t) override {
+    Misuse();
+  }
 
  private:
   bool IsOpen(PortHandle port) {

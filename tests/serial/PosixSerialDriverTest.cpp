@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PseudoTerminal.h"
@@ -288,6 +290,32 @@ TEST_F(PosixSerialDriverTest, WaitReadableEndsOnAByteOnAWakeAndAtItsBound) {
   start = steady_clock::now();
   driver_.WaitReadable(port, bound, wake_);
   EXPECT_GE(steady_clock::now() - start, bound);
+}
+
+// With more than one byte wanted, the wait goes on after the first has come,
+// so the rest of a reply piles up; the wake signal (a cancel, a deadline) still
+// ends it at once, whatever the rest would need on the line.
+TEST_F(PosixSerialDriverTest, WaitingForTheRestOfAReplyEndsOnTheWakeSignal) {
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(driver_.SetLineRate(port, 9600), 1);
+  pty_.Write({0x52});
+
+  std::atomic<bool> woken{false};
+  std::thread farEnd([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    pty_.Write({0x00, 0x00, 0x01});
+    woken.store(true);
+    wake_.Notify();
+  });
+  // A million bytes at 9600 would need far longer than kLongWait.
+  const auto start = steady_clock::now();
+  driver_.WaitReadable(port, kLongWait, wake_, 1'000'000);
+  const bool returnedAfterWake = woken.load();
+  farEnd.join();
+  EXPECT_LT(steady_clock::now() - start, kLongWait) << "the wake signal must end the wait";
+  EXPECT_TRUE(returnedAfterWake) << "returned at the first byte instead of waiting for the rest";
+  EXPECT_EQ(ReceiveFromPort(port, 4), (std::vector<std::uint8_t>{0x52, 0x00, 0x00, 0x01}));
 }
 
 }  // namespace

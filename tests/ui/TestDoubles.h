@@ -71,7 +71,8 @@ class ProbeOnlyDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&) override {}
+  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
+                    std::uint32_t) override {}
 
   // Changes what a port takes from now on (0: none).
   void SetHighestRate(const std::string& port, std::uint32_t rate) { highestRate_[port] = rate; }

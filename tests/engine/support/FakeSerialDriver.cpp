@@ -170,9 +170,10 @@ bool FakeSerialDriver::TryLineRate(PortHandle, std::uint32_t) {
 }
 
 void FakeSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                                    const WakeSignal& wake) {
+                                    const WakeSignal& wake, std::uint32_t bytesWanted) {
   if (!Usable(port, "WaitReadable")) return;
   ++waits;
+  wantedAtWaits.push_back(bytesWanted);
   emptyPollsInARow_ = 0;
   if (realTime) {
     pollfd fd{wake.NativeHandle(), POLLIN, 0};

@@ -61,10 +61,11 @@ class FakeSerialDriver final : public SerialDriver {
   std::vector<std::uint32_t> writeRates;  // the line rate each byte went out at
   std::vector<std::string> deviations;    // script mismatches and contract breaches
   std::uint32_t lineRate = 0;
-  std::size_t polls = 0;       // BytesWaiting calls
-  std::size_t emptyPolls = 0;  // ... that found nothing
-  std::size_t waits = 0;       // WaitReadable calls
-  std::size_t reads = 0;       // bytes read
+  std::size_t polls = 0;                     // BytesWaiting calls
+  std::size_t emptyPolls = 0;                // ... that found nothing
+  std::size_t waits = 0;                     // WaitReadable calls
+  std::vector<std::uint32_t> wantedAtWaits;  // bytesWanted of each of them
+  std::size_t reads = 0;                     // bytes read
   bool ScriptDone() const { return step_ == script_.size(); }
   std::size_t Unread() const { return rx_.size(); }
   std::optional<CommTimeouts> restored;
@@ -80,8 +81,8 @@ class FakeSerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                    const WakeSignal& wake) override;
+  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
+                    std::uint32_t bytesWanted) override;
 
  private:
   struct Pending {

@@ -50,7 +50,8 @@ class SimOnVirtualTime final : public SerialDriver {
   bool TryLineRate(PortHandle port, std::uint32_t rate) override {
     return radio_.TryLineRate(port, rate);
   }
-  void WaitReadable(PortHandle port, std::chrono::milliseconds, const WakeSignal&) override {
+  void WaitReadable(PortHandle port, std::chrono::milliseconds, const WakeSignal&,
+                    std::uint32_t) override {
     std::uint32_t waiting = 0;
     if (!radio_.BytesWaiting(port, waiting) || waiting > 0) return;
     if (!time_.AdvanceToNext(std::nullopt) && onStuck) onStuck();

@@ -8,6 +8,7 @@
 #include "serial/PortTables.h"
 
 #if defined(__linux__)
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -25,6 +26,17 @@ void LowerCurrentThreadPriority() {
   errno = 0;
   const int current = getpriority(PRIO_PROCESS, self);
   if (errno == 0) (void)setpriority(PRIO_PROCESS, self, current + 1);
+#endif
+}
+
+// The worker's sleeps are measured in byte times (87 us at 115200): the
+// transmit pacing and the waits for the rest of a reply. Linux lets a thread's
+// timers run late by its timer slack, 50 us by default, which would add most of
+// a byte time to each of them. Where the request is refused they are only less
+// exact.
+void TightenCurrentThreadTimers() {
+#if defined(__linux__)
+  (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
 }
 
@@ -66,6 +78,7 @@ int CFlashWriter::Start(UpdateNotify* notify, const char* portName, const char* 
   try {
     m_worker = std::thread([this] {
       LowerCurrentThreadPriority();
+      TightenCurrentThreadTimers();
       WorkerProc(this);
     });
   } catch (const std::system_error&) {

@@ -19,8 +19,9 @@ bool ThreadedNotify::SetTimer(unsigned id, unsigned periodMs) {
   std::lock_guard lock(mutex_);
   if (stopping_) return false;
   const std::chrono::milliseconds period(periodMs);
-  timers_[id] = Timer{period, Clock::now() + period};
-  changed_.notify_one();
+  const Timer timer{period, Clock::now() + period};
+  timers_[id] = timer;
+  if (timer.due < sleepsUntil_) changed_.notify_one();
   return true;
 }
 
@@ -60,14 +61,18 @@ void ThreadedNotify::Run() {
       if (next == timers_.end() || it->second.due < next->second.due) next = it;
     }
     if (next == timers_.end()) {
+      sleepsUntil_ = Clock::time_point::max();
       changed_.wait(lock);
+      sleepsUntil_ = Clock::time_point::min();
       continue;
     }
     const Clock::time_point now = Clock::now();
     if (next->second.due > now) {
       // A copy: the timer may be killed, and its entry freed, while we wait.
       const Clock::time_point due = next->second.due;
+      sleepsUntil_ = due;
       changed_.wait_until(lock, due);
+      sleepsUntil_ = Clock::time_point::min();
       continue;  // look again: the timers or the queue may have changed
     }
 

@@ -64,6 +64,11 @@ class ThreadedNotify final : public UpdateNotify {
   std::map<unsigned, Timer> timers_;
   std::deque<Message> messages_;
   bool stopping_ = false;
+  // Until when the delivery thread sleeps (max: until notified; min: it is
+  // awake). A timer that falls due later needs no wake-up: the engine re-arms
+  // its read timer on every reply, and waking the thread each time for nothing
+  // would cost a context switch per reply.
+  Clock::time_point sleepsUntil_ = Clock::time_point::min();
   std::optional<unsigned> tickRunning_;  // the id whose OnTimer runs now
   std::condition_variable tickDone_;
   std::thread thread_;  // last: starts once everything above exists

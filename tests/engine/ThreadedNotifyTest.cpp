@@ -129,6 +129,21 @@ TEST(ThreadedNotifyTest, HandlerMayKillItsOwnTimer) {
   EXPECT_EQ(recorder.TicksAfterKill(), 0);
 }
 
+// The delivery thread sleeps until its next tick; a timer that falls due sooner
+// must wake it, one that falls due later need not.
+TEST(ThreadedNotifyTest, ASoonerTimerWakesTheThreadSleepingForALaterOne) {
+  Recorder recorder;
+  ThreadedNotify notify(recorder);
+  ASSERT_TRUE(notify.SetTimer(TIMER_PROGRESS, 3'600'000));
+  ASSERT_TRUE(notify.SetTimer(TIMER_READ, 7'200'000));
+  // Once the message is through, the thread goes to sleep for the hour.
+  ASSERT_TRUE(notify.PostMessage(WM_UPDATE_DONE, 0, 0));
+  ASSERT_TRUE(recorder.WaitForMessages(1));
+  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(notify.SetTimer(TIMER_READ, 1));  // re-armed: now due first
+  EXPECT_TRUE(recorder.WaitForTicks(TIMER_READ, 2)) << "slept on towards the hour-long timer";
+}
+
 TEST(ThreadedNotifyTest, RefusesAPeriodOfZeroAndStopsWithTimersArmed) {
   Recorder recorder;
   {

@@ -154,9 +154,6 @@ std::chrono::nanoseconds ReceiveByteTime(int fd) {
   return std::chrono::nanoseconds::zero();
 }
 
-// More queued output than a UART's FIFO holds makes WriteByte wait for the wire.
-constexpr int kMaxQueuedOutput = 16;
-
 }  // namespace
 
 PosixSerialDriver::PosixSerialDriver(PortResolver resolver,
@@ -252,24 +249,29 @@ bool PosixSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
   }
-  // A synchronous serial write returns when the byte is on its way, so the
-  // program never runs more than a FIFO ahead of the wire. Kernel queues are
-  // kilobytes deep: without this a burst or a rate change would be judged by
-  // when it was queued, not when it was sent. A pseudo-terminal queues nothing.
-  int queued = 0;
-  if (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > kMaxQueuedOutput) {
-    while (tcdrain(fd) != 0) {
-      if (errno != EINTR) return false;
-    }
-  }
+  // The byte is queued, not yet sent: TransmitPacer, in front of this driver
+  // on every path that updates a radio, gives it its time on the line.
   return true;
 }
 
 bool PosixSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
   const int fd = ToFd(port);
   if (fd < 0) return false;
+  // The engine asks before every byte it reads. Bytes the kernel has already
+  // counted stay readable until this process reads them (the port is opened
+  // exclusively), so the kernel is asked again only once they are used up:
+  // one system call per run of bytes instead of one per byte.
+  if (countedPort_.load(std::memory_order_relaxed) == fd) {
+    const std::uint32_t known = countedBytes_.load(std::memory_order_relaxed);
+    if (known > 0) {
+      count = known;
+      return true;
+    }
+  }
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
+  countedBytes_.store(static_cast<std::uint32_t>(waiting), std::memory_order_relaxed);
+  countedPort_.store(fd, std::memory_order_relaxed);
   // A byte that is waiting can be read whatever the line's state, so the
   // hang-up is looked for only when nothing is: one system call per received
   // byte instead of two. (Linux fails FIONREAD on a hung-up terminal anyway;
@@ -292,7 +294,13 @@ bool PosixSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
   if (fd < 0) return false;
   for (;;) {
     const ssize_t n = read(fd, &byte, 1);
-    if (n == 1) return true;
+    if (n == 1) {
+      if (countedPort_.load(std::memory_order_relaxed) == fd) {
+        const std::uint32_t known = countedBytes_.load(std::memory_order_relaxed);
+        if (known > 0) countedBytes_.store(known - 1, std::memory_order_relaxed);
+      }
+      return true;
+    }
     if (n < 0 && errno == EINTR) continue;
     return false;
   }
@@ -300,7 +308,16 @@ bool PosixSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
 
 void PosixSerialDriver::ClosePort(PortHandle port) {
   const int fd = ToFd(port);
-  if (fd >= 0) CloseExclusive(fd);  // closing also releases the lock
+  if (fd < 0) return;
+  // The next port opened may get the same descriptor number.
+  ForgetCount(fd);
+  CloseExclusive(fd);  // closing also releases the lock
+}
+
+void PosixSerialDriver::ForgetCount(int fd) {
+  if (countedPort_.load(std::memory_order_relaxed) != fd) return;
+  countedPort_.store(-1, std::memory_order_relaxed);
+  countedBytes_.store(0, std::memory_order_relaxed);
 }
 
 bool PosixSerialDriver::QueryLineSettings(PortHandle port) {

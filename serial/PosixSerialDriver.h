@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
@@ -8,8 +10,13 @@
 namespace selkin {
 
 // The port operations on a POSIX terminal device (termios). The handle is the
-// file descriptor. Keeps no state of its own, so one instance may serve the
-// worker and discovery at once.
+// file descriptor. Its only state is how many received bytes the port being
+// read is known to hold (see BytesWaiting); probe handles are never read, so
+// one instance may serve the worker and discovery at once.
+//
+// WriteByte returns once the kernel has queued the byte; it does not wait for
+// the line. TransmitPacer, which PlatformSerialDriver puts in front of it, gives
+// written bytes their time on the wire.
 //
 // Timeouts: a terminal has no Win32-style timeouts, only VMIN (a byte count)
 // and VTIME (tenths of a second). They are carried in CommTimeouts as
@@ -44,8 +51,15 @@ class PosixSerialDriver final : public SerialDriver {
                     std::uint32_t bytesWanted = 1) override;
 
  private:
+  void ForgetCount(int fd);
+
   PortResolver resolver_;
   std::chrono::milliseconds writeStallLimit_;
+  // Bytes of port `countedPort_` that FIONREAD reported and that have not been
+  // read since. Written by the thread that reads the port; atomic because
+  // ClosePort of a probe handle, on another thread, looks at countedPort_.
+  std::atomic<int> countedPort_{-1};
+  std::atomic<std::uint32_t> countedBytes_{0};
 };
 
 }  // namespace selkin

@@ -236,6 +236,33 @@ TEST_F(PosixSerialDriverTest, TimeoutsComeBackExactlyAfterSaveClearRestore) {
   close(pipeFds[1]);
 }
 
+// BytesWaiting remembers what the kernel counted, so it need not ask before
+// every byte; what it remembers of one port never carries over to the next
+// port opened, even with the same descriptor number.
+TEST_F(PosixSerialDriverTest, CountedBytesAreReadOnceAndForgottenAtClose) {
+  PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  pty_.Write({0x11, 0x22, 0x33});
+  ASSERT_EQ(ReceiveFromPort(port, 1), std::vector<std::uint8_t>{0x11});
+  std::uint32_t count = 0;
+  ASSERT_TRUE(driver_.BytesWaiting(port, count));
+  EXPECT_EQ(count, 2u);
+  Close(port);
+
+  // Drop what the terminal still holds, as the far end may do between sessions.
+  const int fd = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(tcflush(fd, TCIFLUSH), 0);
+  close(fd);
+
+  port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(driver_.BytesWaiting(port, count));
+  EXPECT_EQ(count, 0u) << "a count from the closed port was reported";
+  pty_.Write({0x44});
+  EXPECT_EQ(ReceiveFromPort(port, 1), std::vector<std::uint8_t>{0x44});
+}
+
 TEST_F(PosixSerialDriverTest, FarEndGoneFailsCallsWithoutHangOrSigpipe) {
   std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end this test's process
   const PortHandle port = Open();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "engine/ResultCodes.h"
 
@@ -17,8 +18,14 @@ TEST(ProgressDisplayTest, TerminalRedrawsOneLineAndClosesItBeforeTheOutcome) {
   display.Show({262154, 262154, PHASE_TRANSFER});
   display.Finish();
   display.Show({1, 3073, PHASE_VERIFY});  // a tick already on its way: ignored
-  EXPECT_EQ(out.str(), "\r" + RenderProgressLine({976, 1952, PHASE_PREPARE}) + "\r" +
-                           RenderProgressLine({262154, 262154, PHASE_TRANSFER}) + "\n");
+  // Appended piece by piece: GCC 12 at -O2 warns (-Wrestrict) on "literal" + a
+  // temporary string.
+  std::string expected = "\r";
+  expected += RenderProgressLine({976, 1952, PHASE_PREPARE});
+  expected += "\r";
+  expected += RenderProgressLine({262154, 262154, PHASE_TRANSFER});
+  expected += "\n";
+  EXPECT_EQ(out.str(), expected);
 }
 
 TEST(ProgressDisplayTest, WithoutATerminalEachPhaseGetsOneLine) {

@@ -52,7 +52,8 @@ std::string HexText(const Bytes& bytes) {
       return text + "... (" + std::to_string(bytes.size()) + " bytes)";
     char b[4];
     std::snprintf(b, sizeof b, "%02X", static_cast<unsigned>(bytes[i]));
-    text += (i ? " " : "") + std::string(b);
+    if (i != 0) text += ' ';
+    text += b;
   }
   return text.empty() ? "(nothing)" : text;
 }

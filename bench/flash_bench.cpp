@@ -143,12 +143,17 @@ bool StartRadio(bool pace, RadioProcess& radio) {
   char buffer[256];
   std::string text;
   ssize_t n;
-  while ((n = read(pathPipe[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  while ((n = read(pathPipe[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   close(pathPipe[0]);
   if (text.empty() || text.back() != '\n') return false;
   text.pop_back();
   radio.devicePath = text;
   return true;
+}
+
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
 }
 
 double StopRadio(RadioProcess& radio) {
@@ -157,15 +162,13 @@ double StopRadio(RadioProcess& radio) {
   waitpid(radio.pid, &status, 0);
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
-  return children.ru_utime.tv_sec + children.ru_utime.tv_usec * 1e-6 + children.ru_stime.tv_sec +
-         children.ru_stime.tv_usec * 1e-6;
+  return Seconds(children.ru_utime) + Seconds(children.ru_stime);
 }
 
 double CpuSeconds() {
   rusage self{};
   getrusage(RUSAGE_SELF, &self);
-  return self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 + self.ru_stime.tv_sec +
-         self.ru_stime.tv_usec * 1e-6;
+  return Seconds(self.ru_utime) + Seconds(self.ru_stime);
 }
 
 struct RunFigures {

@@ -103,8 +103,9 @@ bool SetSpeed(termios& t, speed_t speed) {
 void RequestLowLatency(int fd) {
 #ifdef __linux__
   serial_struct info{};
-  if (ioctl(fd, TIOCGSERIAL, &info) == 0 && (info.flags & ASYNC_LOW_LATENCY) == 0) {
-    info.flags |= ASYNC_LOW_LATENCY;
+  if (ioctl(fd, TIOCGSERIAL, &info) == 0 &&
+      (info.flags & static_cast<int>(ASYNC_LOW_LATENCY)) == 0) {
+    info.flags |= static_cast<int>(ASYNC_LOW_LATENCY);
     [[maybe_unused]] int ignored = ioctl(fd, TIOCSSERIAL, &info);
   }
 #else

@@ -51,7 +51,7 @@ TEST_P(ProgramLayoutTest, SendsEveryBlockThatIsNotBlankWholeAndInOrder) {
   ExpectNoDeviations();
   EXPECT_TRUE(driver.ScriptDone());
   std::size_t sent = 0;
-  for (const Exchange& e : turns) sent += e.expect.size() == l.unit + 6 ? 1 : 0;
+  for (const Exchange& e : turns) sent += e.expect.size() == l.unit + 6 ? 1u : 0u;
   EXPECT_EQ(engine->Position(), 262144u + 6 * sent + 7);
 }
 

@@ -37,7 +37,7 @@ TEST_P(InjectedFault, ReplacesTheReply) {
   Reach(k.stage);
   const Bytes reply = client_->Exchange(k.frame, k.replyLength);
   ASSERT_GE(reply.size(), k.reply.size());
-  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + k.reply.size()), k.reply);
+  EXPECT_EQ(Bytes(reply.data(), reply.data() + k.reply.size()), k.reply);
   EXPECT_TRUE(driver_->Radio().FaultFired());
   EXPECT_EQ(ViolationTexts(), "");
   EXPECT_EQ(StageNow() == Stage::kFailed, !k.toolGoesOn);
@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 134,
                                 {0x52, 0x00, 0x00, 0x00, 0x7F, 0xFF},
                                 false}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FaultCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(InProcessRadio, FaultHitsOnlyTheChosenOccurrence) {
   RadioOptions options;

@@ -129,7 +129,7 @@ TEST_F(InProcessRadio, CompleteSessionReadsTheImageBack) {
   EXPECT_EQ(radio.Flash(), image);
   EXPECT_EQ(radio.ReadsAnswered(), 2048u);
   std::uint32_t dataBlocks = 0;
-  for (std::size_t b = 0; b < 2048; ++b) {
+  for (std::ptrdiff_t b = 0; b < 2048; ++b) {
     dataBlocks += std::any_of(image.begin() + b * 128, image.begin() + (b + 1) * 128,
                               [](std::uint8_t x) { return x != 0xFF; });
   }

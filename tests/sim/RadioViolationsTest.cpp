@@ -44,7 +44,7 @@ TEST_P(Breach, IsRecordedAndAnswered) {
   Reach(k.stage);
   const Bytes reply = client_->Exchange(k.frame, k.replyLength);
   ASSERT_GE(reply.size(), k.replyStart.size());
-  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + k.replyStart.size()), k.replyStart);
+  EXPECT_EQ(Bytes(reply.data(), reply.data() + k.replyStart.size()), k.replyStart);
   const auto violations = driver_->Violations();
   ASSERT_EQ(violations.size(), 1u) << ViolationTexts();
   EXPECT_NE(violations[0].text.find(k.recorded), std::string::npos) << violations[0].text;
@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {0xD2, 0x2A},
                    "outside the flash",
                    true}),
-    [](const ::testing::TestParamInfo<BreachCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BreachCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(InProcessRadio, BlockWrittenTwiceIsRefused) {
   Open();

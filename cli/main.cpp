@@ -24,6 +24,7 @@
 #include "serial/WakeSignal.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
+#include "version/SelkinVersion.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ int Run(const CliOptions& options) {
       std::cout << UsageText();
       return 0;
     case CliAction::kVersion:
-      std::cout << "selkin-flash " << SELKIN_VERSION << " (" << EmbeddedImageDataDescription()
+      std::cout << "selkin-flash " << SelkinVersion() << " (" << EmbeddedImageDataDescription()
                 << ")\n";
       return 0;
     case CliAction::kList:

@@ -8,6 +8,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiResources.h"
+#include "version/SelkinVersion.h"
 
 namespace selkin {
 
@@ -37,7 +38,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   icon->setGeometry(du.Rect(11, 17, 20, 20));
 
-  auto* version = new QLabel(QString::fromLatin1(kAboutVersionText), this);
+  auto* version = new QLabel(
+      QString::fromLatin1(kAboutVersionLead) + QString::fromLatin1(SelkinVersion()), this);
   version->setObjectName(QStringLiteral("VersionText"));
   version->setTextFormat(Qt::PlainText);
   version->setGeometry(du.Rect(43, 11, 130, 8));

@@ -33,6 +33,7 @@ inline constexpr const char* kNormalModeText =
 inline constexpr const char* kAboutMenuText = "Selkin Update Version information(&A)...";
 
 inline constexpr const char* kAboutTitle = "Selkin Update Version information";
-inline constexpr const char* kAboutVersionText = "Orvane Selkin Update Version 1.07";
+// Followed by the version number.
+inline constexpr const char* kAboutVersionLead = "Orvane Selkin Update Version ";
 
 }  // namespace selkin

@@ -16,6 +16,7 @@
 #include "cli/DescriptorOutput.h"
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
+#include "cli/PrintableText.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
 #include "engine/Sleeper.h"
@@ -124,8 +125,8 @@ int Run(const CliOptions& options) {
     UpdateRequest request;
     request.portName = options.portName;
     const std::string device = resolver(options.portName.c_str());
-    request.portLabel =
-        options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath;
+    request.portLabel = PrintableText(
+        options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath);
     request.rateName = options.rateName;
     // Straight to the descriptor from here on; what stdio still holds goes first.
     std::cout.flush();
@@ -152,7 +153,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseArguments(args);
   if (!parsed.ok) {
-    std::cerr << "selkin-flash: " << parsed.error << "\nTry 'selkin-flash --help'.\n";
+    // The reason may quote what the user typed.
+    std::cerr << "selkin-flash: " << PrintableText(parsed.error)
+              << "\nTry 'selkin-flash --help'.\n";
     return kExitUsage;
   }
   return Run(parsed.options);

@@ -385,6 +385,9 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
       {{"--port", "ttyS0"}, 2, "", "unknown port 'ttyS0'"},
       {{"--port", "COM1", "--bogus"}, 2, "", "Try 'selkin-flash --help'"},
       {{"--port", "COM1"}, 2, "", "give --yes"},
+      // Control characters in what the user typed are shown escaped, not obeyed.
+      {{"--port", "COM\x1b]0;x\x07"}, 2, "", "unknown port 'COM\\x1B]0;x\\x07'"},
+      {{"--port", "/dev/no-such-tty\n\x1b[2J", "--yes"}, 144, "", "/dev/no-such-tty\\x0A\\x1B[2J"},
   };
   for (const QuickCase& c : cases) {
     const ProgramRun run = RunFlash(c.args);
@@ -392,6 +395,7 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
     EXPECT_EQ(run.exitStatus, c.exitStatus) << where << run.err;
     EXPECT_TRUE(Contains(run.out, c.out)) << where << run.out;
     EXPECT_TRUE(Contains(run.err, c.err)) << where << run.err;
+    EXPECT_FALSE(Contains(run.err, "\x1b")) << where << run.err;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "serial/StandardDescriptors.h"
 #include "ui/UiResources.h"
 
 namespace selkin {
@@ -25,6 +26,7 @@ int CUpdateApp::ExitInstance() {
 }
 
 int CUpdateApp::Run(int& argc, char** argv, const DialogRun& runDialog) {
+  if (!EnsureStandardDescriptors()) return 1;
   InitInstance(argc, argv, runDialog);
   return ExitInstance();
 }

@@ -29,7 +29,8 @@ class CUpdateApp {
   // Releases the guard when this copy holds it. Returns the exit status, 0.
   int ExitInstance();
 
-  // InitInstance, then ExitInstance; the program's exit status.
+  // InitInstance, then ExitInstance; the program's exit status. First fills any
+  // closed standard descriptor; 1, with nothing run, when that cannot be done.
   int Run(int& argc, char** argv, const DialogRun& runDialog);
 
  private:

@@ -25,6 +25,7 @@
 #include "engine/ThreadedNotify.h"
 #include "serial/PortTables.h"
 #include "serial/PosixSerialDriver.h"
+#include "serial/StandardDescriptors.h"
 #include "serial/TransmitPacer.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -232,6 +233,7 @@ bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!selkin::EnsureStandardDescriptors()) return 1;
   std::vector<std::string> rates;
   bool unpaced = true;
   for (int i = 1; i < argc; ++i) {

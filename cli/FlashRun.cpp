@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "cli/CliOptions.h"
 #include "cli/OpenErrorRecorder.h"
@@ -20,10 +21,9 @@
 namespace selkin {
 namespace {
 
-// A cancel requested before the worker has cleared its flags is lost (the
-// worker clears them when it starts), so while a cancel is wanted it is asked
-// for again at this period until the update ends.
-constexpr int kCancelRepeatMs = 200;
+// How long a failure's report waits for progress output that does not drain
+// (a stopped terminal, a pipe nobody reads); the report goes to the error stream.
+constexpr std::chrono::milliseconds kStoppedOutputWait{500};
 
 // Turns the engine's timer ticks and completion message into engine calls,
 // progress lines and a result for the main thread.
@@ -61,41 +61,44 @@ bool Readable(const pollfd& fd) {
   return (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
 }
 
-// Waits for the completion message, turning interrupts into cancel requests.
+// Waits for the completion message, turning interrupts into cancel requests. A
+// cancel asked for once after a successful Start is never lost, and it is asked
+// for before anything is shown: the note only queues, but the cancel comes first.
 void WaitForCompletion(CFlashWriter& writer, const UpdateEvents& events,
                        const WakeSignal& interrupt, ProgressDisplay& display) {
   bool cancelling = false;
   for (;;) {
     pollfd fds[2] = {{events.Done().NativeHandle(), POLLIN, 0},
                      {interrupt.NativeHandle(), POLLIN, 0}};
-    const int n = poll(fds, 2, cancelling ? kCancelRepeatMs : -1);
+    const int n = poll(fds, 2, -1);
     if (n < 0 && errno != EINTR) break;  // cannot wait: nothing sensible is left
     if (n > 0 && Readable(fds[0])) return;
     if (n > 0 && Readable(fds[1])) {
       interrupt.Clear();
       if (!cancelling) {
         cancelling = true;
+        writer.RequestCancel();
         display.Note("Cancelling: waiting for the update to stop and give the port back...");
       }
     }
-    if (cancelling) writer.RequestCancel();
   }
 }
 
+enum class ProbeOutcome { kTookRates, kTookNone, kNotOpened };
+
 // The rate mask the window would hold after the user picked this port: the
-// probe's flags, or empty when the port cannot be opened for a probe.
-// Returns false only when the port opened but took none of the rates.
-bool ProbeRateMask(SerialDriver& driver, const std::string& portName, std::uint32_t& mask) {
+// probe's flags, or empty when the port took none of them.
+ProbeOutcome ProbeRateMask(SerialDriver& driver, const std::string& portName, std::uint32_t& mask) {
   PlainPortList ports;
   PlainPortList rates;
   PortDiscovery discovery(driver, ports, rates);
   mask = 0;
   const PortHandle probe = driver.OpenPort(portName.c_str(), true);
-  if (probe == INVALID_HANDLE_VALUE) return true;  // the update's own open reports it
+  if (probe == INVALID_HANDLE_VALUE) return ProbeOutcome::kNotOpened;
   const int took = discovery.ProbePortRates(probe);
   driver.ClosePort(probe);
   mask = discovery.m_dwRateMask;
-  return took != 0;
+  return took != 0 ? ProbeOutcome::kTookRates : ProbeOutcome::kTookNone;
 }
 
 }  // namespace
@@ -105,14 +108,26 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
   OpenErrorRecorder recorder(driver);
 
   std::uint32_t mask = 0;
-  if (request.rateName == kAutoRateName && !ProbeRateMask(recorder, request.portName, mask)) {
-    output.err << "selkin-flash: " << request.portLabel
-               << " takes none of the rates 115200 to 2400 with 8 data bits, no parity and one "
-                  "stop bit; not started\n";
-    return kExitNotStarted;
+  if (request.rateName == kAutoRateName) {
+    const ProbeOutcome probe = ProbeRateMask(recorder, request.portName, mask);
+    if (probe == ProbeOutcome::kNotOpened) {
+      // Even if the update's own open then succeeded (the port was busy only for
+      // a moment), "Auto" would have no rate to choose from and the update would
+      // fail after the boot upload. Stop now, as that open would have.
+      output.err << FailureReport(ERR_PORT_OPEN, request.portLabel,
+                                  ClassifyOpenError(recorder.LastOpenError()))
+                 << std::flush;
+      return ExitStatusForResult(ERR_PORT_OPEN);
+    }
+    if (probe == ProbeOutcome::kTookNone) {
+      output.err << "selkin-flash: " << request.portLabel
+                 << " takes none of the rates 115200 to 2400 with 8 data bits, no parity and one "
+                    "stop bit; not started\n";
+      return kExitNotStarted;
+    }
   }
 
-  ProgressDisplay display(output.out, output.outIsTerminal);
+  ProgressDisplay display(output.out, output.outIsTerminal, output.err);
   // Destroyed in reverse: the notifier stops delivering before the events and
   // the engine it calls go away; the engine joins its (finished) worker last.
   CFlashWriter writer(recorder, sleeper);
@@ -126,9 +141,10 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
   }
   WaitForCompletion(writer, events, interrupt, display);
   const auto elapsed = std::chrono::steady_clock::now() - started;
-  display.Finish();
-
   const int result = events.Result();
+  // A success is told on the progress output, so it waits for it; a failure is
+  // told on the error stream and only gives the progress a moment to drain.
+  display.Finish(result == 0 ? std::nullopt : std::optional(kStoppedOutputWait));
   if (result == 0) {
     output.out << SuccessText() << "\n\n"
                << ReturnToNormalText() << "\n\n"

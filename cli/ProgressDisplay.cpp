@@ -1,14 +1,26 @@
 #include "cli/ProgressDisplay.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace selkin {
 
+ProgressDisplay::ProgressDisplay(std::ostream& out, bool terminal, std::ostream& err)
+    : terminal_(terminal),
+      channel_(std::make_shared<Channel>(out, err)),
+      writer_([channel = channel_] { Write(channel); }) {}
+
+ProgressDisplay::~ProgressDisplay() {
+  Finish();
+}
+
 void ProgressDisplay::Show(const ProgressSnapshot& snapshot) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard lock(channel_->mutex);
   if (finished_) return;
   if (terminal_) {
     const std::string line = RenderProgressLine(snapshot);
     if (line.empty()) return;
-    out_ << '\r' << line << std::flush;
+    QueueLocked('\r' + line, true);
     lineOpen_ = true;
     return;
   }
@@ -18,25 +30,87 @@ void ProgressDisplay::Show(const ProgressSnapshot& snapshot) {
   anyPhaseShown_ = true;
   lastPhase_ = snapshot.phase;
   const char* text = PhaseCaption(snapshot.phase);
-  if (*text != '\0') out_ << text << '\n' << std::flush;
+  if (*text != '\0') QueueLocked(std::string(text) + '\n', false);
 }
 
 void ProgressDisplay::Note(const std::string& text) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard lock(channel_->mutex);
   CloseLineLocked();
-  out_ << text << '\n' << std::flush;
+  QueueLocked(text + '\n', false);
 }
 
-void ProgressDisplay::Finish() {
-  std::lock_guard<std::mutex> lock(mutex_);
+bool ProgressDisplay::Finish(std::optional<std::chrono::milliseconds> limit) {
+  if (!writer_.joinable()) return true;
+  std::unique_lock lock(channel_->mutex);
   CloseLineLocked();
   finished_ = true;
+  const auto allWritten = [&] { return channel_->queue.empty() && !channel_->writing; };
+  bool written = true;
+  if (limit) {
+    written = channel_->changed.wait_for(lock, *limit, allWritten);
+  } else {
+    channel_->changed.wait(lock, allWritten);
+  }
+  channel_->stopping = true;
+  channel_->changed.notify_all();
+  lock.unlock();
+  if (written) {
+    writer_.join();
+  } else {
+    writer_.detach();
+  }
+  return written;
+}
+
+void ProgressDisplay::QueueLocked(std::string text, bool redraw) {
+  Channel& c = *channel_;
+  if (redraw && c.lastIsRedraw && !c.queue.empty()) {
+    c.queue.back() = std::move(text);
+  } else {
+    c.queue.push_back(std::move(text));
+  }
+  c.lastIsRedraw = redraw;
+  c.changed.notify_all();
 }
 
 void ProgressDisplay::CloseLineLocked() {
   if (!lineOpen_) return;
-  out_ << '\n' << std::flush;
+  QueueLocked("\n", false);
   lineOpen_ = false;
+}
+
+void ProgressDisplay::Write(const std::shared_ptr<Channel>& channel) {
+  Channel& c = *channel;
+  bool reported = false;
+  std::unique_lock lock(c.mutex);
+  for (;;) {
+    c.changed.wait(lock, [&] { return !c.queue.empty() || c.stopping; });
+    if (c.queue.empty()) return;  // stopping, and everything is written
+    std::string text;
+    for (const std::string& piece : c.queue) text += piece;
+    c.queue.clear();
+    c.lastIsRedraw = false;
+    c.writing = true;
+    lock.unlock();
+
+    errno = 0;
+    c.out << text << std::flush;
+    if (!c.out) {
+      const int error = errno;
+      c.out.clear();  // the next piece is tried afresh
+      if (!reported) {
+        reported = true;
+        c.err << "selkin-flash: the progress cannot be written"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+              << "; the update goes on\n"
+              << std::flush;
+      }
+    }
+
+    lock.lock();
+    c.writing = false;
+    c.changed.notify_all();
+  }
 }
 
 }  // namespace selkin

@@ -13,13 +13,16 @@
 
 #include "cli/CliOptions.h"
 #include "cli/Confirmation.h"
+#include "cli/DescriptorOutput.h"
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
+#include "cli/PrintableText.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
 #include "engine/Sleeper.h"
 #include "serial/PortResolver.h"
 #include "serial/PosixSerialDriver.h"
+#include "serial/StandardDescriptors.h"
 #include "serial/TransmitPacer.h"
 #include "serial/WakeSignal.h"
 #include "sim/PtyRadioServer.h"
@@ -30,8 +33,8 @@ namespace {
 
 using namespace selkin;
 
-// Raised by SIGINT and SIGTERM. Never destroyed, so a signal that arrives
-// while the process ends still finds it.
+// Raised by SIGINT, SIGTERM and SIGHUP. Never destroyed, so a signal that
+// arrives while the process ends still finds it.
 const WakeSignal& InterruptSignal() {
   static const WakeSignal& wake = *new WakeSignal;
   return wake;
@@ -41,15 +44,24 @@ extern "C" void OnInterrupt(int) {
   InterruptSignal().Notify();
 }
 
-// From here on Ctrl-C (SIGINT) and SIGTERM cancel the update instead of ending
-// the process, so the port is always restored and closed first.
+// From here on Ctrl-C (SIGINT), SIGTERM and a hang-up (SIGHUP: the terminal or
+// the session went away) cancel the update instead of ending the process, so
+// the port is always restored and closed first.
 bool CatchInterrupts() {
   InterruptSignal();  // made before the first signal can need it
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
+         sigaction(SIGHUP, &action, nullptr) == 0;
+}
+
+// Standard output for an update. Never destroyed: a progress writer stuck on
+// a stopped output may still hold it while the process ends.
+std::ostream& UpdateOutput() {
+  static std::ostream& out = *new DescriptorOutputStream(STDOUT_FILENO);
+  return out;
 }
 
 // The device path a port name stands for in this run. Only the path the user
@@ -114,17 +126,19 @@ int Run(const CliOptions& options) {
     UpdateRequest request;
     request.portName = options.portName;
     const std::string device = resolver(options.portName.c_str());
-    request.portLabel =
-        options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath;
+    request.portLabel = PrintableText(
+        options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath);
     request.rateName = options.rateName;
+    // Straight to the descriptor from here on; what stdio still holds goes first.
+    std::cout.flush();
+    std::ostream& out = UpdateOutput();
     if (options.simulate) {
-      std::cout << "Updating the simulated radio on " << device
-                << (options.pace ? ", at real line speed" : "") << ".\n";
+      out << "Updating the simulated radio on " << device
+          << (options.pace ? ", at real line speed" : "") << ".\n";
     }
     RealSleeper sleeper;
-    status =
-        RunUpdate(request, driver, sleeper,
-                  RunOutput{std::cout, std::cerr, isatty(STDOUT_FILENO) == 1}, InterruptSignal());
+    status = RunUpdate(request, driver, sleeper,
+                       RunOutput{out, std::cerr, isatty(STDOUT_FILENO) == 1}, InterruptSignal());
   }
   if (radio) radio->Stop();
   return status;
@@ -133,13 +147,16 @@ int Run(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!selkin::EnsureStandardDescriptors()) return selkin::kExitNotStarted;
   // A closed pipe on standard output must not end the process mid-update.
   signal(SIGPIPE, SIG_IGN);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseArguments(args);
   if (!parsed.ok) {
-    std::cerr << "selkin-flash: " << parsed.error << "\nTry 'selkin-flash --help'.\n";
+    // The reason may quote what the user typed.
+    std::cerr << "selkin-flash: " << PrintableText(parsed.error)
+              << "\nTry 'selkin-flash --help'.\n";
     return kExitUsage;
   }
   return Run(parsed.options);

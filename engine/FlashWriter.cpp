@@ -74,6 +74,14 @@ int CFlashWriter::Start(UpdateNotify* notify, const char* portName, const char* 
   std::memcpy(m_szPortName, portName, std::strlen(portName) + 1);
   m_dwRateMask = rateMask;
 
+  // The flags are cleared here, before the worker exists, not by the worker: a
+  // cancel requested as soon as this returns would otherwise be wiped by a
+  // worker that had not yet started. Flags first, then the wake-up, so the
+  // signal is never left raised with both flags clear.
+  m_bTimeout.store(0);
+  m_bCancel.store(0);
+  m_wake.Clear();
+
   m_bWorkerActive.store(true);
   try {
     m_worker = std::thread([this] {

@@ -35,7 +35,9 @@ class CFlashWriter {
   CFlashWriter& operator=(const CFlashWriter&) = delete;
 
   // 1 when the worker was started, 0 when the request was refused (also while
-  // the previous update is still running).
+  // the previous update is still running). The cancel and timeout flags are
+  // cleared before the worker starts, so a cancel requested as soon as this
+  // returns 1 is never lost.
   int Start(UpdateNotify* notify, const char* portName, const char* rateName,
             std::uint32_t rateMask);
 

@@ -33,6 +33,13 @@ int CFlashWriter::Send(std::uint32_t count, const std::uint8_t* bytes) {
 
 int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer) {
   // The owner's thread measures the deadline and raises m_bTimeout when it passes.
+  // Only this read's own deadline may fail it: a tick of an earlier read's timer
+  // can land after that read ended, but never after its KillTimer returned, so
+  // what it left is cleared here, with the wake-up it raised. A cancel's wake-up
+  // is raised again so that the first wait below still ends at once.
+  m_bTimeout.store(0);
+  m_wake.Clear();
+  if (m_bCancel.load() == 1) m_wake.Notify();
   m_hWndNotify->SetTimer(TIMER_READ, seconds * 1000);
   int result = 0;
   std::uint32_t stored = 0;

@@ -23,12 +23,6 @@ unsigned CFlashWriter::WorkerProc(void* param) {
   UpdateNotify& notify = *self->m_hWndNotify;
   int result = ERR_COMM;
 
-  // Flags first, then the wake-up: a cancel that lands in between still has its
-  // flag set, so the signal is never left raised with both flags clear.
-  self->m_bTimeout.store(0);
-  self->m_bCancel.store(0);
-  self->m_wake.Clear();
-
   const bool progressTimerArmed = notify.SetTimer(TIMER_PROGRESS, kProgressPeriodMs);
   if (progressTimerArmed) {
     self->m_bTimeoutsSaved = false;

@@ -22,7 +22,10 @@ class UpdateNotify {
   // `periodMs` on its own thread until KillTimer. False when it cannot be armed.
   virtual bool SetTimer(unsigned id, unsigned periodMs) = 0;
 
-  // Stops further ticks; one already on its way may still arrive.
+  // Stops further ticks. Once it has returned, no tick of the timer reaches the
+  // owner any more, not even one that was already on its way: the engine clears
+  // its timeout flag at the start of each read and must not see it raised again
+  // by the read before.
   virtual bool KillTimer(unsigned id) = 0;
 
   // Queues `message` to the owner's thread.

@@ -242,26 +242,31 @@ void PtyRadioServer::WriteDue() {
 
 void PtyRadioServer::HandleOpenCloseEvents() {
   alignas(inotify_event) char buffer[4096];
-  bool closed = false;
-  bool openedAfterClose = false;
+  bool allClosed = false;
+  bool reopened = false;
   for (;;) {
     const ssize_t n = read(inotify_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) closed = true;
+      if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0 && openDescriptors_ > 0) {
+        if (--openDescriptors_ == 0) allClosed = true;
+      }
       if ((event->mask & IN_OPEN) != 0) {
-        if (closed) openedAfterClose = true;
+        if (allClosed) reopened = true;
+        ++openDescriptors_;
         toolAttached_ = true;
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  // A tool that closed and opened again before the hang-up could be seen: a new
-  // session all the same. (A second tool trying its luck twice in a row while the
-  // first holds the device looks the same; that ends the first one's session.)
-  if (openedAfterClose && !MasterHungUp()) EndSession(SessionEnd::kReopened);
+  // The tool closed its last descriptor and opened the device again before the
+  // hang-up could be seen: a new session all the same. Another program that
+  // opens and closes the device while the tool holds it (a second flasher
+  // trying its luck, a port scanner) never takes the count to zero, and ends
+  // nothing.
+  if (reopened && !MasterHungUp()) EndSession(SessionEnd::kReopened);
 }
 
 void PtyRadioServer::EndSession(SessionEnd how) {

@@ -24,7 +24,8 @@ namespace selkin::sim {
 // start of boot mode, its flash unchanged, and waits for the next one.
 //
 // The server holds no descriptor of the slave side, so that the master reports
-// the hang-up exactly when the last one closes: that ends a session. While no
+// the hang-up exactly when the last one closes: that ends a session. Another
+// program that opens and closes the device while the tool holds it ends nothing. While no
 // tool has the device open the master is not polled (it would report the hang-up
 // without end); an inotify watch on the device wakes the thread when one opens
 // it. A tool that opens exclusively (TIOCEXCL and flock) does so as on any
@@ -105,6 +106,9 @@ class PtyRadioServer {
   std::deque<Pending> outgoing_;
   bool waitingToWrite_ = false;
   bool toolAttached_ = false;  // a tool has opened the device: poll the master
+  // Descriptors of the device open now, as the watch counts them (the server's
+  // own brief opens included): a session ends only when they all are closed.
+  int openDescriptors_ = 0;
   Clock::time_point toRadioFree_{};
   Clock::time_point fromRadioFree_{};
 

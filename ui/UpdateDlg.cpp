@@ -11,6 +11,7 @@
 
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortInfo.h"
+#include "serial/PortTables.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogTexts.h"
 #include "ui/DialogUnits.h"
@@ -71,15 +72,14 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_portView(*m_cbPort, [this](const std::string& name) { return PortTooltip(name); }),
       m_rateView(*m_cbRate),
       m_discovery(driver, m_portView, m_rateView),
-      m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }) {
+      m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }),
+      m_timerRead([this] { OnTimer(TIMER_READ); }),
+      m_timerProgress([this] { OnTimer(TIMER_PROGRESS); }) {
   setObjectName(QStringLiteral("IDD_UPDATE_DIALOG"));
   setProperty("dialogId", IDD_UPDATE_DIALOG);
   setWindowTitle(QString::fromLatin1(kDialogTitle));
   setFont(DialogFont(8));
   CreateControls();
-
-  connect(&m_timerRead, &QTimer::timeout, this, [this] { OnTimer(TIMER_READ); });
-  connect(&m_timerProgress, &QTimer::timeout, this, [this] { OnTimer(TIMER_PROGRESS); });
 }
 
 CUpdateDlg::~CUpdateDlg() {
@@ -245,7 +245,19 @@ void CUpdateDlg::OnBtnUpdate() {
 
 void CUpdateDlg::StartEngine() {
   const std::string port = m_portView.GetSelectedText(kPortNameLimit);
-  const std::string rate = m_rateView.GetSelectedText(kRateNameLimit);
+  std::string rate = m_rateView.GetSelectedText(kRateNameLimit);
+  if (rate == kAutoRateName && m_discovery.m_dwRateMask == 0) {
+    // The last probe of this port could not open it (another program glanced
+    // at it, perhaps): "Auto" has no rate to choose from, and the engine would
+    // find that out only after the boot upload. Probe once more; a port that
+    // still cannot be opened fails now, as the update's own open would.
+    m_discovery.OnSelChangePort();
+    rate = m_rateView.GetSelectedText(kRateNameLimit);
+    if (rate == kAutoRateName && m_discovery.m_dwRateMask == 0) {
+      OnUpdateFailed(ERR_PORT_OPEN);
+      return;
+    }
+  }
   if (m_pWriter->Start(this, port.c_str(), rate.c_str(), m_discovery.m_dwRateMask) == 0) {
     EndDialog(IDOK);
   }
@@ -317,26 +329,23 @@ void CUpdateDlg::ResetToIdle() {
   m_sysMenu.EnableMenuItem(IDM_ABOUTBOX, true);
 }
 
-QTimer* CUpdateDlg::TimerFor(unsigned id) {
+EngineTimer* CUpdateDlg::TimerFor(unsigned id) {
   if (id == TIMER_READ) return &m_timerRead;
   if (id == TIMER_PROGRESS) return &m_timerProgress;
   return nullptr;
 }
 
 bool CUpdateDlg::SetTimer(unsigned id, unsigned periodMs) {
-  QTimer* timer = TimerFor(id);
+  EngineTimer* timer = TimerFor(id);
   if (timer == nullptr) return false;
-  const int period =
-      static_cast<int>(periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
-  return QMetaObject::invokeMethod(
-      this, [timer, period] { timer->start(period); }, Qt::QueuedConnection);
+  return timer->Arm(std::chrono::milliseconds(
+      periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs));
 }
 
 bool CUpdateDlg::KillTimer(unsigned id) {
-  QTimer* timer = TimerFor(id);
+  EngineTimer* timer = TimerFor(id);
   if (timer == nullptr) return false;
-  return QMetaObject::invokeMethod(
-      this, [timer] { timer->stop(); }, Qt::QueuedConnection);
+  return timer->Kill();
 }
 
 bool CUpdateDlg::PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t /*lParam*/) {

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QTimer>
 
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
@@ -14,6 +13,7 @@
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
 #include "ui/ComboPortListView.h"
+#include "ui/EngineTimer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemMenu.h"
 
@@ -107,7 +107,7 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
   void DefaultSysCommand(unsigned id);
   QString PortTooltip(const std::string& portName) const;
   // The window's timer for an engine timer id; null for any other id.
-  QTimer* TimerFor(unsigned id);
+  EngineTimer* TimerFor(unsigned id);
 
   // Controls, children of the dialog.
   QPushButton* m_btnExit = nullptr;
@@ -129,8 +129,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
   PortDiscovery m_discovery;
   SystemMenu m_sysMenu;
 
-  QTimer m_timerRead;
-  QTimer m_timerProgress;
+  EngineTimer m_timerRead;
+  EngineTimer m_timerProgress;
 
   ModalMessageBoxes m_modalBoxes;
   MessageBoxes* m_boxes = &m_modalBoxes;

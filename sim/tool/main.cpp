@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "serial/StandardDescriptors.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptionsParse.h"
 
@@ -50,6 +51,7 @@ void PrintSummary(const PtyRadioServer::SessionSummary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!selkin::EnsureStandardDescriptors()) return 1;
   signal(SIGPIPE, SIG_IGN);
 
   selkin::sim::RadioOptions options;

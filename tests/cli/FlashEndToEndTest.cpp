@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/FirmwareImages.h"
@@ -42,12 +45,19 @@ std::string ReadWholeFile(const std::string& path) {
   return text;
 }
 
+// How the child's standard descriptors are set up, where a test wants other
+// than the usual.
+struct Stdio {
+  bool closeAll = false;  // starts with 0, 1 and 2 closed, as `<&- >&- 2>&-`
+  int out = -1;           // this descriptor as standard output instead of the test's pipe
+};
+
 // selkin-flash as a child process: standard input from /dev/null (not a
 // terminal), standard output through a pipe the test reads, standard error to
 // a file read at the end.
 class FlashProcess {
  public:
-  explicit FlashProcess(const std::vector<std::string>& args) {
+  explicit FlashProcess(const std::vector<std::string>& args, Stdio stdio = {}) {
     char errTemplate[] = "/tmp/selkin-flash-err-XXXXXX";
     const int errFd = mkstemp(errTemplate);
     errPath_ = errTemplate;
@@ -63,9 +73,16 @@ class FlashProcess {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    if (stdio.closeAll) {
+      for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+      }
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_adddup2(&actions, stdio.out >= 0 ? stdio.out : outPipe[1],
+                                       STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    }
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
@@ -73,7 +90,7 @@ class FlashProcess {
   }
 
   ~FlashProcess() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -96,13 +113,26 @@ class FlashProcess {
 
   void Signal(int signal) { kill(pid_, signal); }
 
+  // Whether the program ended within `limit` (looked at every 10 ms); a
+  // program that did not is killed by the destructor.
+  bool ExitsWithin(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        reaped_ = true;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   ProgramRun Finish() {
     while (ReadSome(-1)) {
     }
     ProgramRun run;
-    int status = 0;
-    if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status))
-      run.exitStatus = WEXITSTATUS(status);
+    if (!reaped_ && waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
+    if (reaped_ && WIFEXITED(status_)) run.exitStatus = WEXITSTATUS(status_);
     pid_ = -1;
     run.out = out_;
     run.err = ReadWholeFile(errPath_);
@@ -122,6 +152,8 @@ class FlashProcess {
   }
 
   pid_t pid_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
   int outFd_ = -1;
   std::string errPath_;
   std::string out_;
@@ -214,24 +246,119 @@ TEST_F(FlashEndToEndTest, APortAnotherProgramHoldsEndsWith144AndSaysSo) {
       << run.err;
 }
 
-TEST_F(FlashEndToEndTest, CtrlCCancelsAndTheProgramEndsWithThePortFree) {
+// Ctrl-C, a polite kill and a hang-up of the terminal all cancel the update:
+// the port is given back and the exit status is the cancel's.
+TEST_F(FlashEndToEndTest, CtrlCTermAndHangUpCancelAndTheProgramEndsWithThePortFree) {
   sim::RadioOptions options;
   options.pace = true;  // the boot-program upload alone then takes seconds
   StartRadio(options);
-  FlashProcess process({"--port", path_, "--yes"});
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    FlashProcess process({"--port", path_, "--yes"});
+    ASSERT_TRUE(process.started());
+    ASSERT_TRUE(
+        process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
+    process.Signal(signal);
+    const ProgramRun run = process.Finish();
+    EXPECT_EQ(run.exitStatus, 146) << strsignal(signal) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Cancelling")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
+
+    PosixSerialDriver again([this](const char*) { return path_; });
+    const PortHandle port = again.OpenPort("COM1", false);
+    EXPECT_NE(port, INVALID_HANDLE_VALUE) << "the port is still held";
+    if (port != INVALID_HANDLE_VALUE) again.ClosePort(port);
+  }
+}
+
+// Started as a service might be, with no standard descriptors at all: the
+// program's own pipes must not take their places. The update has to run past
+// its first progress tick (500 ms): the radio never answers the sync request,
+// whose deadline is 1 s. It must end timed out, not cancelled by a progress
+// line read as Ctrl-C.
+TEST_F(FlashEndToEndTest, StartedWithTheStandardDescriptorsClosedItRunsAsUsual) {
+  sim::RadioOptions options;
+  options.faults.push_back(sim::Fault::Replace(sim::ReplyPoint::kSync, {}));
+  StartRadio(options);
+  FlashProcess process({"--port", path_, "--rate", "115200", "--yes"}, Stdio{true, -1});
   ASSERT_TRUE(process.started());
-  ASSERT_TRUE(
-      process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
+  const ProgramRun run = process.Finish();
+  EXPECT_EQ(run.exitStatus, 0x93);
+}
+
+// A pipe that is full and that nobody reads stands for any stopped output (a
+// terminal after Ctrl-S). Progress can then not be written, which must hold up
+// neither the read deadlines nor Ctrl-C.
+class StoppedOutputTest : public FlashEndToEndTest {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    reader_ = fds[0];
+    writer_ = fds[1];
+    const std::string block(4096, 'x');
+    while (write(writer_, block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    // Full; the program's writes must block, as they would on a stopped terminal.
+    ASSERT_EQ(fcntl(writer_, F_SETFL, 0), 0);
+  }
+  void TearDown() override {
+    close(reader_);
+    close(writer_);
+    FlashEndToEndTest::TearDown();
+  }
+  int reader_ = -1;
+  int writer_ = -1;
+};
+
+TEST_F(StoppedOutputTest, ASilentRadioIsStillGivenUpAtItsDeadline) {
+  sim::RadioOptions options;
+  options.faults.push_back(sim::Fault::Replace(sim::ReplyPoint::kSync, {}));
+  StartRadio(options);
+  FlashProcess process({"--port", path_, "--rate", "115200", "--yes"}, Stdio{false, writer_});
+  ASSERT_TRUE(process.started());
+  // The sync reply's deadline is 1 s, and a failure waits half a second for
+  // the output at most. Held up by its output, the program never ended.
+  EXPECT_TRUE(process.ExitsWithin(std::chrono::seconds(10))) << "held up by its output";
+  const ProgramRun run = process.Finish();
+  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_TRUE(Contains(run.err, "Result code: 0x93 (147)\n")) << run.err;
+}
+
+TEST_F(StoppedOutputTest, CtrlCStillCancels) {
+  sim::RadioOptions options;
+  options.pace = true;  // the boot-program upload alone then takes seconds
+  StartRadio(options);
+  FlashProcess process({"--port", path_, "--yes"}, Stdio{false, writer_});
+  ASSERT_TRUE(process.started());
+  // The first progress tick has come and found the output stopped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   process.Signal(SIGINT);
+  EXPECT_TRUE(process.ExitsWithin(std::chrono::seconds(10))) << "the cancel was lost";
   const ProgramRun run = process.Finish();
   EXPECT_EQ(run.exitStatus, 146) << run.err;
-  EXPECT_TRUE(Contains(run.out, "Cancelling")) << run.out;
   EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
+}
 
-  PosixSerialDriver again([this](const char*) { return path_; });
-  const PortHandle port = again.OpenPort("COM1", false);
-  EXPECT_NE(port, INVALID_HANDLE_VALUE) << "the port is still held";
-  if (port != INVALID_HANDLE_VALUE) again.ClosePort(port);
+// A full disk or a closed pipe on standard output is said once; the update is
+// not disturbed by it and its result is the exit status.
+TEST_F(FlashEndToEndTest, AnOutputThatCannotBeWrittenIsReportedOnce) {
+  sim::RadioOptions options;
+  options.faults.push_back(sim::Fault::Replace(sim::ReplyPoint::kSync, {}));
+  StartRadio(options);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  FlashProcess process({"--port", path_, "--rate", "115200", "--yes"}, Stdio{false, full});
+  close(full);
+  ASSERT_TRUE(process.started());
+  const ProgramRun run = process.Finish();
+  EXPECT_EQ(run.exitStatus, 0x93) << run.err;
+  const std::string report =
+      "selkin-flash: the progress cannot be written: No space left on device; the update goes "
+      "on\n";
+  EXPECT_EQ(run.err.find(report), 0u) << run.err;
+  EXPECT_EQ(run.err.find(report, 1), std::string::npos) << run.err;
+  EXPECT_TRUE(Contains(run.err, "Result code: 0x93 (147)\n")) << run.err;
 }
 
 TEST_F(FlashEndToEndTest, ListShowsTheSimulatedPortWithItsRates) {
@@ -258,6 +385,9 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
       {{"--port", "ttyS0"}, 2, "", "unknown port 'ttyS0'"},
       {{"--port", "COM1", "--bogus"}, 2, "", "Try 'selkin-flash --help'"},
       {{"--port", "COM1"}, 2, "", "give --yes"},
+      // Control characters in what the user typed are shown escaped, not obeyed.
+      {{"--port", "COM\x1b]0;x\x07"}, 2, "", "unknown port 'COM\\x1B]0;x\\x07'"},
+      {{"--port", "/dev/no-such-tty\n\x1b[2J", "--yes"}, 144, "", "/dev/no-such-tty\\x0A\\x1B[2J"},
   };
   for (const QuickCase& c : cases) {
     const ProgramRun run = RunFlash(c.args);
@@ -265,6 +395,7 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
     EXPECT_EQ(run.exitStatus, c.exitStatus) << where << run.err;
     EXPECT_TRUE(Contains(run.out, c.out)) << where << run.out;
     EXPECT_TRUE(Contains(run.err, c.err)) << where << run.err;
+    EXPECT_FALSE(Contains(run.err, "\x1b")) << where << run.err;
   }
 }
 

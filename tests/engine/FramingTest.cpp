@@ -16,6 +16,25 @@ class FramingTest : public EngineFixture {
   void SetUp() override { AttachForSteps(); }
 };
 
+// Passes everything on, but the read timer's tick arrives only as the read
+// ends: KillTimer delivers it before it returns.
+class LateTickNotify final : public UpdateNotify {
+ public:
+  LateTickNotify(UpdateNotify& inner, CFlashWriter& engine) : inner_(inner), engine_(engine) {}
+  bool SetTimer(unsigned id, unsigned periodMs) override { return inner_.SetTimer(id, periodMs); }
+  bool KillTimer(unsigned id) override {
+    if (id == TIMER_READ) engine_.SignalTimeout();
+    return inner_.KillTimer(id);
+  }
+  bool PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override {
+    return inner_.PostMessage(message, wParam, lParam);
+  }
+
+ private:
+  UpdateNotify& inner_;
+  CFlashWriter& engine_;
+};
+
 TEST_F(FramingTest, SendWritesAndCountsEveryByte) {
   const Bytes five{1, 2, 3, 4, 5};
   EXPECT_EQ(engine->Send(0, five.data()), 0);
@@ -82,11 +101,34 @@ TEST_F(FramingTest, ReceiveWithNothingArrivingTimesOutAtItsDeadlineWithoutSpinni
   EXPECT_EQ(driver.waits, driver.emptyPolls);
   EXPECT_FALSE(time.Armed(TIMER_READ));
 
-  // The flag stays: the next read fails after its first poll, data or not.
+  // Only a read's own deadline fails it: the next read starts with the flag clear.
   driver.Preload({0x06});
-  const std::size_t pollsBefore = driver.polls;
-  EXPECT_EQ(engine->Receive(1, 1, &byte), ERR_TIMEOUT);
-  EXPECT_EQ(driver.polls, pollsBefore + 1);
+  EXPECT_EQ(engine->Receive(1, 1, &byte), 0);
+  EXPECT_EQ(byte, 0x06);
+  EXPECT_EQ(engine->TimeoutFlag(), 0);
+}
+
+// A tick of a read's timer that was already on its way when the read ended
+// (delivered here while KillTimer waits for it, as the notifications do) sets
+// the flag after that read; the next read must not fail for it, while a cancel
+// is never cleared that way.
+TEST_F(FramingTest, ATickThatOutlivesItsReadFailsNoLaterRead) {
+  LateTickNotify late(notify, *engine);
+  engine->AttachForSteps(late, port);
+
+  std::uint8_t reply[2] = {};
+  std::uint32_t count = 0;
+  driver.Preload({0x06});
+  EXPECT_EQ(engine->ReadReply(sizeof reply, &count, reply), 0);
+  EXPECT_EQ(engine->TimeoutFlag(), 1) << "the late tick did not land";
+
+  driver.Preload({0x06});
+  EXPECT_EQ(engine->ReadReply(sizeof reply, &count, reply), 0);
+  EXPECT_EQ(reply[0], 0x06);
+
+  // With nothing to read, a cancel requested before the read is still seen.
+  engine->RequestCancel();
+  EXPECT_EQ(engine->ReadReply(sizeof reply, &count, reply), ERR_CANCELLED);
 }
 
 // The driver learns how much of the reply is still to come, so it can let the

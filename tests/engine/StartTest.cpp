@@ -107,6 +107,44 @@ TEST_F(StartTest, DestroyingTheEngineCancelsAndJoinsARunningUpdate) {
       ElementsAre("RestoreTimeouts", "ClosePort", "KillTimer 2", "PostMessage 32770 146 0"));
 }
 
+// Holds the worker in its first act, arming the progress timer, until released.
+class HeldFirstStepNotify final : public UpdateNotify {
+ public:
+  HeldFirstStepNotify(UpdateNotify& inner, std::shared_future<void> released)
+      : inner_(inner), released_(std::move(released)) {}
+  bool SetTimer(unsigned id, unsigned periodMs) override {
+    if (id == TIMER_PROGRESS) released_.wait();
+    return inner_.SetTimer(id, periodMs);
+  }
+  bool KillTimer(unsigned id) override { return inner_.KillTimer(id); }
+  bool PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override {
+    return inner_.PostMessage(message, wParam, lParam);
+  }
+
+ private:
+  UpdateNotify& inner_;
+  std::shared_future<void> released_;
+};
+
+// A cancel asked for as soon as Start has returned 1 is kept, however late the
+// worker gets going: Start clears the flags before the worker exists, and the
+// worker never clears them. Flags left set by an earlier update do not carry over.
+TEST_F(StartTest, ACancelRightAfterStartIsNeverLost) {
+  driver.Script(LinkUpTurns(images.boot));
+  engine->SetFlags(1, 1);
+  std::promise<void> release;
+  HeldFirstStepNotify held(notify, release.get_future().share());
+
+  ASSERT_EQ(engine->Start(&held, "COM1", "9600", 0), 1);
+  EXPECT_EQ(engine->CancelFlag(), 0);
+  EXPECT_EQ(engine->TimeoutFlag(), 0);
+  engine->RequestCancel();
+  release.set_value();
+
+  EXPECT_EQ(notify.WaitForMessage(), (PostedMessage{WM_UPDATE_FAILED, ERR_CANCELLED, 0}));
+  EXPECT_EQ(driver.written.size(), 1u) << "more than the byte in flight was sent";
+}
+
 TEST_F(StartTest, GetProgressWritesNothingWhenAPlaceIsMissing) {
   engine->SetProgress(7, 1952, PHASE_PREPARE);
   std::uint32_t position = 99;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -94,6 +95,70 @@ TEST(ThreadedNotifyTest, TimerTicksUntilKilledAndNeverAfter) {
   // The other timer goes on; while it ticks a few more times, the killed one must not.
   ASSERT_TRUE(recorder.WaitForTicks(TIMER_PROGRESS, 10));
   EXPECT_EQ(recorder.TicksAfterKill(), 0);
+}
+
+// A read's deadline may pass late but never early: the k-th tick of a timer
+// comes no sooner than k periods after it was armed.
+TEST(ThreadedNotifyTest, NoTickComesBeforeItsTime) {
+  using Clock = std::chrono::steady_clock;
+  Recorder recorder;
+  ThreadedNotify notify(recorder);
+  std::mutex mutex;
+  std::condition_variable ticked;
+  std::vector<Clock::time_point> ticks;
+  recorder.onTimer = [&](unsigned) {
+    const Clock::time_point now = Clock::now();
+    std::lock_guard lock(mutex);
+    ticks.push_back(now);
+    ticked.notify_all();
+  };
+  constexpr std::size_t kTicks = 5;
+  for (unsigned periodMs : {1u, 3u, 10u, 30u}) {
+    {
+      std::lock_guard lock(mutex);
+      ticks.clear();
+    }
+    const Clock::time_point armed = Clock::now();
+    ASSERT_TRUE(notify.SetTimer(TIMER_READ, periodMs));
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(ticked.wait_for(lock, 30s, [&] { return ticks.size() >= kTicks; }));
+    }
+    notify.KillTimer(TIMER_READ);
+    std::lock_guard lock(mutex);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+      EXPECT_GE(ticks[k] - armed, std::chrono::milliseconds(periodMs) * (k + 1))
+          << "tick " << k + 1 << " of a " << periodMs << " ms timer came early";
+    }
+  }
+}
+
+// A tick that is being delivered when KillTimer is called is waited for: once
+// KillTimer has returned, the tick's work is done and no more will come.
+TEST(ThreadedNotifyTest, KillTimerReturnsOnlyAfterATickInDelivery) {
+  Recorder recorder;
+  ThreadedNotify notify(recorder);
+  std::promise<void> entered;
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<bool> tickOver{false};
+  std::atomic<int> calls{0};
+  recorder.onTimer = [&](unsigned) {
+    if (calls++ != 0) return;
+    entered.set_value();
+    opened.wait();
+    tickOver = true;
+  };
+  ASSERT_TRUE(notify.SetTimer(TIMER_READ, 1));
+  entered.get_future().wait();
+
+  std::future<bool> overWhenKilled = std::async(std::launch::async, [&] {
+    notify.KillTimer(TIMER_READ);
+    return tickOver.load();
+  });
+  std::this_thread::sleep_for(20ms);
+  gate.set_value();
+  EXPECT_TRUE(overWhenKilled.get()) << "KillTimer returned while its tick was still running";
 }
 
 TEST(ThreadedNotifyTest, MessagesArriveInOrderOnTheDeliveryThread) {

@@ -121,6 +121,32 @@ TEST_F(PtyRadio, NextSessionStartsAfreshAndTheOpenStaysExclusive) {
   EXPECT_EQ(server_.Sessions().at(1).violationCount, 0u);
 }
 
+// Another program tries the device twice while the tool holds it (a second
+// flasher's probe and its own open): its opens fail or are closed at once. The
+// tool's session goes on; only the tool's close ends it.
+TEST_F(PtyRadio, AnotherProgramsOpenAndCloseEndNoSession) {
+  const int fd = OpenAsTool(server_.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  ScriptedClient client(line);
+  ASSERT_TRUE(client.Match(9600)) << client.Error();
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(OpenAsTool(server_.DevicePath()), -1);
+    // As root the exclusive flag does not refuse the open; the lock then does.
+    const int plain = open(server_.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (plain >= 0) close(plain);
+  }
+
+  ASSERT_TRUE(client.Expect({0x55}, {0xAA})) << client.Error();
+  EXPECT_TRUE(server_.Sessions().empty());
+  EXPECT_EQ(server_.CurrentStage(), Stage::kBootSize);
+  CloseAsTool(fd);
+  ASSERT_TRUE(server_.WaitForSessions(1, 10s));
+  EXPECT_EQ(server_.Sessions().at(0).violationCount, 0u);
+  EXPECT_EQ(server_.Sessions().at(0).finalStage, Stage::kBootSize);
+}
+
 TEST_F(PtyRadio, GarbageAndATruncatedFrameLeaveTheServerServing) {
   int fd = OpenAsTool(server_.DevicePath());
   ASSERT_GE(fd, 0);

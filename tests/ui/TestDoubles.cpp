@@ -40,7 +40,9 @@ ProbeOnlyDriver::ProbeOnlyDriver(std::map<std::string, std::uint32_t> highestRat
     : highestRate_(std::move(highestRate)) {}
 
 PortHandle ProbeOnlyDriver::OpenPort(const char* portName, bool probe) {
+  if (!probe) ++workerOpens;
   if (!probe || highestRate_.count(portName) == 0) return INVALID_HANDLE_VALUE;
+  if (highestRate_.at(portName) == kPortBusy) return INVALID_HANDLE_VALUE;
   handles_.push_back(portName);
   ++openHandles;
   return static_cast<PortHandle>(handles_.size() - 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -55,6 +56,10 @@ class GateSleeper final : public Sleeper {
   bool open_ = false;
 };
 
+// A port's highest rate that stands for a port another program holds: it is
+// listed, but no open of it succeeds.
+inline constexpr std::uint32_t kPortBusy = 0xFFFFFFFF;
+
 // Ports that only discovery uses: each listed port opens for a probe and takes
 // the rates up to its limit (0: none). The worker's open always fails.
 class ProbeOnlyDriver final : public SerialDriver {
@@ -78,6 +83,7 @@ class ProbeOnlyDriver final : public SerialDriver {
   void SetHighestRate(const std::string& port, std::uint32_t rate) { highestRate_[port] = rate; }
 
   int openHandles = 0;
+  std::atomic<int> workerOpens{0};  // the worker's attempts, from its thread
 
  private:
   std::map<std::string, std::uint32_t> highestRate_;

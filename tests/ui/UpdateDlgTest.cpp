@@ -30,6 +30,7 @@
 using namespace selkin;
 using selkin::test::GateSleeper;
 using selkin::test::InstantSleeper;
+using selkin::test::kPortBusy;
 using selkin::test::ProbeOnlyDriver;
 using selkin::test::RecordingMessageBoxes;
 
@@ -189,6 +190,8 @@ class UpdateDlgTest : public QObject {
   void enterWhileUpdatingCancels();
   void fullUpdateEndsWithSuccessPairThenIdle();
   void silentRadioTimesOutThroughTheReadTimer();
+  void radioAnsweringLateButInTimeIsUpdated();
+  void portBusyForAMomentIsProbedAgainAtUpdate();
   void failureCodesShowTheirMessage_data();
   void failureCodesShowTheirMessage();
   void showProgress_data();
@@ -438,6 +441,55 @@ void UpdateDlgTest::silentRadioTimesOutThroughTheReadTimer() {
   QCOMPARE(rig.boxes.boxes[1].text, kCommunication);
   QCOMPARE(rig.boxes.boxes[1].type, MB_ICONWARNING | MB_OK);
   QCOMPARE(StateOf(rig.dialog), kIdle);
+}
+
+void UpdateDlgTest::radioAnsweringLateButInTimeIsUpdated() {
+  // Five replies in a row that each take 97 % of their one-second deadline: the
+  // window's read timer must not end any of those reads early.
+  sim::RadioOptions options;
+  for (sim::ReplyPoint point :
+       {sim::ReplyPoint::kUnit, sim::ReplyPoint::kDeviceSelect, sim::ReplyPoint::kNewRate,
+        sim::ReplyPoint::kRateConfirm, sim::ReplyPoint::kEnterProgramming}) {
+    options.faults.push_back(sim::Fault::Delay(point, std::chrono::milliseconds(970)));
+  }
+  SimRig rig(options);
+  QVERIFY(rig.Open());
+
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(rig.boxes.boxes.size() >= 2u, 120000);
+  QCOMPARE(rig.boxes.boxes[1].text, QStringLiteral("Completed!  The firmware has been updated."));
+  QVERIFY(rig.driver.Radio().FaultFired());
+  QCOMPARE(rig.driver.Violations().size(), 0u);
+}
+
+void UpdateDlgTest::portBusyForAMomentIsProbedAgainAtUpdate() {
+  // The probe of the picked port could not open it: "Auto" is listed but has no
+  // rate to choose from. Still busy at Update, the window says so and starts
+  // nothing; free again, it probes afresh and the update runs with the rates.
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}, {"COM2", 115200}});
+  QVERIFY(rig.Open());
+  rig.driver.SetHighestRate("COM2", kPortBusy);
+  auto* ports = Find<QComboBox>(rig.dialog, "IDC_PORT_LIST");
+  ports->setFocus();
+  QTest::keyClick(ports, Qt::Key_Down);
+  QCOMPARE(ports->currentText(), QStringLiteral("COM2"));
+  QCOMPARE(rig.dialog.RateMask(), 0u);
+  QCOMPARE(Find<QComboBox>(rig.dialog, "IDC_RATE_LIST")->currentText(), QStringLiteral("Auto"));
+
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QCOMPARE(rig.boxes.boxes.size(), 2u);
+  QCOMPARE(rig.boxes.boxes[1].text, QStringLiteral("Failed to open serial port."));
+  QCOMPARE(rig.boxes.boxes[1].type, MB_ICONWARNING | MB_OK);
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+  QCOMPARE(rig.driver.workerOpens.load(), 0);
+
+  rig.driver.SetHighestRate("COM2", 57600);
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QVERIFY(rig.dialog.RateMask() != 0u);
+  // The worker's open of this stand-in port fails: the update itself did start.
+  QTRY_COMPARE(rig.boxes.boxes.size(), 4u);
+  QCOMPARE(rig.driver.workerOpens.load(), 1);
+  QCOMPARE(rig.driver.openHandles, 0);
 }
 
 void UpdateDlgTest::failureCodesShowTheirMessage_data() {

@@ -35,7 +35,7 @@ class EngineFixture : public ::testing::Test {
 
   // Opens the fake port and gives the engine what the worker gives its steps.
   void AttachForSteps() {
-    const PortHandle port = driver.OpenPort("COM1", false);
+    port = driver.OpenPort("COM1", false);
     engine->AttachForSteps(notify, port);
   }
 
@@ -60,6 +60,7 @@ class EngineFixture : public ::testing::Test {
   FakeSleeper sleeper;
   TestImages images;
   std::unique_ptr<EngineUnderTest> engine;
+  PortHandle port = INVALID_HANDLE_VALUE;  // the one AttachForSteps opened
 };
 
 }  // namespace selkin::test

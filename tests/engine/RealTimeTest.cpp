@@ -30,8 +30,8 @@ class RealTimeTest : public EngineFixture {
  protected:
   RealTimeTest() : window(*engine), realNotify(window) {
     driver.realTime = true;
-    const PortHandle port = driver.OpenPort("COM1", false);
-    engine->AttachForSteps(realNotify, port);
+    const PortHandle opened = driver.OpenPort("COM1", false);
+    engine->AttachForSteps(realNotify, opened);
   }
   WindowStandIn window;
   ThreadedNotify realNotify;

@@ -1,9 +1,9 @@
 #include "IncludeRules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace selkin::test {
@@ -61,6 +61,28 @@ std::string ResolveQuoted(const fs::path& file, const std::string& included) {
   return included;
 }
 
+// The delimiter ('<' or '"') and name of an #include line; false for any other line.
+bool ParseInclude(const std::string& line, char& delimiter, std::string& name) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return false;
+  at = line.find_first_not_of(" \t", at + 1);
+  const std::string keyword = "include";
+  if (at == std::string::npos || line.compare(at, keyword.size(), keyword) != 0) return false;
+  at = line.find_first_not_of(" \t", at + keyword.size());
+  if (at == std::string::npos || (line[at] != '<' && line[at] != '"')) return false;
+  delimiter = line[at];
+  const std::size_t end = line.find(delimiter == '<' ? '>' : '"', at + 1);
+  if (end == std::string::npos) return false;
+  name = line.substr(at + 1, end - at - 1);
+  return true;
+}
+
+// Qt's headers: <QString>, <QtTest>, <QtWidgets/QDialog>.
+bool IsQtHeader(const std::string& name) {
+  return name.size() >= 2 && name[0] == 'Q' &&
+         (std::isupper(static_cast<unsigned char>(name[1])) != 0 || name[1] == 't');
+}
+
 bool Allowed(const std::set<std::string>& allowed, const std::string& folder,
              const std::string& header) {
   return allowed.count(folder) > 0 || allowed.count(header) > 0;
@@ -73,18 +95,16 @@ void CheckFile(const fs::path& root, const fs::path& relative, const std::string
     allows.insert(extra->second.begin(), extra->second.end());
   }
 
-  static const std::regex includeLine(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-  static const std::regex qtHeader(R"(^Q[A-Za-z]*(/.*)?$)");
   std::ifstream in(root / relative);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    std::smatch match;
-    if (!std::regex_search(line, match, includeLine)) continue;
-    const std::string included = match[2];
+    char delimiter = 0;
+    std::string included;
+    if (!ParseInclude(line, delimiter, included)) continue;
     std::string usedFolder;
     std::string header;
-    if (match[1] == "<") {
-      if (!std::regex_match(included, qtHeader)) continue;  // the standard library, the OS
+    if (delimiter == '<') {
+      if (!IsQtHeader(included)) continue;  // the standard library, the OS
       usedFolder = "Qt";
       header = included;
     } else {

@@ -36,14 +36,13 @@ int ModalMessageBoxes::Show(QWidget* owner, const QString& text, const QString& 
     return box.clickedButton() == yes ? IDYES : IDNO;
   }
   QPushButton* ok = box.addButton(QMessageBox::Ok);
-  QPushButton* cancel = nullptr;
   if ((type & MB_TYPEMASK) == MB_OKCANCEL) {
-    cancel = box.addButton(QMessageBox::Cancel);
-    box.setEscapeButton(cancel);
+    box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
   } else {
     box.setEscapeButton(ok);
   }
-  box.setDefaultButton(cancel != nullptr && (type & MB_DEFBUTTON2) != 0 ? cancel : ok);
+  box.setDefaultButton(ok);
   box.exec();
   return box.clickedButton() == ok ? IDOK : IDCANCEL;
 }

@@ -21,7 +21,7 @@ inline constexpr unsigned MB_ICONWARNING = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 inline constexpr unsigned MB_TYPEMASK = 0x0F;
 inline constexpr unsigned MB_ICONMASK = 0xF0;
-// The second button (No, Cancel) is the default one, taken by Enter.
+// With MB_YESNO: No is the default button, taken by Enter.
 inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 
 // Every message the window shows goes through one of these, so that tests can

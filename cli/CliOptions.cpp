@@ -33,6 +33,7 @@ ParseResult Fail(std::string message) {
 
 const char* UsageText() {
   return "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace]\n"
+         "                   [--allow-standin-data]\n"
          "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace]\n"
          "       selkin-flash --list [--simulate]\n"
          "       selkin-flash --help | --version\n"
@@ -51,6 +52,10 @@ const char* UsageText() {
          "  --simulate    update the simulated radio on a pseudo-terminal instead of a\n"
          "                real radio\n"
          "  --pace        with --simulate: every byte takes its real time on the line\n"
+         "  --allow-standin-data\n"
+         "                let a build that carries stand-in images (see --version)\n"
+         "                write them to a real serial port; they do not make a working\n"
+         "                radio, so without this option such a build refuses\n"
          "  --help        show this text\n"
          "  --version     show the version\n"
          "\n"
@@ -117,6 +122,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       options.simulate = true;
     } else if (name == "--pace") {
       options.pace = true;
+    } else if (name == "--allow-standin-data") {
+      options.allowStandinData = true;
     } else if (name == "--list") {
       list = true;
     } else if (name == "--help" || name == "-h") {

@@ -19,6 +19,8 @@ struct CliOptions {
   bool trace = false;
   bool simulate = false;
   bool pace = false;
+  // Stand-in data may go to a real serial port.
+  bool allowStandinData = false;
 };
 
 struct ParseResult {

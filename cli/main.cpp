@@ -17,6 +17,7 @@
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
 #include "cli/PrintableText.h"
+#include "cli/StandInGuard.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
 #include "engine/Sleeper.h"
@@ -88,6 +89,13 @@ int Run(const CliOptions& options) {
   }
 
   const bool update = options.action == CliAction::kUpdate;
+  if (update) {
+    const std::string device = MakeResolver(options.devicePath)(options.portName.c_str());
+    if (const std::string refusal = StandInRefusal(options, device); !refusal.empty()) {
+      std::cerr << "selkin-flash: " << refusal << '\n';
+      return kExitNotStarted;
+    }
+  }
   if (update && !options.yes) {
     if (auto status = ConfirmPreparation(std::cin, isatty(STDIN_FILENO) == 1, std::cout, std::cerr))
       return *status;

@@ -251,6 +251,10 @@ bool IsRadioOption(std::string_view arg) {
   return false;
 }
 
+bool RadioOptionTakesValue(std::string_view name) {
+  return IsRadioOption(name) && name != "--silent" && name != "--pace";
+}
+
 bool ParseRadioOption(std::string_view arg, RadioOptions& options, std::string* error) {
   const auto eq = arg.find('=');
   const std::string_view name = arg.substr(0, eq);

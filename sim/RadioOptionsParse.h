@@ -7,12 +7,16 @@
 
 namespace selkin::sim {
 
-// The radio's own command-line options, shared by selkin-radio-sim and by the
-// command line's --simulate. Each option is one argument, "--name" or
-// "--name=value"; RadioOptionsUsage() lists them.
+// The radio's own command-line options, as selkin-radio-sim takes them. Here
+// each option is one argument, "--name" or "--name=value" (the tool's command
+// line also takes the value as the next argument); RadioOptionsUsage() lists
+// them.
 
 // True when `arg` names one of these options (whatever its value).
 bool IsRadioOption(std::string_view arg);
+
+// True when the option `name` (without "=value") needs a value.
+bool RadioOptionTakesValue(std::string_view name);
 
 // Applies one option to `options`. False, with `*error` saying why, for an
 // unknown option or a value that does not fit; `options` is then unchanged.

@@ -15,6 +15,13 @@ inline constexpr const char* kConfirmText =
     "5. Reconnect the power supply cable to the Selkin.\n\n"
     "When you are ready, click OK to start writing the firmware.";
 
+// Shown before kConfirmText when this build carries stand-in data and the port
+// may lead to a real radio.
+inline constexpr const char* kStandInWarningText =
+    "This copy of Selkin Update carries stand-in data, not the Selkin's firmware.\n"
+    "Writing it to the Selkin will not make a working radio.\n\n"
+    "Do you want to go on?";
+
 inline constexpr const char* kNoPortText = "There are no serial ports available.";
 
 inline constexpr const char* kCompletedText = "Completed!  The firmware has been updated.";

@@ -27,6 +27,14 @@ int ModalMessageBoxes::Show(QWidget* owner, const QString& text, const QString& 
   QMessageBox box(IconOf(type), caption, text, QMessageBox::NoButton, owner);
   // The texts are plain and their blanks and line breaks matter.
   box.setTextFormat(Qt::PlainText);
+  if ((type & MB_TYPEMASK) == MB_YESNO) {
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* no = box.addButton(QMessageBox::No);
+    box.setEscapeButton(no);
+    box.setDefaultButton((type & MB_DEFBUTTON2) != 0 ? no : yes);
+    box.exec();
+    return box.clickedButton() == yes ? IDYES : IDNO;
+  }
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   if ((type & MB_TYPEMASK) == MB_OKCANCEL) {
     box.addButton(QMessageBox::Cancel);

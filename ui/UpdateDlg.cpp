@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include "engine/FirmwareImages.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortInfo.h"
 #include "serial/PortTables.h"
+#include "serial/RealSerialPort.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogTexts.h"
 #include "ui/DialogUnits.h"
@@ -227,6 +229,10 @@ void CUpdateDlg::OnDestroy() {
 }
 
 void CUpdateDlg::OnBtnUpdate() {
+  if (WouldSendStandInToRealPort() &&
+      MessageBox(kStandInWarningText, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+    return;
+  }
   if (MessageBox(kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) return;
 
   m_btnCancel->setEnabled(true);
@@ -241,6 +247,12 @@ void CUpdateDlg::OnBtnUpdate() {
   m_sysMenu.EnableMenuItem(IDM_ABOUTBOX, false);
 
   StartEngine();
+}
+
+bool CUpdateDlg::WouldSendStandInToRealPort() const {
+  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) return false;
+  const std::string port = m_portView.GetSelectedText(kPortNameLimit);
+  return IsRealSerialPort(m_resolver ? m_resolver(port.c_str()) : std::string());
 }
 
 void CUpdateDlg::StartEngine() {

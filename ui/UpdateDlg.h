@@ -97,6 +97,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
 
   void CreateControls();
   void OnBtnUpdate();
+  // This build carries stand-in data and the selected port may be a real radio.
+  bool WouldSendStandInToRealPort() const;
   void StartEngine();
   void OnBtnCancel();
   void OnBtnHelp();

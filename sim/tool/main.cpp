@@ -11,27 +11,18 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "serial/StandardDescriptors.h"
 #include "sim/PtyRadioServer.h"
-#include "sim/RadioOptionsParse.h"
+#include "sim/RadioSimCommandLine.h"
+#include "version/SelkinVersion.h"
 
 namespace {
 
 using selkin::sim::PtyRadioServer;
 
 constexpr int kExitUsage = 2;
-
-void PrintUsage(std::ostream& out) {
-  out << "Usage: selkin-radio-sim [OPTION]...\n"
-         "The simulated radio in serial boot mode, served on a pseudo-terminal. The first\n"
-         "line of output is the device to open; each session ends when the tool closes it.\n"
-         "\n"
-         "  --once                end after the first session\n"
-         "  --help                show this text\n"
-      << selkin::sim::RadioOptionsUsage();
-}
 
 void PrintSummary(const PtyRadioServer::SessionSummary& s) {
   std::string line = "selkin-radio-sim: session " + std::to_string(s.number) + ": " +
@@ -54,25 +45,24 @@ int main(int argc, char** argv) {
   if (!selkin::EnsureStandardDescriptors()) return 1;
   signal(SIGPIPE, SIG_IGN);
 
-  selkin::sim::RadioOptions options;
-  bool once = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      PrintUsage(std::cout);
-      return 0;
-    }
-    if (arg == "--once") {
-      once = true;
-      continue;
-    }
-    std::string error;
-    if (!selkin::sim::ParseRadioOption(arg, options, &error)) {
-      std::cerr << "selkin-radio-sim: " << error << "\n\n";
-      PrintUsage(std::cerr);
-      return kExitUsage;
-    }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const selkin::sim::RadioSimParseResult parsed = selkin::sim::ParseRadioSimArguments(args);
+  if (!parsed.ok) {
+    std::cerr << "selkin-radio-sim: " << parsed.error << "\nTry 'selkin-radio-sim --help'.\n";
+    return kExitUsage;
   }
+  switch (parsed.commandLine.action) {
+    case selkin::sim::RadioSimAction::kHelp:
+      std::cout << selkin::sim::RadioSimUsage();
+      return 0;
+    case selkin::sim::RadioSimAction::kVersion:
+      std::cout << "selkin-radio-sim " << selkin::SelkinVersion() << '\n';
+      return 0;
+    case selkin::sim::RadioSimAction::kServe:
+      break;
+  }
+  const selkin::sim::RadioOptions& options = parsed.commandLine.radio;
+  const bool once = parsed.commandLine.once;
 
   // Blocked before the serving thread exists, so that it inherits the mask and
   // the signals reach only the descriptor below.

@@ -185,6 +185,7 @@ class FlashEndToEndTest : public ::testing::Test {
   std::string path_;
 };
 
+// A pseudo-terminal is no real serial port: stand-in images go to it unasked.
 TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
   StartRadio(sim::RadioOptions{});
   const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes"});
@@ -384,10 +385,18 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
       {{"--port", "COM1", "--rate", "1200"}, 2, "", "unknown rate '1200'"},
       {{"--port", "ttyS0"}, 2, "", "unknown port 'ttyS0'"},
       {{"--port", "COM1", "--bogus"}, 2, "", "Try 'selkin-flash --help'"},
-      {{"--port", "COM1"}, 2, "", "give --yes"},
+      {{"--port", "COM1", "--allow-standin-data"}, 2, "", "give --yes"},
+      // With the option, stand-in images go to any port (here one that is not there).
+      {{"--port", "/dev/selkin-no-such-port", "--yes", "--allow-standin-data"},
+       144,
+       "",
+       "Failed to open serial port."},
       // Control characters in what the user typed are shown escaped, not obeyed.
       {{"--port", "COM\x1b]0;x\x07"}, 2, "", "unknown port 'COM\\x1B]0;x\\x07'"},
-      {{"--port", "/dev/no-such-tty\n\x1b[2J", "--yes"}, 144, "", "/dev/no-such-tty\\x0A\\x1B[2J"},
+      {{"--port", "/dev/no-such-tty\n\x1b[2J", "--yes", "--allow-standin-data"},
+       144,
+       "",
+       "/dev/no-such-tty\\x0A\\x1B[2J"},
   };
   for (const QuickCase& c : cases) {
     const ProgramRun run = RunFlash(c.args);
@@ -396,6 +405,21 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
     EXPECT_TRUE(Contains(run.out, c.out)) << where << run.out;
     EXPECT_TRUE(Contains(run.err, c.err)) << where << run.err;
     EXPECT_FALSE(Contains(run.err, "\x1b")) << where << run.err;
+  }
+}
+
+// A stand-in build refuses a real serial port before it asks or opens anything.
+TEST(FlashQuickExitTest, StandInImagesAreRefusedOnARealPort) {
+  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) GTEST_SKIP() << "built with real images";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--port", "COM5", "--yes"},
+                                               std::vector<std::string>{"--port", "/dev/null"}}) {
+    const ProgramRun run = RunFlash(args);
+    const std::string where = ::testing::PrintToString(args);
+    EXPECT_EQ(run.exitStatus, 1) << where << run.err;
+    EXPECT_EQ(run.out, "") << where;
+    EXPECT_EQ(run.err.find("selkin-flash: this build carries stand-in images"), 0u) << run.err;
+    EXPECT_NE(run.err.find("give --allow-standin-data"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
 }
 

@@ -125,13 +125,38 @@ TEST(RadioSimTool, EndsCleanlyOnSigterm) {
   EXPECT_EQ(sim.Wait(), 0);
 }
 
-TEST(RadioSimTool, RefusesABadOptionWithTheUsage) {
-  RadioSimProcess sim({"--unit=70000"});
-  ASSERT_TRUE(sim.Started());
-  EXPECT_EQ(sim.Wait(), 2);
-  const std::string err = ReadUntil(sim.Err(), "--pull");
-  EXPECT_NE(err.find("--unit"), std::string::npos);
-  EXPECT_NE(err.find("Usage: selkin-radio-sim"), std::string::npos);
+// Help, version and usage errors, in selkin-flash's manner.
+TEST(RadioSimTool, AnswersHelpVersionAndUsageErrorsLikeTheFlasher) {
+  const struct {
+    std::vector<std::string> args;
+    int exitStatus;
+    const char* outStart;
+    const char* err;
+  } cases[] = {
+      {{"-h"}, 0, "Usage: selkin-radio-sim [OPTION]...\n", ""},
+      {{"--help"}, 0, "Usage: selkin-radio-sim [OPTION]...\n", ""},
+      {{"--version"}, 0, "selkin-radio-sim 1.07\n", ""},
+      {{"--unit", "70000"},
+       2,
+       "",
+       "selkin-radio-sim: --unit expects a number from 0 to 65535\n"
+       "Try 'selkin-radio-sim --help'.\n"},
+      {{"--bogus"},
+       2,
+       "",
+       "selkin-radio-sim: unknown option '--bogus'\nTry 'selkin-radio-sim --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    RadioSimProcess sim(c.args);
+    ASSERT_TRUE(sim.Started());
+    const std::string where = ::testing::PrintToString(c.args);
+    EXPECT_EQ(sim.Wait(), c.exitStatus) << where;
+    // Both ends are closed once the program has ended: read to the end.
+    const std::string out = ReadUntil(sim.Out(), std::string(1, '\0'));
+    const std::string err = ReadUntil(sim.Err(), std::string(1, '\0'));
+    EXPECT_EQ(out.rfind(c.outStart, 0), 0u) << where << out;
+    EXPECT_EQ(err, c.err) << where;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "../serial/PseudoTerminal.h"
 #include "TestDoubles.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
@@ -36,19 +38,30 @@ using selkin::test::RecordingMessageBoxes;
 
 namespace {
 
-constexpr const char* kSimDevice = "/dev/selkin-simulated-radio";
+// The rigs' ports lead to the simulated radio or to nothing. Their names stand
+// for a pseudo-terminal, where the simulated radio lives, so the window never
+// warns of stand-in data on them.
+const std::string& SimDevice() {
+  static const selkin::test::PseudoTerminal pty;
+  return pty.slavePath();
+}
 
-std::string SimResolver(const char* name) {
-  return std::string(name) == "COM1" ? kSimDevice : std::string();
+std::string SimResolver(const char*) {
+  return SimDevice();
+}
+
+// A port name that stands for a device that may lead to a real radio.
+std::string RealPortResolver(const char*) {
+  return "/dev/null";
 }
 
 // One window with its port, pauses and recorded boxes. Opens the gate before
 // the window goes, so that a failed test never leaves a worker parked.
-template <typename Driver, typename Pauses>
+template <typename Driver, typename Pauses, std::string (*Resolve)(const char*) = SimResolver>
 struct Rig {
   template <typename... DriverArgs>
   explicit Rig(DriverArgs&&... args)
-      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, SimResolver) {
+      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, Resolve) {
     dialog.SetMessageBoxes(&boxes);
   }
   ~Rig() {
@@ -72,6 +85,7 @@ struct Rig {
 using SimRig = Rig<sim::SimSerialDriver, InstantSleeper>;
 using ParkedRig = Rig<sim::SimSerialDriver, GateSleeper>;
 using ProbeRig = Rig<ProbeOnlyDriver, InstantSleeper>;
+using RealPortRig = Rig<sim::SimSerialDriver, InstantSleeper, RealPortResolver>;
 
 template <typename T = QWidget>
 T* Find(QWidget& dialog, const char* name) {
@@ -184,6 +198,8 @@ class UpdateDlgTest : public QObject {
   void idleAfterStartListsThePortAndItsRates();
   void noUsablePortSaysSoAndEnds();
   void enterInIdleAsksAndDecliningChangesNothing();
+  void standInDataOnARealPortWarnsBeforeTheConfirmation();
+  void standInWarningTakesNoOnEnter();
   void escapeDoesNothingAndCloseEndsWhileIdle();
   void emptyRateListEndsTheDialogWithoutMessage();
   void updatingStateRefusesCloseAndEscape();
@@ -258,7 +274,8 @@ void UpdateDlgTest::idleAfterStartListsThePortAndItsRates() {
   auto* rates = Find<QComboBox>(rig.dialog, "IDC_RATE_LIST");
   QCOMPARE(Items(ports), QStringList{"COM1"});
   QCOMPARE(ports->currentText(), QStringLiteral("COM1"));
-  QVERIFY(ports->itemData(0, Qt::ToolTipRole).toString().contains(QLatin1String(kSimDevice)));
+  QVERIFY(
+      ports->itemData(0, Qt::ToolTipRole).toString().contains(QString::fromStdString(SimDevice())));
   QCOMPARE(Items(rates), kAllRates);
   QCOMPARE(rates->currentText(), QStringLiteral("Auto"));
   QVERIFY(rig.boxes.boxes.empty());
@@ -302,6 +319,78 @@ void UpdateDlgTest::enterInIdleAsksAndDecliningChangesNothing() {
   QCOMPARE(StateOf(rig.dialog), before);
   QCOMPARE(rig.driver.OpenCount(), opensBefore);
   QVERIFY(rig.dialog.isVisible());
+}
+
+void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
+  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) QSKIP("built with real images");
+  RealPortRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  const QStringList before = StateOf(rig.dialog);
+  const auto opensBefore = rig.driver.OpenCount();
+  const QString warning = QStringLiteral(
+      "This copy of Selkin Update carries stand-in data, not the Selkin's firmware.\n"
+      "Writing it to the Selkin will not make a working radio.\n\n"
+      "Do you want to go on?");
+
+  // No: nothing else is asked and nothing changes.
+  rig.boxes.answers = {IDNO};
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QCOMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text, warning);
+  QCOMPARE(rig.boxes.boxes[0].caption, QStringLiteral("Orvane Selkin Update"));
+  QCOMPARE(rig.boxes.boxes[0].type, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2);
+  QCOMPARE(StateOf(rig.dialog), before);
+  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+
+  // Yes: the usual confirmation follows, and declining it still changes nothing.
+  rig.boxes.answers = {IDYES, IDCANCEL};
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QCOMPARE(rig.boxes.boxes.size(), 3u);
+  QCOMPARE(rig.boxes.boxes[1].text, warning);
+  QCOMPARE(rig.boxes.boxes[2].text, QString::fromLatin1(kConfirmText));
+  QCOMPARE(rig.boxes.boxes[2].type, MB_ICONINFORMATION | MB_OKCANCEL);
+  QCOMPARE(StateOf(rig.dialog), before);
+  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+
+  // Yes and OK: the update runs.
+  rig.boxes.answers = {IDYES, IDOK};
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.boxes.size(), 7u, 120000);
+  QCOMPARE(rig.boxes.boxes[5].text, QString::fromLatin1(kCompletedText));
+}
+
+// The real box, answered with Enter as a hurried user would: No.
+void UpdateDlgTest::standInWarningTakesNoOnEnter() {
+  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) QSKIP("built with real images");
+  RealPortRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  rig.dialog.SetMessageBoxes(nullptr);
+  const QStringList before = StateOf(rig.dialog);
+
+  // Every box that comes up is recorded; the first gets Enter, any later one
+  // (the confirmation, if No were not the default) Escape.
+  QStringList shown;
+  bool noIsDefault = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    shown << box->text();
+    if (shown.size() == 1) {
+      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+      QTest::keyClick(box, Qt::Key_Return);
+    } else {
+      QTest::keyClick(box, Qt::Key_Escape);
+    }
+  });
+  answer.start(20);
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  answer.stop();
+
+  QCOMPARE(shown.size(), 1);
+  QVERIFY(shown[0].startsWith(QStringLiteral("This copy of Selkin Update carries stand-in data")));
+  QVERIFY(noIsDefault);
+  QCOMPARE(StateOf(rig.dialog), before);
 }
 
 void UpdateDlgTest::escapeDoesNothingAndCloseEndsWhileIdle() {

@@ -1,0 +1,68 @@
+#include "sim/RadioSimCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace selkin::sim {
+namespace {
+
+RadioSimCommandLine Parsed(const std::vector<std::string>& args) {
+  const RadioSimParseResult parsed = ParseRadioSimArguments(args);
+  EXPECT_TRUE(parsed.ok) << ::testing::PrintToString(args) << ": " << parsed.error;
+  return parsed.commandLine;
+}
+
+TEST(RadioSimCommandLineTest, ValuesFollowAsTheNextArgumentOrAfterEquals) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--unit", "0x40", "--error", "block#3:2A", "--match", "none"},
+        std::vector<std::string>{"--unit=0x40", "--error=block#3:2A", "--match=none"}}) {
+    const RadioSimCommandLine commandLine = Parsed(args);
+    EXPECT_EQ(commandLine.action, RadioSimAction::kServe);
+    EXPECT_EQ(commandLine.radio.unit, 0x40);
+    ASSERT_EQ(commandLine.radio.faults.size(), 1u);
+    EXPECT_EQ(commandLine.radio.faults[0].at, ReplyPoint::kBlock);
+    EXPECT_EQ(commandLine.radio.faults[0].occurrence, 3u);
+    EXPECT_EQ(commandLine.radio.faults[0].code, 0x2A);
+    EXPECT_TRUE(commandLine.radio.matchRates.empty());
+    EXPECT_FALSE(commandLine.once);
+  }
+  // An empty reply is a value too; options without a value take none.
+  const RadioSimCommandLine silentOnce = Parsed({"--reply", "confirm:", "--silent", "--once"});
+  ASSERT_EQ(silentOnce.radio.faults.size(), 1u);
+  EXPECT_TRUE(silentOnce.radio.silent);
+  EXPECT_TRUE(silentOnce.once);
+
+  EXPECT_EQ(Parsed({"-h"}).action, RadioSimAction::kHelp);
+  EXPECT_EQ(Parsed({"--once", "--help"}).action, RadioSimAction::kHelp);
+  EXPECT_EQ(Parsed({"--version"}).action, RadioSimAction::kVersion);
+  EXPECT_EQ(Parsed({"--version", "-h"}).action, RadioSimAction::kHelp);
+}
+
+TEST(RadioSimCommandLineTest, RefusesWithOneLineThatSaysWhy) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--unit"}, "--unit needs a value"},
+      {{"--once", "--unit", "70000"}, "--unit expects a number from 0 to 65535"},
+      // The next argument is the value, even when it looks like an option.
+      {{"--error", "--once"}, "--error expects a reply name"},
+      {{"--silent=1"}, "--silent takes no value"},
+      {{"--once=yes"}, "--once takes no value"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"once"}, "unexpected argument 'once'"},
+  };
+  for (const auto& c : cases) {
+    const RadioSimParseResult parsed = ParseRadioSimArguments(c.args);
+    const std::string where = ::testing::PrintToString(c.args);
+    EXPECT_FALSE(parsed.ok) << where;
+    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << where << ": " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << where;
+  }
+}
+
+}  // namespace
+}  // namespace selkin::sim

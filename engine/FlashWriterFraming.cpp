@@ -3,7 +3,7 @@
 
 #include "engine/FlashWriter.h"
 
-#include "engine/BootCommands.h"
+#include "engine/BootFraming.h"
 
 namespace selkin {
 
@@ -13,11 +13,6 @@ constexpr std::uint32_t kReplyByteSeconds = 1;
 constexpr std::uint32_t kDataReplyHeadSeconds = 2;
 constexpr std::uint32_t kDataReplyLengthSeconds = 3;
 constexpr std::uint32_t kDataReplyBodySeconds = 10;
-
-std::uint32_t ReadBe32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
 
 }  // namespace
 
@@ -113,7 +108,7 @@ int CFlashWriter::ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
   *count = 5;
   // The length comes from the radio: widen before adding so that no value of it
   // can wrap around and pass the capacity test.
-  const std::uint32_t length = ReadBe32(buffer + 1);
+  const std::uint32_t length = GetBe32(buffer + 1);
   if (std::uint64_t{length} + 6 > capacity) return ERR_COMM;  // the rest stays unread
 
   result = Receive(length + 1, kDataReplyBodySeconds, buffer + 5);
@@ -124,10 +119,7 @@ int CFlashWriter::ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
 
 void CFlashWriter::BootChecksum(const std::uint8_t* bytes, std::uint32_t count,
                                 std::uint8_t& accumulator) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    accumulator = static_cast<std::uint8_t>(accumulator + bytes[i]);
-  }
-  accumulator = static_cast<std::uint8_t>(0x100 - accumulator);
+  accumulator = FrameChecksum({bytes, count}, accumulator);
 }
 
 }  // namespace selkin

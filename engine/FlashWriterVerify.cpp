@@ -6,21 +6,15 @@
 #include <memory>
 #include <new>
 
-#include "engine/BootCommands.h"
+#include "engine/BootFraming.h"
 
 namespace selkin {
 
 namespace {
 
-constexpr std::uint32_t kStatusBlockIndex = 4;  // the inquiry follows the fifth block
 constexpr std::uint8_t kReadStatus = 3;
 constexpr std::uint32_t kReplyOverhead = 6;  // code, 4 length bytes, checksum
 constexpr std::uint32_t kDataOffset = 5;
-
-std::uint32_t ReadBe32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
 
 }  // namespace
 
@@ -37,7 +31,7 @@ int CFlashWriter::VerifyImage() {
     int result = ReadBlock(buffer.get(), offset, unit);
     if (result != 0) return result;
     if (std::memcmp(image + offset, buffer.get() + kDataOffset, unit) != 0) return ERR_VERIFY;
-    if (offset == std::uint64_t{kStatusBlockIndex} * unit) {
+    if (IsStatusBlock(offset, unit)) {
       result = CheckStatus(kReadStatus);
       if (result != 0) return result;
     }
@@ -47,20 +41,8 @@ int CFlashWriter::VerifyImage() {
 
 int CFlashWriter::ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::uint32_t count) {
   if (buffer == nullptr || count == 0) return ERR_COMM;
-  std::uint8_t frame[12] = {CMD_READ_MEMORY,
-                            9,
-                            0x01,
-                            static_cast<std::uint8_t>(address >> 24),
-                            static_cast<std::uint8_t>(address >> 16),
-                            static_cast<std::uint8_t>(address >> 8),
-                            static_cast<std::uint8_t>(address),
-                            static_cast<std::uint8_t>(count >> 24),
-                            static_cast<std::uint8_t>(count >> 16),
-                            static_cast<std::uint8_t>(count >> 8),
-                            static_cast<std::uint8_t>(count)};
-  frame[11] = 0;
-  BootChecksum(frame, 11, frame[11]);
-  int result = Send(sizeof frame, frame);
+  const auto frame = ReadMemoryFrame(address, count);
+  int result = Send(frame.size(), frame.data());
   if (result != 0) return result;
 
   std::uint32_t received = 0;
@@ -69,14 +51,11 @@ int CFlashWriter::ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::ui
   if (buffer[0] == CMD_READ_MEMORY) {
     // A length other than the one asked for is refused before its checksum is
     // looked at, so only bytes of this reply are ever examined.
-    if (ReadBe32(buffer + 1) != count) return ERR_COMM;
-    std::uint8_t sum = 0;
-    BootChecksum(buffer, count + kDataOffset, sum);
-    return buffer[count + kDataOffset] == sum ? 0 : ERR_COMM;
+    if (GetBe32(buffer + 1) != count) return ERR_COMM;
+    return buffer[count + kDataOffset] == FrameChecksum({buffer, count + kDataOffset}) ? 0
+                                                                                       : ERR_COMM;
   }
-  if (buffer[0] == (CMD_READ_MEMORY | REPLY_ERROR_BIT))
-    return buffer[1] != 0 ? buffer[1] : ERR_COMM;
-  return ERR_COMM;
+  return IsErrorReplyTo(CMD_READ_MEMORY, buffer) ? buffer[1] : ERR_COMM;
 }
 
 }  // namespace selkin

@@ -121,9 +121,9 @@ int Run(const CliOptions& options) {
                 << (options.pace ? ", at real line speed" : "") << ".\n";
     }
     RealSleeper sleeper;
-    status =
-        RunUpdate(request, driver, sleeper,
-                  RunOutput{std::cout, std::cerr, isatty(STDOUT_FILENO) == 1}, InterruptSignal());
+    RunOutput output{std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, false, {}};
+    if (tracer) output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
+    status = RunUpdate(request, driver, sleeper, output, InterruptSignal());
   }
   if (radio) radio->Stop();
   return status;

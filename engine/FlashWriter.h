@@ -6,6 +6,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/FailureDetail.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "engine/Sleeper.h"
@@ -47,6 +48,10 @@ class CFlashWriter {
 
   // The programming unit the radio reported in the last update.
   std::uint32_t BlockSize() const { return m_nBlockSize; }
+
+  // Where and why the last update failed. The worker writes it, so read it only
+  // once the update's completion message has arrived, and before the next Start.
+  FailureDetail GetFailureDetail() const { return m_failure; }
 
  protected:
   // Everything below runs on the worker thread. It is reachable from a derived
@@ -131,10 +136,22 @@ class CFlashWriter {
   static constexpr std::uint32_t kStatusBlockIndex = 4;
   static bool IsStatusBlock(std::uint32_t offset, std::uint32_t unit);
 
+  // The step the worker is in, and its block or rate, for a failure to name.
+  void At(UpdateStep step, std::optional<std::uint32_t> address = {},
+          std::optional<std::uint32_t> rate = {});
+  // Records why the current step failed and returns `result`. Every site that
+  // produces a non-zero result calls it; the sites that pass a result on do not,
+  // so the update's detail is the one of the site its result came from.
+  [[nodiscard]] int Fail(int result, FailureCause cause, std::optional<std::uint32_t> expected = {},
+                         std::optional<std::uint32_t> got = {});
+
   SerialDriver& m_driver;
   RealSleeper m_realSleeper;  // what the default constructor pauses with
   Sleeper& m_sleeper;
   FirmwareImages m_images;
+
+  FailureDetail m_where;    // the current step: worker only
+  FailureDetail m_failure;  // see GetFailureDetail
 
   // Raised together with a flag so that a worker waiting for the port wakes at once.
   WakeSignal m_wake;

@@ -29,8 +29,11 @@ bool CFlashWriter::UnitTilesImage() const {
 int CFlashWriter::ProgramImage() {
   // A unit of 0 would never leave the first block, and one that does not divide
   // the image would send its last block from beyond the image's end.
-  if (!UnitTilesImage()) return ERR_COMM;
   const std::uint32_t unit = m_nBlockSize.load();
+  if (!UnitTilesImage()) {
+    At(UpdateStep::kProgramPass);
+    return Fail(ERR_COMM, FailureCause::kBadUnit, {}, unit);
+  }
   const std::uint8_t* const image = m_images.firmware.data();
 
   for (std::uint32_t offset = 0; offset < kFirmwareImageSize; offset += unit) {
@@ -54,6 +57,11 @@ int CFlashWriter::ProgramImage() {
 
 int CFlashWriter::ProgramBlock(const std::uint8_t* data, std::uint32_t address,
                                std::uint32_t length) {
+  if (length == 0) {
+    At(UpdateStep::kEndRecord);
+  } else {
+    At(UpdateStep::kProgramBlock, address);
+  }
   const auto header = ProgramBlockHeader(address);
   int result = Send(header.size(), header.data());
   if (result != 0) return result;

@@ -15,6 +15,7 @@
 #include "cli/Confirmation.h"
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
+#include "cli/SameTerminal.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
 #include "engine/Sleeper.h"
@@ -76,7 +77,12 @@ int Run(const CliOptions& options) {
 
   const bool update = options.action == CliAction::kUpdate;
   if (update && !options.yes) {
-    if (auto status = ConfirmPreparation(std::cin, isatty(STDIN_FILENO) == 1, std::cout, std::cerr))
+    // The question must reach the person who answers it even when standard
+    // output goes to a file or a pipe: standard error, unless only standard
+    // output is still the terminal.
+    const bool promptOnOut = isatty(STDERR_FILENO) != 1 && isatty(STDOUT_FILENO) == 1;
+    std::ostream& prompt = promptOnOut ? std::cout : std::cerr;
+    if (auto status = ConfirmPreparation(std::cin, isatty(STDIN_FILENO) == 1, prompt, std::cerr))
       return *status;
   }
 
@@ -121,7 +127,10 @@ int Run(const CliOptions& options) {
                 << (options.pace ? ", at real line speed" : "") << ".\n";
     }
     RealSleeper sleeper;
-    RunOutput output{std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, false, {}};
+    // The trace goes to standard error; on the terminal that shows the progress
+    // its lines would break into the bar.
+    const bool traceOnSameTerminal = tracer && OnSameTerminal(STDOUT_FILENO, STDERR_FILENO);
+    RunOutput output{std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, traceOnSameTerminal, {}};
     if (tracer) output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
     status = RunUpdate(request, driver, sleeper, output, InterruptSignal());
   }

@@ -136,6 +136,9 @@ class CFlashWriter {
   static constexpr std::uint32_t kStatusBlockIndex = 4;
   static bool IsStatusBlock(std::uint32_t offset, std::uint32_t unit);
 
+  // A reply is read in pieces: after a failed later piece, counts the `earlier`
+  // bytes of the reply in the recorded failure. Returns `result`.
+  [[nodiscard]] int CountEarlierReplyBytes(int result, std::uint32_t earlier);
   // The step the worker is in, and its block or rate, for a failure to name.
   void At(UpdateStep step, std::optional<std::uint32_t> address = {},
           std::optional<std::uint32_t> rate = {});

@@ -82,7 +82,7 @@ int CFlashWriter::ReadReply(std::uint32_t capacity, std::uint32_t* count, std::u
   if (capacity < 2) return Fail(ERR_COMM, FailureCause::kBadReply, REPLY_ACK, buffer[0]);
 
   result = Receive(1, kReplyByteSeconds, buffer + 1);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = 2;
   if ((buffer[0] & REPLY_ERROR_BIT) != 0) return 0;  // error reply: code and its byte
 
@@ -93,7 +93,7 @@ int CFlashWriter::ReadReply(std::uint32_t capacity, std::uint32_t* count, std::u
     return Fail(ERR_COMM, FailureCause::kReplyTooLong, capacity > 3 ? capacity - 3 : 0, n);
   }
   result = Receive(n + 1, n + 1, buffer + 2);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = n + 3;
   return 0;
 }
@@ -111,7 +111,7 @@ int CFlashWriter::ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
   if (capacity < 5) return Fail(ERR_COMM, FailureCause::kNoBuffer);
 
   result = Receive(3, kDataReplyLengthSeconds, buffer + 2);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = 5;
   // The length comes from the radio: widen before adding so that no value of it
   // can wrap around and pass the capacity test.
@@ -122,9 +122,19 @@ int CFlashWriter::ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
   }
 
   result = Receive(length + 1, kDataReplyBodySeconds, buffer + 5);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = length + 6;
   return 0;
+}
+
+int CFlashWriter::CountEarlierReplyBytes(int result, std::uint32_t earlier) {
+  // Receive has just recorded the failure; a deadline that passed names the
+  // whole reply so far, not only the piece it was reading.
+  if (m_failure.cause == FailureCause::kNoAnswer) {
+    m_failure.expected = m_failure.expected.value_or(0) + earlier;
+    m_failure.got = m_failure.got.value_or(0) + earlier;
+  }
+  return result;
 }
 
 void CFlashWriter::BootChecksum(const std::uint8_t* bytes, std::uint32_t count,

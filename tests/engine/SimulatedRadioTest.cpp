@@ -300,6 +300,15 @@ INSTANTIATE_TEST_SUITE_P(
                      d.got = 0x24;
                      return d;
                    }},
+        DetailCase{"rate answered with one byte that is no reply",
+                   WithFault(Fault::Replace(ReplyPoint::kNewRate, {0x15})), "115200",
+                   [] {
+                     FailureDetail d(ERR_TIMEOUT, UpdateStep::kRateRequest, FailureCause::kNoAnswer);
+                     d.rate = 115200;
+                     d.expected = 2;  // at least: the shortest reply that is not the acknowledge
+                     d.got = 1;
+                     return d;
+                   }},
         DetailCase{"port refuses the chosen rate",
                    With([](RadioOptions& o) { o.port.refusedRates = {115200}; }), "115200",
                    [] {
@@ -343,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                      FailureDetail d =
                          FailureDetail(ERR_TIMEOUT, UpdateStep::kReadBlock, FailureCause::kNoAnswer);
                      d.address = 9 * 128;
-                     d.expected = 129;  // the data and the checksum
-                     d.got = 128;
+                     d.expected = 134;  // the whole reply to a read of 128 bytes
+                     d.got = 133;
                      return d;
                    }},
         DetailCase{"flash byte that does not hold",

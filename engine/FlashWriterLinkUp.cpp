@@ -3,7 +3,7 @@
 
 #include "engine/FlashWriter.h"
 
-#include "engine/BootCommands.h"
+#include "engine/BootFraming.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
@@ -61,8 +61,8 @@ int CFlashWriter::LinkUp() {
   if (result == 0) result = Expect(LINK_SYNC_ANSWER, kEchoSeconds);
   if (result != 0) return result;
 
-  const std::uint8_t size[2] = {static_cast<std::uint8_t>(kBootProgramSize >> 8),
-                                static_cast<std::uint8_t>(kBootProgramSize & 0xFF)};
+  std::uint8_t size[2] = {};
+  PutBe16(size, static_cast<std::uint16_t>(kBootProgramSize));
   At(UpdateStep::kBootSize);
   for (const std::uint8_t& byte : size) {
     result = Send(1, &byte);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/SameTerminal.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 
@@ -68,6 +69,29 @@ class Terminal {
   int master_ = -1;
   std::string slavePath_;
 };
+
+TEST(SameTerminalTest, TellsOneTerminalFromAnotherAndFromFiles) {
+  Terminal first;
+  Terminal second;
+  const int a = first.OpenSlave(false);
+  const int alsoA = first.OpenSlave(false);
+  const int b = second.OpenSlave(false);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(alsoA, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(null, 0);
+
+  EXPECT_TRUE(OnSameTerminal(a, alsoA)) << "two opens of one terminal";
+  EXPECT_TRUE(OnSameTerminal(a, a));
+  EXPECT_FALSE(OnSameTerminal(a, b)) << "two terminals";
+  // /dev/null is a character device too, but not a terminal.
+  EXPECT_FALSE(OnSameTerminal(a, null));
+  EXPECT_FALSE(OnSameTerminal(null, null));
+  EXPECT_FALSE(OnSameTerminal(a, -1));
+
+  for (int fd : {a, alsoA, b, null}) close(fd);
+}
 
 // Starts selkin-flash with the given standard descriptors and closes the
 // parent's copies of them.

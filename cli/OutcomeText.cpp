@@ -44,6 +44,20 @@ constexpr ResultMessageRow kResultMessages[] = {
     {-1, "The unexpected error occurred."},
 };
 
+// Failures that have nothing to do with the cable or the line rate: advice
+// about those would send the user the wrong way.
+bool FailedOffTheLine(const FailureDetail& detail) {
+  switch (detail.cause) {
+    case FailureCause::kTimerRefused:
+    case FailureCause::kSetupFailed:
+    case FailureCause::kNoBuffer:
+    case FailureCause::kBadUnit:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsEngineCode(int code) {
   return code == ERR_PORT_OPEN || code == ERR_NOT_DETECTED || code == ERR_CANCELLED ||
          code == ERR_TIMEOUT || code == ERR_VERIFY || code == ERR_COMM;
@@ -156,6 +170,7 @@ std::string FailureReport(int code, const std::string& port, OpenFailure openFai
     return report;
   }
   report += '\n';
+  if (FailedOffTheLine(detail)) return report;
   const std::string advice = FailureAdvice(code, port, openFailure);
   if (!advice.empty()) report += advice + '\n';
   return report;

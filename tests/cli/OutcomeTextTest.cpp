@@ -137,6 +137,15 @@ TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
             "Failed while selecting the rate (115200 bit/s): the port did not take the rate.");
 
   EXPECT_EQ(DescribeFailure(FailureDetail{}), "") << "nothing recorded, nothing said";
+
+  // A unit the image cannot be cut into is no matter of the cable.
+  FailureDetail unit(ERR_COMM, UpdateStep::kProgramPass, FailureCause::kBadUnit);
+  unit.got = 3;
+  EXPECT_EQ(FailureReport(ERR_COMM, "COM3", OpenFailure::kUnknown, unit),
+            "The communication error occurred.\n"
+            "Failed while starting the programming pass: the radio's programming unit of 3 bytes "
+            "does not divide the image.\n"
+            "Result code: 0x99 (153)\n");
 }
 
 TEST(OutcomeTextTest, TimeTakenShowsTenthsAndMinutes) {

@@ -66,7 +66,9 @@ const char* UsageText() {
          "the update's result code: 144 (0x90) the port could not be opened, 145 (0x91)\n"
          "the radio was not detected, 146 (0x92) cancelled, 147 (0x93) timeout,\n"
          "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
-         "the radio sent, which may share its number with one of the above.\n";
+         "the radio sent, which may share its number with one of the above. Statuses\n"
+         "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
+         "with 146, the code of a cancelled update.\n";
 }
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {

@@ -7,20 +7,20 @@
 
 namespace selkin {
 
-std::optional<int> ConfirmPreparation(std::istream& in, bool inIsTerminal, std::ostream& out,
+std::optional<int> ConfirmPreparation(std::istream& in, bool inIsTerminal, std::ostream& prompt,
                                       std::ostream& err) {
   if (!inIsTerminal) {
     err << "selkin-flash: standard input is not a terminal, so nobody can confirm that the "
            "radio is prepared; give --yes to start without asking\n";
     return kExitUsage;
   }
-  out << PreparationText() << "\n\n"
-      << "When you are ready, press Enter to start writing the firmware (Ctrl-C or \"n\" to "
-         "stop): "
-      << std::flush;
+  prompt << PreparationText() << "\n\n"
+         << "When you are ready, press Enter to start writing the firmware (Ctrl-C or \"n\" to "
+            "stop): "
+         << std::flush;
   std::string answer;
   if (!std::getline(in, answer)) {
-    out << '\n';
+    prompt << '\n';
     err << "selkin-flash: not started\n";
     return kExitNotStarted;
   }

@@ -127,7 +127,8 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
     }
   }
 
-  ProgressDisplay display(output.out, output.outIsTerminal, output.err);
+  ProgressDisplay display(output.out, output.outIsTerminal && !output.traceOnSameTerminal,
+                          output.err);
   // Destroyed in reverse: the notifier stops delivering before the events and
   // the engine it calls go away; the engine joins its (finished) worker last.
   CFlashWriter writer(recorder, sleeper);
@@ -151,8 +152,14 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
                << TimeTakenText(elapsed) << '\n'
                << std::flush;
   } else {
+    // The worker wrote the detail before its completion message, which has been handled.
+    FailureDetail detail = writer.GetFailureDetail();
+    if (detail.result != result) detail = FailureDetail{};
+    if (output.traceNote && detail.cause != FailureCause::kNone) {
+      output.traceNote(DescribeFailure(detail));
+    }
     output.err << FailureReport(result, request.portLabel,
-                                ClassifyOpenError(recorder.LastOpenError()))
+                                ClassifyOpenError(recorder.LastOpenError()), detail)
                << std::flush;
   }
   return ExitStatusForResult(result);

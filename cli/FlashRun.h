@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,11 @@ struct RunOutput {
   std::ostream& out;
   std::ostream& err;
   bool outIsTerminal;
+  // The trace writes to the terminal that shows the progress: its lines would
+  // tear a bar redrawn in place, so each phase gets one line instead.
+  bool traceOnSameTerminal = false;
+  // With --trace: takes a line for the trace (where a failed update stopped).
+  std::function<void(const std::string&)> traceNote;
 };
 
 // Runs one update through `driver` and tells its outcome; returns the exit

@@ -44,6 +44,20 @@ constexpr ResultMessageRow kResultMessages[] = {
     {-1, "The unexpected error occurred."},
 };
 
+// Failures that have nothing to do with the cable or the line rate: advice
+// about those would send the user the wrong way.
+bool FailedOffTheLine(const FailureDetail& detail) {
+  switch (detail.cause) {
+    case FailureCause::kTimerRefused:
+    case FailureCause::kSetupFailed:
+    case FailureCause::kNoBuffer:
+    case FailureCause::kBadUnit:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsEngineCode(int code) {
   return code == ERR_PORT_OPEN || code == ERR_NOT_DETECTED || code == ERR_CANCELLED ||
          code == ERR_TIMEOUT || code == ERR_VERIFY || code == ERR_COMM;
@@ -136,14 +150,27 @@ std::string FailureAdvice(int code, const std::string& port, OpenFailure openFai
   }
 }
 
-std::string FailureReport(int code, const std::string& port, OpenFailure openFailure) {
+std::string FailureReport(int code, const std::string& port, OpenFailure openFailure,
+                          const FailureDetail& detail) {
   char codeLine[48];
   std::snprintf(codeLine, sizeof codeLine, "Result code: 0x%02X (%d)", static_cast<unsigned>(code),
                 code);
   std::string report = OutcomeMessage(code);
   report += '\n';
+  const std::string where = DescribeFailure(detail);
+  if (!where.empty()) report += where + '\n';
   report += codeLine;
+  if (detail.FromRadio()) {
+    // The number alone would read as the tool's own code of that value, and
+    // advice about ports and cables would mislead.
+    report += IsEngineCode(code)
+                  ? ", sent by the radio (not selkin-flash's own code of that number)"
+                  : ", sent by the radio";
+    report += '\n';
+    return report;
+  }
   report += '\n';
+  if (FailedOffTheLine(detail)) return report;
   const std::string advice = FailureAdvice(code, port, openFailure);
   if (!advice.empty()) report += advice + '\n';
   return report;

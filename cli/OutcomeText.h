@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "engine/FailureDetail.h"
+
 namespace selkin {
 
 // The window's words for a result code: the first row of its table that holds
@@ -24,8 +26,12 @@ OpenFailure ClassifyOpenError(int errnoValue);
 // useful to add. `port` names the port as the user gave it.
 std::string FailureAdvice(int code, const std::string& port, OpenFailure openFailure);
 
-// The whole failure report: the window's message, the code in hex, and the advice.
-std::string FailureReport(int code, const std::string& port, OpenFailure openFailure);
+// The whole failure report: the window's message; where the update failed, when
+// `detail` tells; the code in hex, and whether the radio sent it; and the advice.
+// A code the radio sent gets none of the advice meant for the tool's own codes,
+// even where it shares its number with one of them.
+std::string FailureReport(int code, const std::string& port, OpenFailure openFailure,
+                          const FailureDetail& detail = {});
 
 // "Time taken: 1 min 05.3 s" or "Time taken: 42.0 s".
 std::string TimeTakenText(std::chrono::steady_clock::duration elapsed);

@@ -11,7 +11,7 @@ TracingSerialDriver::TracingSerialDriver(SerialDriver& inner, std::ostream& out,
 void TracingSerialDriver::Line(const char* format, ...) {
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(clock_() - start_).count();
-  char text[160];
+  char text[256];
   int n =
       std::snprintf(text, sizeof text, "[%6lld.%06lld] ", static_cast<long long>(micros / 1000000),
                     static_cast<long long>(micros % 1000000));
@@ -23,6 +23,10 @@ void TracingSerialDriver::Line(const char* format, ...) {
   text[n++] = '\n';
   std::lock_guard<std::mutex> lock(mutex_);
   out_.write(text, n);
+}
+
+void TracingSerialDriver::Note(const std::string& text) {
+  Line("%s", text.c_str());
 }
 
 PortHandle TracingSerialDriver::OpenPort(const char* portName, bool probe) {

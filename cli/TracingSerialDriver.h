@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <ostream>
+#include <string>
 
 #include "serial/SerialDriver.h"
 
@@ -32,6 +33,9 @@ class TracingSerialDriver final : public SerialDriver {
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override;
+
+  // A line of the run's own between the byte lines, stamped like them.
+  void Note(const std::string& text);
 
  private:
   void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));

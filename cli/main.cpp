@@ -17,6 +17,7 @@
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
 #include "cli/PrintableText.h"
+#include "cli/SameTerminal.h"
 #include "cli/StandInGuard.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
@@ -97,7 +98,12 @@ int Run(const CliOptions& options) {
     }
   }
   if (update && !options.yes) {
-    if (auto status = ConfirmPreparation(std::cin, isatty(STDIN_FILENO) == 1, std::cout, std::cerr))
+    // The question must reach the person who answers it even when standard
+    // output goes to a file or a pipe: standard error, unless only standard
+    // output is still the terminal.
+    const bool promptOnOut = isatty(STDERR_FILENO) != 1 && isatty(STDOUT_FILENO) == 1;
+    std::ostream& prompt = promptOnOut ? std::cout : std::cerr;
+    if (auto status = ConfirmPreparation(std::cin, isatty(STDIN_FILENO) == 1, prompt, std::cerr))
       return *status;
   }
 
@@ -145,8 +151,12 @@ int Run(const CliOptions& options) {
           << (options.pace ? ", at real line speed" : "") << ".\n";
     }
     RealSleeper sleeper;
-    status = RunUpdate(request, driver, sleeper,
-                       RunOutput{out, std::cerr, isatty(STDOUT_FILENO) == 1}, InterruptSignal());
+    // The trace goes to standard error; on the terminal that shows the progress
+    // its lines would break into the bar.
+    const bool traceOnSameTerminal = tracer && OnSameTerminal(STDOUT_FILENO, STDERR_FILENO);
+    RunOutput output{out, std::cerr, isatty(STDOUT_FILENO) == 1, traceOnSameTerminal, {}};
+    if (tracer) output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
+    status = RunUpdate(request, driver, sleeper, output, InterruptSignal());
   }
   if (radio) radio->Stop();
   return status;

@@ -111,6 +111,24 @@ void CFlashWriter::SetProgress(std::uint32_t position, std::uint32_t maximum, st
   m_nPhase.store(phase);
 }
 
+void CFlashWriter::At(UpdateStep step, std::optional<std::uint32_t> address,
+                      std::optional<std::uint32_t> rate) {
+  m_where = FailureDetail{};
+  m_where.step = step;
+  m_where.address = address;
+  m_where.rate = rate;
+}
+
+int CFlashWriter::Fail(int result, FailureCause cause, std::optional<std::uint32_t> expected,
+                       std::optional<std::uint32_t> got) {
+  m_failure = m_where;
+  m_failure.result = result;
+  m_failure.cause = cause;
+  m_failure.expected = expected;
+  m_failure.got = got;
+  return result;
+}
+
 void CFlashWriter::RequestCancel() {
   m_bCancel.store(1);
   m_wake.Notify();

@@ -6,6 +6,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/FailureDetail.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "engine/Sleeper.h"
@@ -50,6 +51,10 @@ class CFlashWriter {
   // The programming unit the radio reported in the last update.
   std::uint32_t BlockSize() const { return m_nBlockSize; }
 
+  // Where and why the last update failed. The worker writes it, so read it only
+  // once the update's completion message has arrived, and before the next Start.
+  FailureDetail GetFailureDetail() const { return m_failure; }
+
  protected:
   // Everything below runs on the worker thread. It is reachable from a derived
   // class so that single steps can be driven one at a time.
@@ -58,37 +63,39 @@ class CFlashWriter {
   static unsigned WorkerProc(void* param);
 
   // Framing (every byte on the line goes through these).
-  int Send(std::uint32_t count, const std::uint8_t* bytes);
-  int Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer);
-  int Expect(std::uint8_t value, std::uint32_t seconds);
-  int ReadReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer);
-  int ReadDataReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer);
+  [[nodiscard]] int Send(std::uint32_t count, const std::uint8_t* bytes);
+  [[nodiscard]] int Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer);
+  [[nodiscard]] int Expect(std::uint8_t value, std::uint32_t seconds);
+  [[nodiscard]] int ReadReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer);
+  [[nodiscard]] int ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
+                                  std::uint8_t* buffer);
   static void BootChecksum(const std::uint8_t* bytes, std::uint32_t count,
                            std::uint8_t& accumulator);
 
   // Link-up and boot-program upload.
-  int LinkUp();
-  int MatchRate(std::uint32_t rate);
+  [[nodiscard]] int LinkUp();
+  [[nodiscard]] int MatchRate(std::uint32_t rate);
 
   // Device set-up.
-  int PrepareDevice();
-  int PrepareProgramming();
-  int CheckStatus(std::uint8_t expected);
-  int InquireUnit();
-  int SelectDevice();
-  int SelectRate();
-  int RequestRate(std::uint32_t rate);
-  int ConfirmRate();
-  int EnterProgramming();
-  int UploadTransitionProgram();
-  int SelectUserArea();
-  int UploadSelectionProgram();
+  [[nodiscard]] int PrepareDevice();
+  [[nodiscard]] int PrepareProgramming();
+  [[nodiscard]] int CheckStatus(std::uint8_t expected);
+  [[nodiscard]] int InquireUnit();
+  [[nodiscard]] int SelectDevice();
+  [[nodiscard]] int SelectRate();
+  [[nodiscard]] int RequestRate(std::uint32_t rate);
+  [[nodiscard]] int ConfirmRate();
+  [[nodiscard]] int EnterProgramming();
+  [[nodiscard]] int UploadTransitionProgram();
+  [[nodiscard]] int SelectUserArea();
+  [[nodiscard]] int UploadSelectionProgram();
 
   // Programming and verify passes.
-  int ProgramImage();
-  int ProgramBlock(const std::uint8_t* data, std::uint32_t address, std::uint32_t length);
-  int VerifyImage();
-  int ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::uint32_t count);
+  [[nodiscard]] int ProgramImage();
+  [[nodiscard]] int ProgramBlock(const std::uint8_t* data, std::uint32_t address,
+                                 std::uint32_t length);
+  [[nodiscard]] int VerifyImage();
+  [[nodiscard]] int ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::uint32_t count);
 
   // How long one wait for a readable port may last before the flags are looked
   // at again. Cancel and deadline cut it short through m_wake; the bound only
@@ -112,19 +119,44 @@ class CFlashWriter {
 
  private:
   // Steps 6 to 9 of the worker: the three phases with their pauses.
-  int RunPhases();
+  [[nodiscard]] int RunPhases();
   // Shared helpers of the command steps.
   // A single-byte command whose only good answer is the acknowledge.
-  int SendExpectingAck(std::uint8_t command);
-  int SendCommandByte(std::uint8_t command, std::uint32_t replyCapacity, std::uint32_t* count,
-                      std::uint8_t* reply);
-  int UploadProgram(std::span<const std::uint8_t> program, std::uint8_t errorReplyCode);
+  [[nodiscard]] int SendExpectingAck(std::uint8_t command);
+  [[nodiscard]] int SendCommandByte(std::uint8_t command, std::uint32_t replyCapacity,
+                                    std::uint32_t* count, std::uint8_t* reply);
+  // Sends a whole command frame and reads its answer: the acknowledge or the
+  // command's own error reply (AwaitAckOrError).
+  [[nodiscard]] int SendFrameAwaitingAck(std::span<const std::uint8_t> frame);
+  // Reads the answer to `command`, which may be only the acknowledge or the
+  // command's error reply; gives 0, the radio's error code or ERR_COMM.
+  [[nodiscard]] int AwaitAckOrError(std::uint8_t command);
+  // Uploads `program` after `command` announced it; its error reply is that command's.
+  [[nodiscard]] int UploadProgram(std::span<const std::uint8_t> program, std::uint8_t command);
   bool UnitTilesImage() const;
+  // Both passes ask for the radio's status once, right after the fifth block.
+  static constexpr std::uint32_t kStatusBlockIndex = 4;
+  static bool IsStatusBlock(std::uint32_t offset, std::uint32_t unit);
+
+  // A reply is read in pieces: after a failed later piece, counts the `earlier`
+  // bytes of the reply in the recorded failure. Returns `result`.
+  [[nodiscard]] int CountEarlierReplyBytes(int result, std::uint32_t earlier);
+  // The step the worker is in, and its block or rate, for a failure to name.
+  void At(UpdateStep step, std::optional<std::uint32_t> address = {},
+          std::optional<std::uint32_t> rate = {});
+  // Records why the current step failed and returns `result`. Every site that
+  // produces a non-zero result calls it; the sites that pass a result on do not,
+  // so the update's detail is the one of the site its result came from.
+  [[nodiscard]] int Fail(int result, FailureCause cause, std::optional<std::uint32_t> expected = {},
+                         std::optional<std::uint32_t> got = {});
 
   SerialDriver& m_driver;
   RealSleeper m_realSleeper;  // what the default constructor pauses with
   Sleeper& m_sleeper;
   FirmwareImages m_images;
+
+  FailureDetail m_where;    // the current step: worker only
+  FailureDetail m_failure;  // see GetFailureDetail
 
   // Raised together with a flag so that a worker waiting for the port wakes at once.
   WakeSignal m_wake;

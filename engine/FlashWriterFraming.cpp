@@ -3,7 +3,7 @@
 
 #include "engine/FlashWriter.h"
 
-#include "engine/BootCommands.h"
+#include "engine/BootFraming.h"
 
 namespace selkin {
 
@@ -14,18 +14,13 @@ constexpr std::uint32_t kDataReplyHeadSeconds = 2;
 constexpr std::uint32_t kDataReplyLengthSeconds = 3;
 constexpr std::uint32_t kDataReplyBodySeconds = 10;
 
-std::uint32_t ReadBe32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
 }  // namespace
 
 int CFlashWriter::Send(std::uint32_t count, const std::uint8_t* bytes) {
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!m_driver.WriteByte(m_hPort, bytes[i])) return ERR_COMM;
+    if (!m_driver.WriteByte(m_hPort, bytes[i])) return Fail(ERR_COMM, FailureCause::kWriteFailed);
     // The byte is on its way; a cancel still means it is not counted.
-    if (m_bCancel.load() == 1) return ERR_CANCELLED;
+    if (m_bCancel.load() == 1) return Fail(ERR_CANCELLED, FailureCause::kCancelled);
     m_nProgressPos.fetch_add(1);
   }
   return 0;
@@ -46,12 +41,12 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
   while (stored < count) {
     std::uint32_t waiting = 0;
     if (!m_driver.BytesWaiting(m_hPort, waiting)) {
-      result = ERR_COMM;
+      result = Fail(ERR_COMM, FailureCause::kReadFailed);
       break;
     }
     if (waiting > 0) {
       if (!m_driver.ReadByte(m_hPort, buffer[stored])) {
-        result = ERR_COMM;
+        result = Fail(ERR_COMM, FailureCause::kReadFailed);
         break;
       }
       ++stored;
@@ -63,11 +58,11 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
     }
     // Cancel before timeout, after every poll, also after the last byte.
     if (m_bCancel.load() == 1) {
-      result = ERR_CANCELLED;
+      result = Fail(ERR_CANCELLED, FailureCause::kCancelled);
       break;
     }
     if (m_bTimeout.load() == 1) {
-      result = ERR_TIMEOUT;
+      result = Fail(ERR_TIMEOUT, FailureCause::kNoAnswer, count, stored);
       break;
     }
   }
@@ -79,62 +74,79 @@ int CFlashWriter::Expect(std::uint8_t value, std::uint32_t seconds) {
   std::uint8_t byte = 0;
   const int result = Receive(1, seconds, &byte);
   if (result != 0) return result;
-  return byte == value ? 0 : ERR_COMM;
+  return byte == value ? 0 : Fail(ERR_COMM, FailureCause::kWrongByte, value, byte);
 }
 
 int CFlashWriter::ReadReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer) {
-  if (capacity == 0 || count == nullptr || buffer == nullptr) return ERR_COMM;
+  if (capacity == 0 || count == nullptr || buffer == nullptr) {
+    return Fail(ERR_COMM, FailureCause::kNoBuffer);
+  }
   *count = 0;
   int result = Receive(1, kReplyByteSeconds, buffer);
   if (result != 0) return result;
   *count = 1;
   if (buffer[0] == REPLY_ACK) return 0;
-  if (capacity < 2) return ERR_COMM;
+  if (capacity < 2) return Fail(ERR_COMM, FailureCause::kBadReply, REPLY_ACK, buffer[0]);
 
   result = Receive(1, kReplyByteSeconds, buffer + 1);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = 2;
   if ((buffer[0] & REPLY_ERROR_BIT) != 0) return 0;  // error reply: code and its byte
 
   // A short data reply: n data bytes and the checksum follow.
   const std::uint32_t n = buffer[1];
-  if (capacity < n + 3) return ERR_COMM;  // the rest stays unread
+  if (capacity < n + 3) {
+    // The rest stays unread.
+    return Fail(ERR_COMM, FailureCause::kReplyTooLong, capacity > 3 ? capacity - 3 : 0, n);
+  }
   result = Receive(n + 1, n + 1, buffer + 2);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = n + 3;
   return 0;
 }
 
 int CFlashWriter::ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
                                 std::uint8_t* buffer) {
-  if (capacity < 2 || count == nullptr || buffer == nullptr) return ERR_COMM;
+  if (capacity < 2 || count == nullptr || buffer == nullptr) {
+    return Fail(ERR_COMM, FailureCause::kNoBuffer);
+  }
   *count = 0;
   int result = Receive(2, kDataReplyHeadSeconds, buffer);
   if (result != 0) return result;
   *count = 2;
   if ((buffer[0] & REPLY_ERROR_BIT) != 0) return 0;
-  if (capacity < 5) return ERR_COMM;
+  if (capacity < 5) return Fail(ERR_COMM, FailureCause::kNoBuffer);
 
   result = Receive(3, kDataReplyLengthSeconds, buffer + 2);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = 5;
   // The length comes from the radio: widen before adding so that no value of it
   // can wrap around and pass the capacity test.
-  const std::uint32_t length = ReadBe32(buffer + 1);
-  if (std::uint64_t{length} + 6 > capacity) return ERR_COMM;  // the rest stays unread
+  const std::uint32_t length = GetBe32(buffer + 1);
+  if (std::uint64_t{length} + 6 > capacity) {
+    // The rest stays unread.
+    return Fail(ERR_COMM, FailureCause::kReplyTooLong, capacity > 6 ? capacity - 6 : 0, length);
+  }
 
   result = Receive(length + 1, kDataReplyBodySeconds, buffer + 5);
-  if (result != 0) return result;
+  if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = length + 6;
   return 0;
 }
 
+int CFlashWriter::CountEarlierReplyBytes(int result, std::uint32_t earlier) {
+  // Receive has just recorded the failure; a deadline that passed names the
+  // whole reply so far, not only the piece it was reading.
+  if (m_failure.cause == FailureCause::kNoAnswer) {
+    m_failure.expected = m_failure.expected.value_or(0) + earlier;
+    m_failure.got = m_failure.got.value_or(0) + earlier;
+  }
+  return result;
+}
+
 void CFlashWriter::BootChecksum(const std::uint8_t* bytes, std::uint32_t count,
                                 std::uint8_t& accumulator) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    accumulator = static_cast<std::uint8_t>(accumulator + bytes[i]);
-  }
-  accumulator = static_cast<std::uint8_t>(0x100 - accumulator);
+  accumulator = FrameChecksum({bytes, count}, accumulator);
 }
 
 }  // namespace selkin

@@ -3,7 +3,7 @@
 
 #include "engine/FlashWriter.h"
 
-#include "engine/BootCommands.h"
+#include "engine/BootFraming.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
@@ -26,17 +26,18 @@ constexpr std::chrono::milliseconds kPacePause{10};
 }  // namespace
 
 int CFlashWriter::MatchRate(std::uint32_t rate) {
-  if (m_driver.SetLineRate(m_hPort, rate) != 1) return ERR_COMM;
+  At(UpdateStep::kRateMatch, std::nullopt, rate);
+  if (m_driver.SetLineRate(m_hPort, rate) != 1) return Fail(ERR_COMM, FailureCause::kRateRefused);
   for (int burst = 0; burst < kBurstsPerRate; ++burst) {
     const int result = Send(sizeof kBurst, kBurst);
     if (result != 0) return result;
     std::uint32_t waiting = 0;
-    if (!m_driver.BytesWaiting(m_hPort, waiting)) return ERR_COMM;
+    if (!m_driver.BytesWaiting(m_hPort, waiting)) return Fail(ERR_COMM, FailureCause::kReadFailed);
     // Anything but the match answer only means: try the next burst. A cancel
     // seen here is reported by the next burst's Send.
     if (waiting > 0 && Expect(kMatchAnswer, kEchoSeconds) == 0) return 0;
   }
-  return ERR_COMM;
+  return Fail(ERR_COMM, FailureCause::kNotDetected);
 }
 
 int CFlashWriter::LinkUp() {
@@ -49,15 +50,20 @@ int CFlashWriter::LinkUp() {
       return ERR_CANCELLED;
     }
   }
-  if (!matched) return ERR_NOT_DETECTED;
+  if (!matched) {
+    At(UpdateStep::kRateMatch);
+    return Fail(ERR_NOT_DETECTED, FailureCause::kNotDetected);
+  }
 
   // The first byte after the match answer is taken as the answer to the request.
+  At(UpdateStep::kSync);
   int result = Send(1, &LINK_SYNC_REQUEST);
   if (result == 0) result = Expect(LINK_SYNC_ANSWER, kEchoSeconds);
   if (result != 0) return result;
 
-  const std::uint8_t size[2] = {static_cast<std::uint8_t>(kBootProgramSize >> 8),
-                                static_cast<std::uint8_t>(kBootProgramSize & 0xFF)};
+  std::uint8_t size[2] = {};
+  PutBe16(size, static_cast<std::uint16_t>(kBootProgramSize));
+  At(UpdateStep::kBootSize);
   for (const std::uint8_t& byte : size) {
     result = Send(1, &byte);
     if (result == 0) result = Expect(byte, kEchoSeconds);
@@ -65,12 +71,15 @@ int CFlashWriter::LinkUp() {
   }
 
   const std::span<const std::uint8_t, kBootProgramSize> program = m_images.boot;
+  At(UpdateStep::kBootUpload);
   for (std::uint32_t k = 0; k < program.size(); ++k) {
+    m_where.offset = k;
     result = Send(1, &program[k]);
     if (result == 0) result = Expect(program[k], kEchoSeconds);
     if (result != 0) return result;
     if (k % kPaceEvery == 0) m_sleeper.Sleep(kPacePause);
   }
+  At(UpdateStep::kBootStart);
   return Expect(LINK_BOOT_STARTED, kCompletionSeconds);
 }
 

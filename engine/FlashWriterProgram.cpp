@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/BootCommands.h"
+#include "engine/BootFraming.h"
 
 namespace selkin {
 
@@ -13,10 +13,13 @@ namespace {
 
 constexpr std::uint8_t kErased = 0xFF;
 constexpr std::uint32_t kEndRecordAddress = 0xFFFFFFFF;
-constexpr std::uint32_t kStatusBlockIndex = 4;  // the inquiry follows the fifth block
 constexpr std::uint8_t kProgrammingStatus = 4;
 
 }  // namespace
+
+bool CFlashWriter::IsStatusBlock(std::uint32_t offset, std::uint32_t unit) {
+  return offset == std::uint64_t{kStatusBlockIndex} * unit;
+}
 
 bool CFlashWriter::UnitTilesImage() const {
   const std::uint32_t unit = m_nBlockSize.load();
@@ -26,8 +29,11 @@ bool CFlashWriter::UnitTilesImage() const {
 int CFlashWriter::ProgramImage() {
   // A unit of 0 would never leave the first block, and one that does not divide
   // the image would send its last block from beyond the image's end.
-  if (!UnitTilesImage()) return ERR_COMM;
   const std::uint32_t unit = m_nBlockSize.load();
+  if (!UnitTilesImage()) {
+    At(UpdateStep::kProgramPass);
+    return Fail(ERR_COMM, FailureCause::kBadUnit, {}, unit);
+  }
   const std::uint8_t* const image = m_images.firmware.data();
 
   for (std::uint32_t offset = 0; offset < kFirmwareImageSize; offset += unit) {
@@ -41,7 +47,7 @@ int CFlashWriter::ProgramImage() {
       // Erased flash needs no writing; the position moves on as if it had.
       m_nProgressPos.fetch_add(unit);
     }
-    if (offset == std::uint64_t{kStatusBlockIndex} * unit) {
+    if (IsStatusBlock(offset, unit)) {
       const int result = CheckStatus(kProgrammingStatus);
       if (result != 0) return result;
     }
@@ -51,31 +57,23 @@ int CFlashWriter::ProgramImage() {
 
 int CFlashWriter::ProgramBlock(const std::uint8_t* data, std::uint32_t address,
                                std::uint32_t length) {
-  const std::uint8_t header[5] = {CMD_PROGRAM_BLOCK, static_cast<std::uint8_t>(address >> 24),
-                                  static_cast<std::uint8_t>(address >> 16),
-                                  static_cast<std::uint8_t>(address >> 8),
-                                  static_cast<std::uint8_t>(address)};
-  int result = Send(sizeof header, header);
+  if (length == 0) {
+    At(UpdateStep::kEndRecord);
+  } else {
+    At(UpdateStep::kProgramBlock, address);
+  }
+  const auto header = ProgramBlockHeader(address);
+  int result = Send(header.size(), header.data());
   if (result != 0) return result;
   if (length != 0) {
     result = Send(length, data);
     if (result != 0) return result;
   }
-  // The header went out separately: start the checksum from its sum.
-  std::uint8_t sum = 0;
-  for (std::uint8_t byte : header) sum = static_cast<std::uint8_t>(sum + byte);
-  BootChecksum(data, length, sum);
+  // The header went out separately: the checksum starts from its sum.
+  const std::uint8_t sum = FrameChecksum({data, length}, ByteSum(header));
   result = Send(1, &sum);
   if (result != 0) return result;
-
-  std::uint8_t reply[2] = {};
-  std::uint32_t count = 0;
-  result = ReadReply(sizeof reply, &count, reply);
-  if (result != 0) return result;
-  if (reply[0] == REPLY_ACK) return 0;
-  // A code of 0 in an error reply would otherwise pass as success.
-  if (reply[0] == (CMD_PROGRAM_BLOCK | REPLY_ERROR_BIT)) return reply[1] != 0 ? reply[1] : ERR_COMM;
-  return ERR_COMM;
+  return AwaitAckOrError(CMD_PROGRAM_BLOCK);
 }
 
 }  // namespace selkin

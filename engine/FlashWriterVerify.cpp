@@ -2,42 +2,44 @@
 
 #include "engine/FlashWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "engine/BootCommands.h"
+#include "engine/BootFraming.h"
 
 namespace selkin {
 
 namespace {
 
-constexpr std::uint32_t kStatusBlockIndex = 4;  // the inquiry follows the fifth block
 constexpr std::uint8_t kReadStatus = 3;
 constexpr std::uint32_t kReplyOverhead = 6;  // code, 4 length bytes, checksum
 constexpr std::uint32_t kDataOffset = 5;
-
-std::uint32_t ReadBe32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
 
 }  // namespace
 
 int CFlashWriter::VerifyImage() {
   const std::uint32_t unit = m_nBlockSize.load();
+  At(UpdateStep::kVerifyPass);
   const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow)
                                                    std::uint8_t[unit + kReplyOverhead]);
-  if (!buffer) return ERR_COMM;
+  if (!buffer) return Fail(ERR_COMM, FailureCause::kNoBuffer);
   // Same rule as the programming pass: the last block must not reach past the image.
-  if (!UnitTilesImage()) return ERR_COMM;
+  if (!UnitTilesImage()) return Fail(ERR_COMM, FailureCause::kBadUnit, {}, unit);
   const std::uint8_t* const image = m_images.firmware.data();
 
   for (std::uint32_t offset = 0; offset < kFirmwareImageSize; offset += unit) {
     int result = ReadBlock(buffer.get(), offset, unit);
     if (result != 0) return result;
-    if (std::memcmp(image + offset, buffer.get() + kDataOffset, unit) != 0) return ERR_VERIFY;
-    if (offset == std::uint64_t{kStatusBlockIndex} * unit) {
+    const std::uint8_t* const readBack = buffer.get() + kDataOffset;
+    if (std::memcmp(image + offset, readBack, unit) != 0) {
+      const auto differs = std::mismatch(image + offset, image + offset + unit, readBack);
+      At(UpdateStep::kVerifyCompare, offset);
+      m_where.offset = static_cast<std::uint32_t>(differs.first - (image + offset));
+      return Fail(ERR_VERIFY, FailureCause::kVerifyDiffers, *differs.first, *differs.second);
+    }
+    if (IsStatusBlock(offset, unit)) {
       result = CheckStatus(kReadStatus);
       if (result != 0) return result;
     }
@@ -46,21 +48,10 @@ int CFlashWriter::VerifyImage() {
 }
 
 int CFlashWriter::ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::uint32_t count) {
-  if (buffer == nullptr || count == 0) return ERR_COMM;
-  std::uint8_t frame[12] = {CMD_READ_MEMORY,
-                            9,
-                            0x01,
-                            static_cast<std::uint8_t>(address >> 24),
-                            static_cast<std::uint8_t>(address >> 16),
-                            static_cast<std::uint8_t>(address >> 8),
-                            static_cast<std::uint8_t>(address),
-                            static_cast<std::uint8_t>(count >> 24),
-                            static_cast<std::uint8_t>(count >> 16),
-                            static_cast<std::uint8_t>(count >> 8),
-                            static_cast<std::uint8_t>(count)};
-  frame[11] = 0;
-  BootChecksum(frame, 11, frame[11]);
-  int result = Send(sizeof frame, frame);
+  At(UpdateStep::kReadBlock, address);
+  if (buffer == nullptr || count == 0) return Fail(ERR_COMM, FailureCause::kNoBuffer);
+  const auto frame = ReadMemoryFrame(address, count);
+  int result = Send(frame.size(), frame.data());
   if (result != 0) return result;
 
   std::uint32_t received = 0;
@@ -69,14 +60,16 @@ int CFlashWriter::ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::ui
   if (buffer[0] == CMD_READ_MEMORY) {
     // A length other than the one asked for is refused before its checksum is
     // looked at, so only bytes of this reply are ever examined.
-    if (ReadBe32(buffer + 1) != count) return ERR_COMM;
-    std::uint8_t sum = 0;
-    BootChecksum(buffer, count + kDataOffset, sum);
-    return buffer[count + kDataOffset] == sum ? 0 : ERR_COMM;
+    const std::uint32_t length = GetBe32(buffer + 1);
+    if (length != count) return Fail(ERR_COMM, FailureCause::kBadLength, count, length);
+    const std::uint8_t sum = FrameChecksum({buffer, count + kDataOffset});
+    const std::uint8_t got = buffer[count + kDataOffset];
+    return got == sum ? 0 : Fail(ERR_COMM, FailureCause::kBadChecksum, sum, got);
   }
-  if (buffer[0] == (CMD_READ_MEMORY | REPLY_ERROR_BIT))
-    return buffer[1] != 0 ? buffer[1] : ERR_COMM;
-  return ERR_COMM;
+  if (IsErrorReplyTo(CMD_READ_MEMORY, buffer)) {
+    return Fail(buffer[1], FailureCause::kRadioError, {}, buffer[1]);
+  }
+  return Fail(ERR_COMM, FailureCause::kBadReply, CMD_READ_MEMORY, buffer[0]);
 }
 
 }  // namespace selkin

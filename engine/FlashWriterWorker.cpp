@@ -23,17 +23,25 @@ unsigned CFlashWriter::WorkerProc(void* param) {
   UpdateNotify& notify = *self->m_hWndNotify;
   int result = ERR_COMM;
 
+  self->m_failure = FailureDetail{};
+  self->At(UpdateStep::kStart);
   const bool progressTimerArmed = notify.SetTimer(TIMER_PROGRESS, kProgressPeriodMs);
-  if (progressTimerArmed) {
+  if (!progressTimerArmed) {
+    result = self->Fail(ERR_COMM, FailureCause::kTimerRefused);
+  } else {
     self->m_bTimeoutsSaved = false;
+    self->At(UpdateStep::kPortOpen);
     self->m_hPort = driver.OpenPort(self->m_szPortName, false);
     if (self->m_hPort == INVALID_HANDLE_VALUE) {
-      result = ERR_PORT_OPEN;
-    } else if (!driver.SaveAndClearTimeouts(self->m_hPort, self->m_savedTimeouts,
-                                            self->m_bTimeoutsSaved)) {
-      result = ERR_COMM;
+      result = self->Fail(ERR_PORT_OPEN, FailureCause::kOpenFailed);
     } else {
-      result = self->RunPhases();
+      self->At(UpdateStep::kPortSetup);
+      if (!driver.SaveAndClearTimeouts(self->m_hPort, self->m_savedTimeouts,
+                                       self->m_bTimeoutsSaved)) {
+        result = self->Fail(ERR_COMM, FailureCause::kSetupFailed);
+      } else {
+        result = self->RunPhases();
+      }
     }
   }
 
@@ -43,6 +51,9 @@ unsigned CFlashWriter::WorkerProc(void* param) {
     self->m_hPort = INVALID_HANDLE_VALUE;
   }
   if (progressTimerArmed) notify.KillTimer(TIMER_PROGRESS);
+  // A failure that a step got over (a burst the radio did not answer, a rate it
+  // refused under "Auto") is not where the update failed.
+  if (result == 0) self->m_failure = FailureDetail{};
 
   // From here on the engine may be started again; the message is the last act.
   self->m_bWorkerActive.store(false);

@@ -107,5 +107,11 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
   }
 }
 
+// A shell reads a status above 128 as a signal; the help says these are not.
+TEST(CliOptionsTest, HelpSaysTheUpdatesStatusesAreNotSignals) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("144 to 153 are these codes, not a signal"), std::string::npos) << usage;
+}
+
 }  // namespace
 }  // namespace selkin

@@ -209,13 +209,27 @@ TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
   EXPECT_EQ(radio_->Flash(), std::vector<std::uint8_t>(image.begin(), image.end()));
 }
 
-TEST_F(FlashEndToEndTest, ARadioErrorEndsWithItsCode) {
+// A radio error ends the run with its code and the report says where. 0x90 is
+// also the tool's code for a port it could not open: the window's message
+// stays, but the report says the radio sent it and gives no port advice.
+TEST_F(FlashEndToEndTest, ARadioErrorEndsWithItsCodeAndIsToldApartFromTheTools) {
   sim::RadioOptions options;
-  options.faults.push_back(sim::Fault::Error(sim::ReplyPoint::kBlock, 0x2A, 3));
+  options.faults.push_back(sim::Fault::Error(sim::ReplyPoint::kDeviceSelect, 0x90));
   StartRadio(options);
-  const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes"});
-  EXPECT_EQ(run.exitStatus, 0x2A);
-  EXPECT_TRUE(Contains(run.err, "The communication error occurred.\nResult code: 0x2A (42)\n"))
+  const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes", "--trace"});
+  EXPECT_EQ(run.exitStatus, 144);
+  EXPECT_TRUE(Contains(run.err,
+                       "Failed to open serial port.\n"
+                       "Failed while selecting the device: the radio answered with its error code "
+                       "0x90.\n"
+                       "Result code: 0x90 (144), sent by the radio (not selkin-flash's own code of "
+                       "that number)\n"))
+      << run.err;
+  EXPECT_FALSE(Contains(run.err, "dialout")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "is busy")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "Check that")) << run.err;
+  // The trace tells it too, stamped like its byte lines.
+  EXPECT_TRUE(Contains(run.err, "] Failed while selecting the device: the radio answered"))
       << run.err;
 }
 
@@ -225,13 +239,18 @@ TEST_F(FlashEndToEndTest, ASilentRadioIsNotDetectedAndTheTraceShowsTheBursts) {
   StartRadio(options);
   const ProgramRun run = RunFlash({"--port", path_, "--yes", "--trace"});
   EXPECT_EQ(run.exitStatus, 0x91);
-  EXPECT_TRUE(Contains(run.err, "Could not detect the Selkin.\nResult code: 0x91 (145)\n"))
+  EXPECT_TRUE(Contains(run.err,
+                       "Could not detect the Selkin.\n"
+                       "Failed while matching the radio's rate: no answer to the bursts at 9600, "
+                       "4800 or 2400 bit/s.\n"
+                       "Result code: 0x91 (145)\n"))
       << run.err;
   EXPECT_TRUE(Contains(run.err, "switch S201")) << run.err;
   EXPECT_TRUE(Contains(run.err, "] open COM1: ok\n")) << run.err;
   EXPECT_TRUE(Contains(run.err, "] rate 9600: ok\n")) << run.err;
   EXPECT_TRUE(Contains(run.err, "] TX 00\n")) << run.err;
   EXPECT_TRUE(Contains(run.err, "] close\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "] Failed while matching the radio's rate: ")) << run.err;
 }
 
 TEST_F(FlashEndToEndTest, APortAnotherProgramHoldsEndsWith144AndSaysSo) {
@@ -242,8 +261,11 @@ TEST_F(FlashEndToEndTest, APortAnotherProgramHoldsEndsWith144AndSaysSo) {
   const ProgramRun run = RunFlash({"--port", path_, "--yes"});
   holder.ClosePort(held);
   EXPECT_EQ(run.exitStatus, 144);
-  EXPECT_TRUE(Contains(
-      run.err, "Failed to open serial port.\nResult code: 0x90 (144)\n" + path_ + " is busy"))
+  EXPECT_TRUE(Contains(run.err,
+                       "Failed to open serial port.\n"
+                       "Failed while opening the port: the port could not be opened.\n"
+                       "Result code: 0x90 (144)\n" +
+                           path_ + " is busy"))
       << run.err;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "engine/ResultCodes.h"
@@ -63,6 +64,88 @@ TEST(OutcomeTextTest, FailureReportGivesCodeAndWhatToTry) {
   }
   EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", OpenFailure::kUnknown),
             "Failed!  The firmware has not been updated.\nResult code: 0x92 (146)\n");
+}
+
+FailureDetail RadioError(int code, UpdateStep step) {
+  FailureDetail d(code, step, FailureCause::kRadioError);
+  d.got = static_cast<std::uint32_t>(code);
+  return d;
+}
+
+// A radio code keeps the window's message for its number, but none of the advice
+// meant for the tool's own code of that number.
+TEST(OutcomeTextTest, ARadioCodeIsToldApartFromTheToolsOwn) {
+  struct Case {
+    int code;
+    const char* message;
+    const char* toolAdvice;  // what the tool's own code of that number would add
+  };
+  const Case cases[] = {
+      {ERR_PORT_OPEN, "Failed to open serial port.", "Check that COM3 is free"},
+      {ERR_NOT_DETECTED, "Could not detect the Selkin.", "switch S201"},
+      {ERR_TIMEOUT, "The communication error occurred.", "RS-232C cable"},
+      {ERR_COMM, "The communication error occurred.", "RS-232C cable"},
+  };
+  for (const Case& c : cases) {
+    const std::string own = FailureReport(c.code, "COM3", OpenFailure::kUnknown);
+    EXPECT_NE(own.find(c.toolAdvice), std::string::npos) << own;
+
+    const std::string radio = FailureReport(c.code, "COM3", OpenFailure::kUnknown,
+                                            RadioError(c.code, UpdateStep::kTransitionUpload));
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "%s\nFailed while uploading the transition program: the radio answered with its "
+                  "error code 0x%02X.\nResult code: 0x%02X (%d), sent by the radio (not "
+                  "selkin-flash's own code of that number)\n",
+                  c.message, c.code, c.code, c.code);
+    EXPECT_EQ(radio, expected);
+  }
+  // A code the tool never makes needs no such warning.
+  EXPECT_EQ(FailureReport(0x2A, "COM3", OpenFailure::kUnknown,
+                          RadioError(0x2A, UpdateStep::kDeviceSelect)),
+            "The communication error occurred.\n"
+            "Failed while selecting the device: the radio answered with its error code 0x2A.\n"
+            "Result code: 0x2A (42), sent by the radio\n");
+}
+
+TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
+  FailureDetail echo = FailureDetail(ERR_COMM, UpdateStep::kBootUpload, FailureCause::kWrongByte);
+  echo.offset = 999;
+  echo.expected = 0x3C;
+  echo.got = 0x3D;
+  EXPECT_EQ(FailureReport(ERR_COMM, "COM3", OpenFailure::kUnknown, echo),
+            "The communication error occurred.\n"
+            "Failed while uploading the boot program, byte 999: expected 0x3C, got 0x3D.\n"
+            "Result code: 0x99 (153)\n"
+            "Check the RS-232C cable; a lower rate (--rate 9600) may help on a long cable.\n");
+
+  FailureDetail late = FailureDetail(ERR_TIMEOUT, UpdateStep::kReadBlock, FailureCause::kNoAnswer);
+  late.address = 0x480;
+  late.expected = 129;
+  late.got = 128;
+  EXPECT_EQ(DescribeFailure(late),
+            "Failed while reading back the block at 0x00000480: the reply stopped after 128 of 129 "
+            "bytes.");
+  late.got = 0;
+  late.address.reset();
+  late.step = UpdateStep::kSync;
+  EXPECT_EQ(DescribeFailure(late), "Failed while synchronising with the radio: no answer in time.");
+
+  FailureDetail rate = FailureDetail(ERR_COMM, UpdateStep::kRateSelect, FailureCause::kRateRefused);
+  rate.rate = 115200;
+  EXPECT_EQ(DescribeFailure(rate),
+            "Failed while selecting the rate (115200 bit/s): the port did not take the rate.");
+
+  EXPECT_EQ(DescribeFailure(FailureDetail{}), "") << "nothing recorded, nothing said";
+
+  // A unit the image cannot be cut into is no matter of the cable.
+  FailureDetail unit(ERR_COMM, UpdateStep::kProgramPass, FailureCause::kBadUnit);
+  unit.got = 3;
+  EXPECT_EQ(FailureReport(ERR_COMM, "COM3", OpenFailure::kUnknown, unit),
+            "The communication error occurred.\n"
+            "Failed while starting the programming pass: the radio's programming unit of 3 bytes "
+            "does not divide the image.\n"
+            "Result code: 0x99 (153)\n");
 }
 
 TEST(OutcomeTextTest, TimeTakenShowsTenthsAndMinutes) {

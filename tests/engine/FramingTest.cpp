@@ -172,21 +172,32 @@ void PrintTo(const ReplyCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class ReadReplyTest : public FramingTest, public ::testing::WithParamInterface<ReplyCase> {};
+// Runs one reply reader on the case's incoming bytes and checks what it read,
+// what it left unread and the deadlines it armed.
+class ReplyReaderTest : public FramingTest, public ::testing::WithParamInterface<ReplyCase> {
+ protected:
+  using Reader = int (EngineUnderTest::*)(std::uint32_t, std::uint32_t*, std::uint8_t*);
+
+  void Check(Reader read) {
+    const ReplyCase& c = GetParam();
+    driver.Preload(c.incoming);
+    Bytes buffer(c.capacity + 1, 0xEE);
+    std::uint32_t count = 12345;
+    EXPECT_EQ(((*engine).*read)(c.capacity, &count, buffer.data()), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(count, c.count);
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + count, c.incoming.begin()));
+    }
+    EXPECT_EQ(driver.Unread(), c.unread);
+    EXPECT_EQ(notify.ReadDeadlines(), c.deadlines);
+    EXPECT_EQ(buffer[c.capacity], 0xEE) << "wrote past the capacity";
+  }
+};
+
+class ReadReplyTest : public ReplyReaderTest {};
 
 TEST_P(ReadReplyTest, ReadsWhatTheReplyShapeAllows) {
-  const ReplyCase& c = GetParam();
-  driver.Preload(c.incoming);
-  Bytes buffer(c.capacity + 1, 0xEE);
-  std::uint32_t count = 12345;
-  EXPECT_EQ(engine->ReadReply(c.capacity, &count, buffer.data()), c.result);
-  if (c.result == 0) {
-    EXPECT_EQ(count, c.count);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + count, c.incoming.begin()));
-  }
-  EXPECT_EQ(driver.Unread(), c.unread);
-  EXPECT_EQ(notify.ReadDeadlines(), c.deadlines);
-  EXPECT_EQ(buffer[c.capacity], 0xEE) << "wrote past the capacity";
+  Check(&EngineUnderTest::ReadReply);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,21 +248,10 @@ Bytes DataReply(std::uint32_t announced, std::size_t dataBytes, bool withChecksu
   return reply;
 }
 
-class ReadDataReplyTest : public FramingTest, public ::testing::WithParamInterface<ReplyCase> {};
+class ReadDataReplyTest : public ReplyReaderTest {};
 
 TEST_P(ReadDataReplyTest, ReadsWhatTheReplyShapeAllows) {
-  const ReplyCase& c = GetParam();
-  driver.Preload(c.incoming);
-  Bytes buffer(c.capacity + 1, 0xEE);
-  std::uint32_t count = 12345;
-  EXPECT_EQ(engine->ReadDataReply(c.capacity, &count, buffer.data()), c.result);
-  if (c.result == 0) {
-    EXPECT_EQ(count, c.count);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + count, c.incoming.begin()));
-  }
-  EXPECT_EQ(driver.Unread(), c.unread);
-  EXPECT_EQ(notify.ReadDeadlines(), c.deadlines);
-  EXPECT_EQ(buffer[c.capacity], 0xEE) << "wrote past the capacity";
+  Check(&EngineUnderTest::ReadDataReply);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,13 +12,6 @@ using ::testing::ElementsAre;
 class LinkUpTest : public EngineFixture {
  protected:
   void SetUp() override { AttachForSteps(); }
-  std::vector<std::string> Rates() const {
-    std::vector<std::string> rates;
-    for (const std::string& e : log.Entries()) {
-      if (e.rfind("SetLineRate ", 0) == 0) rates.push_back(e.substr(12));
-    }
-    return rates;
-  }
   std::size_t WrittenAt(std::uint32_t rate) const {
     return static_cast<std::size_t>(
         std::count(driver.writeRates.begin(), driver.writeRates.end(), rate));

@@ -17,13 +17,6 @@ constexpr std::uint32_t kAllRates =
 class SetupTest : public EngineFixture {
  protected:
   void SetUp() override { AttachForSteps(); }
-  std::vector<std::string> Rates() const {
-    std::vector<std::string> rates;
-    for (const std::string& e : log.Entries()) {
-      if (e.rfind("SetLineRate ", 0) == 0) rates.push_back(e.substr(12));
-    }
-    return rates;
-  }
 };
 
 TEST_F(SetupTest, FramesGoOutAsTheExamplesShow) {

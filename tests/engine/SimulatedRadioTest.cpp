@@ -63,6 +63,8 @@ class InProcessUpdate : public ::testing::Test {
   PostedMessage Run(const char* rate = "115200", std::uint32_t mask = kAllRates) {
     EXPECT_EQ(engine->Start(&notify, "COM1", rate, mask), 1);
     const std::optional<PostedMessage> message = notify.WaitForMessage();
+    // The worker wrote its detail before it posted the message.
+    last = engine->GetFailureDetail();
     engine.reset();
     EXPECT_TRUE(message.has_value());
     EXPECT_EQ(notify.Messages().size(), 1u) << "exactly one completion message";
@@ -91,6 +93,7 @@ class InProcessUpdate : public ::testing::Test {
   std::unique_ptr<sim::SimSerialDriver> radio;
   std::unique_ptr<SimOnVirtualTime> line;
   std::unique_ptr<CFlashWriter> engine;
+  FailureDetail last;  // of the update that Run ran
 };
 
 struct Outcome {
@@ -208,6 +211,164 @@ INSTANTIATE_TEST_SUITE_P(
                 }),
                 "115200", ERR_VERIFY}));
 
+// Where an update failed, as the engine recorded it, for faults at different
+// stages. A radio code that shares its number with one of the engine's own
+// (0x90, 0x94) is still told apart as the radio's.
+struct DetailCase {
+  const char* name;
+  std::function<void(RadioOptions&)> shape;
+  const char* rate;
+  std::function<FailureDetail()> expected;
+};
+void PrintTo(const DetailCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The flash address of the n-th block (from 0) that the programming pass sends.
+std::uint32_t NthSentBlock(std::uint32_t n, std::uint32_t unit = 128) {
+  const std::vector<std::uint8_t> image = ImageBytes();
+  for (std::uint32_t offset = 0; offset < image.size(); offset += unit) {
+    if (!IsBlank({image.data() + offset, unit}) && n-- == 0) return offset;
+  }
+  return 0xFFFFFFFF;
+}
+
+class SimulatedFailureDetailTest : public InProcessUpdate,
+                                   public ::testing::WithParamInterface<DetailCase> {};
+
+TEST_P(SimulatedFailureDetailTest, NamesTheStepAndWhatWentWrong) {
+  const DetailCase& c = GetParam();
+  RadioOptions options;
+  c.shape(options);
+  Build(options);
+  const FailureDetail want = c.expected();
+  EXPECT_EQ(Run(c.rate), (PostedMessage{WM_UPDATE_FAILED, want.result, 0}));
+  const FailureDetail& got = last;
+  EXPECT_EQ(got.result, want.result);
+  EXPECT_EQ(StepName(got.step), std::string(StepName(want.step)));
+  EXPECT_EQ(got.cause, want.cause) << DescribeFailure(got);
+  EXPECT_EQ(got.address, want.address) << DescribeFailure(got);
+  EXPECT_EQ(got.rate, want.rate) << DescribeFailure(got);
+  EXPECT_EQ(got.offset, want.offset) << DescribeFailure(got);
+  EXPECT_EQ(got.expected, want.expected) << DescribeFailure(got);
+  EXPECT_EQ(got.got, want.got) << DescribeFailure(got);
+  EXPECT_EQ(got.FromRadio(), want.cause == FailureCause::kRadioError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, SimulatedFailureDetailTest,
+    ::testing::Values(
+        DetailCase{"timeouts unreadable",
+                   With([](RadioOptions& o) { o.port.failTimeoutRead = true; }), "115200",
+                   [] { return FailureDetail(ERR_COMM, UpdateStep::kPortSetup, FailureCause::kSetupFailed); }},
+        DetailCase{"silent radio", With([](RadioOptions& o) { o.silent = true; }), "115200",
+                   [] {
+                     return FailureDetail(ERR_NOT_DETECTED, UpdateStep::kRateMatch, FailureCause::kNotDetected);
+                   }},
+        DetailCase{"sync not answered", WithFault(Fault::Replace(ReplyPoint::kSync, {})), "115200",
+                   [] {
+                     FailureDetail d = FailureDetail(ERR_TIMEOUT, UpdateStep::kSync, FailureCause::kNoAnswer);
+                     d.expected = 1;
+                     d.got = 0;
+                     return d;
+                   }},
+        DetailCase{"1000th program byte echoed wrongly",
+                   WithFault(Fault::BadChecksum(ReplyPoint::kEcho, 2 + 999)), "115200",
+                   [] {
+                     FailureDetail d =
+                         FailureDetail(ERR_COMM, UpdateStep::kBootUpload, FailureCause::kWrongByte);
+                     const std::uint8_t sent = EmbeddedImages().boot[999];
+                     d.offset = 999;
+                     d.expected = sent;
+                     d.got = static_cast<std::uint8_t>(sent + 1);
+                     return d;
+                   }},
+        DetailCase{"device refused with the radio's code 0x90",
+                   WithFault(Fault::Error(ReplyPoint::kDeviceSelect, 0x90)), "115200",
+                   [] {
+                     FailureDetail d =
+                         FailureDetail(ERR_PORT_OPEN, UpdateStep::kDeviceSelect, FailureCause::kRadioError);
+                     d.got = 0x90;
+                     return d;
+                   }},
+        DetailCase{"no rate taken under Auto",
+                   With([](RadioOptions& o) { o.acceptedRates.clear(); }), "Auto",
+                   [] {
+                     FailureDetail d =
+                         FailureDetail(0x24, UpdateStep::kRateRequest, FailureCause::kRadioError);
+                     d.rate = 2400;  // the last one asked for
+                     d.got = 0x24;
+                     return d;
+                   }},
+        DetailCase{"rate answered with one byte that is no reply",
+                   WithFault(Fault::Replace(ReplyPoint::kNewRate, {0x15})), "115200",
+                   [] {
+                     FailureDetail d(ERR_TIMEOUT, UpdateStep::kRateRequest, FailureCause::kNoAnswer);
+                     d.rate = 115200;
+                     d.expected = 2;  // at least: the shortest reply that is not the acknowledge
+                     d.got = 1;
+                     return d;
+                   }},
+        DetailCase{"port refuses the chosen rate",
+                   With([](RadioOptions& o) { o.port.refusedRates = {115200}; }), "115200",
+                   [] {
+                     FailureDetail d =
+                         FailureDetail(ERR_COMM, UpdateStep::kRateSelect, FailureCause::kRateRefused);
+                     d.rate = 115200;
+                     return d;
+                   }},
+        DetailCase{"fourth block refused with the radio's code 0x94",
+                   WithFault(Fault::Error(ReplyPoint::kBlock, 0x94, 3)), "115200",
+                   [] {
+                     FailureDetail d =
+                         FailureDetail(ERR_VERIFY, UpdateStep::kProgramBlock, FailureCause::kRadioError);
+                     d.address = NthSentBlock(3);
+                     d.got = 0x94;
+                     return d;
+                   }},
+        DetailCase{
+            "status 4 wrong",
+            WithFault(Fault::Replace(ReplyPoint::kProgramStatus, {0x5F, 0x02, 0x03, 0x00, 0x9C})),
+            "115200",
+            [] {
+              FailureDetail d = FailureDetail(ERR_COMM, UpdateStep::kStatusInquiry, FailureCause::kBadReply);
+              d.offset = 2;
+              d.expected = 4;
+              d.got = 3;
+              return d;
+            }},
+        DetailCase{"first read announces 127", WithFault(Fault::ReadLength(0, 127)), "115200",
+                   [] {
+                     FailureDetail d =
+                         FailureDetail(ERR_COMM, UpdateStep::kReadBlock, FailureCause::kBadLength);
+                     d.address = 0;
+                     d.expected = 128;
+                     d.got = 127;
+                     return d;
+                   }},
+        DetailCase{"tenth read missing its last byte",
+                   WithFault(Fault::Truncate(ReplyPoint::kRead, 9)), "115200",
+                   [] {
+                     FailureDetail d =
+                         FailureDetail(ERR_TIMEOUT, UpdateStep::kReadBlock, FailureCause::kNoAnswer);
+                     d.address = 9 * 128;
+                     d.expected = 134;  // the whole reply to a read of 128 bytes
+                     d.got = 133;
+                     return d;
+                   }},
+        DetailCase{"flash byte that does not hold",
+                   With([](RadioOptions& o) { o.flashFlip = sim::FlashFlip{0x1C07F, 0x01}; }),
+                   "115200", [] {
+                     FailureDetail d =
+                         FailureDetail(ERR_VERIFY, UpdateStep::kVerifyCompare, FailureCause::kVerifyDiffers);
+                     const std::uint8_t written = EmbeddedImages().firmware[0x1C07F];
+                     d.address = 0x1C000;
+                     d.offset = 0x7F;
+                     d.expected = written;
+                     d.got = static_cast<std::uint8_t>(written ^ 0x01);
+                     return d;
+                   }}));
+
 struct Success {
   const char* name;
   std::function<void(RadioOptions&)> shape;
@@ -228,6 +389,7 @@ TEST_P(SimulatedUpdateTest, WritesTheImageIntoTheRadio) {
   Build(options);
   EXPECT_EQ(Run(s.rate), (PostedMessage{WM_UPDATE_DONE, 0, 0}));
   ExpectTidyEnd(true);
+  EXPECT_EQ(DescribeFailure(last), "") << "a success names no failure";
   EXPECT_EQ(radio->LineRate(), s.workingRate);
   EXPECT_TRUE(radio->Radio().Flash() == ImageBytes()) << "flash differs from the image";
   EXPECT_EQ(radio->Radio().ReadsAnswered(), 262144u / options.unit);

@@ -47,6 +47,15 @@ class EngineFixture : public ::testing::Test {
     return message.value_or(PostedMessage{0, -1, -1});
   }
 
+  // The line rates set so far, in order, as the log shows them.
+  std::vector<std::string> Rates() const {
+    std::vector<std::string> rates;
+    for (const std::string& e : log.Entries()) {
+      if (e.rfind("SetLineRate ", 0) == 0) rates.push_back(e.substr(12));
+    }
+    return rates;
+  }
+
   // The driver and notification saw nothing that breaks their contracts, and the
   // engine kept to the script and wrote nothing after it ended.
   void ExpectNoDeviations() const {

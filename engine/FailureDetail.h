@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace selkin {
+
+// The worker's steps, as a failure names them.
+enum class UpdateStep : std::uint8_t {
+  kNone,
+  kStart,  // arming the progress timer
+  kPortOpen,
+  kPortSetup,  // saving and clearing the port's timeouts
+  kRateMatch,
+  kSync,
+  kBootSize,
+  kBootUpload,
+  kBootStart,  // the radio's answer once the boot program runs
+  kUnitInquiry,
+  kDeviceSelect,
+  kRateSelect,
+  kRateRequest,
+  kRateConfirm,
+  kEnterProgramming,
+  kTransitionUpload,
+  kStatusInquiry,
+  kSelectUserArea,
+  kSelectionUpload,
+  kProgramPass,
+  kProgramBlock,
+  kEndRecord,
+  kVerifyPass,
+  kReadBlock,
+  kVerifyCompare,
+};
+
+// What went wrong at the failing site.
+enum class FailureCause : std::uint8_t {
+  kNone,
+  kTimerRefused,   // the progress timer could not be set
+  kOpenFailed,     // the port could not be opened
+  kSetupFailed,    // the port's timeouts could not be read or cleared
+  kWriteFailed,    // a byte could not be written
+  kReadFailed,     // the port could not be asked or read
+  kRateRefused,    // the port did not take the line rate (rate)
+  kNoRate,         // "Auto", but the port took none of the rates
+  kCancelled,      // the cancel flag was found set
+  kNoAnswer,       // the deadline passed: `got` of `expected` bytes had come
+  kNotDetected,    // no 0x00 answer to the bursts at any match rate
+  kWrongByte,      // another byte than the one expected (expected, got)
+  kBadReply,       // a reply byte the command does not allow (expected, got)
+  kReplyTooLong,   // a reply announced more data bytes (got) than it may hold (expected)
+  kBadLength,      // a reply announced another length (got) than asked for (expected)
+  kBadChecksum,    // a reply's checksum (got) differs from its sum (expected)
+  kRadioError,     // the radio sent an error reply; the result is its code (got)
+  kBadUnit,        // the programming unit (got) does not tile the image
+  kNoBuffer,       // no buffer, or too small a one, for a reply
+  kVerifyDiffers,  // a byte read back (got) differs from the image (expected)
+};
+
+// Where and why an update failed: the worker fills it in at the site that
+// produced the update's result code, so the result codes themselves stay as they
+// are. `offset` counts bytes within what the step handles: the program being
+// uploaded, the block being compared or the reply being judged.
+struct FailureDetail {
+  FailureDetail() = default;
+  FailureDetail(int result_, UpdateStep step_, FailureCause cause_)
+      : result(result_), step(step_), cause(cause_) {}
+
+  int result = 0;
+  UpdateStep step = UpdateStep::kNone;
+  FailureCause cause = FailureCause::kNone;
+  std::optional<std::uint32_t> address;  // flash address of the block
+  std::optional<std::uint32_t> rate;     // line rate the step worked at or asked for
+  std::optional<std::uint32_t> offset;
+  std::optional<std::uint32_t> expected;
+  std::optional<std::uint32_t> got;
+
+  // The result is an error code that the radio sent, not one of the engine's
+  // own, even where the two share a number.
+  bool FromRadio() const { return cause == FailureCause::kRadioError; }
+};
+
+// "selecting the device", "programming the block" ...
+const char* StepName(UpdateStep step);
+
+// One line for a person: the step, the block or rate, and what was expected and
+// got, e.g. "Failed while uploading the boot program, byte 999: expected 0x3C, got 0x3D."
+// Empty when nothing was recorded.
+std::string DescribeFailure(const FailureDetail& detail);
+
+}  // namespace selkin

@@ -1,0 +1,208 @@
+// selkin-flash on a terminal: where the confirmation goes when standard output
+// is redirected, and the progress display when the trace shares the terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cli/SameTerminal.h"
+#include "sim/PtyRadioServer.h"
+#include "sim/RadioOptions.h"
+
+extern char** environ;
+
+namespace selkin {
+namespace {
+
+// The user's terminal: a pseudo-terminal, raw so that what the program writes
+// arrives unchanged (no newline translation).
+class Terminal {
+ public:
+  Terminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    if (const char* name = ptsname(master_)) slavePath_ = name;
+  }
+  ~Terminal() {
+    if (master_ >= 0) close(master_);
+  }
+
+  int OpenSlave(bool raw) const {
+    const int fd = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    if (raw && fd >= 0 && tcgetattr(fd, &t) == 0) {
+      cfmakeraw(&t);
+      tcsetattr(fd, TCSANOW, &t);
+    }
+    return fd;
+  }
+  void Type(const std::string& text) const {
+    EXPECT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Everything shown until every program has let go of the terminal, or the limit.
+  std::string ReadAll(std::chrono::seconds limit) const {
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fd{master_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO: the last slave was closed
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    return shown;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+TEST(SameTerminalTest, TellsOneTerminalFromAnotherAndFromFiles) {
+  Terminal first;
+  Terminal second;
+  const int a = first.OpenSlave(false);
+  const int alsoA = first.OpenSlave(false);
+  const int b = second.OpenSlave(false);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(alsoA, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(null, 0);
+
+  EXPECT_TRUE(OnSameTerminal(a, alsoA)) << "two opens of one terminal";
+  EXPECT_TRUE(OnSameTerminal(a, a));
+  EXPECT_FALSE(OnSameTerminal(a, b)) << "two terminals";
+  // /dev/null is a character device too, but not a terminal.
+  EXPECT_FALSE(OnSameTerminal(a, null));
+  EXPECT_FALSE(OnSameTerminal(null, null));
+  EXPECT_FALSE(OnSameTerminal(a, -1));
+
+  for (int fd : {a, alsoA, b, null}) close(fd);
+}
+
+// Starts selkin-flash with the given standard descriptors and closes the
+// parent's copies of them.
+pid_t StartFlash(const std::vector<std::string>& args, int in, int out, int err) {
+  std::vector<std::string> argvText{SELKIN_FLASH_PATH};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  for (int fd : {in, out, err}) {
+    if (fd > STDERR_FILENO) close(fd);
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string ReadPipe(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Output redirected to a file or pipe: the preparation steps and the question
+// still reach the person at the terminal who has to answer them.
+TEST(FlashTerminalTest, TheConfirmationIsSeenWhenOutputIsRedirected) {
+  Terminal terminal;
+  int outPipe[2];
+  ASSERT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+  const int in = terminal.OpenSlave(false);
+  const int err = terminal.OpenSlave(false);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(err, 0);
+  const pid_t pid = StartFlash({"--port", "COM1"}, in, outPipe[1], err);
+  ASSERT_GT(pid, 0);
+  terminal.Type("n\n");
+  const std::string shown = terminal.ReadAll(std::chrono::seconds(20));
+  const std::string out = ReadPipe(outPipe[0]);
+  EXPECT_EQ(ExitStatus(pid), 1);
+  EXPECT_TRUE(Contains(shown, "To rewrite Firmware:")) << shown;
+  EXPECT_TRUE(Contains(shown, "press Enter to start writing the firmware")) << shown;
+  EXPECT_TRUE(Contains(shown, "not started")) << shown;
+  EXPECT_EQ(out, "") << "nothing of the question went to the redirected output";
+}
+
+// A radio that matches only at 2400 and answers the synchronisation too late:
+// the run lasts long enough for progress ticks, then fails with a timeout.
+class FlashOnATerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::RadioOptions options;
+    options.matchRates = {2400};
+    options.faults.push_back(
+        sim::Fault::Delay(sim::ReplyPoint::kSync, std::chrono::milliseconds(3000)));
+    radio_ = std::make_unique<sim::PtyRadioServer>(options);
+    std::string error;
+    ASSERT_TRUE(radio_->Start(&error)) << error;
+  }
+  void TearDown() override {
+    if (radio_) radio_->Stop();
+  }
+
+  // Standard output and standard error on one terminal, as in a plain shell.
+  std::string Run(bool trace) {
+    Terminal terminal;
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = terminal.OpenSlave(true);
+    const int err = terminal.OpenSlave(true);
+    std::vector<std::string> args{"--port", radio_->DevicePath(), "--rate", "115200", "--yes"};
+    if (trace) args.push_back("--trace");
+    const pid_t pid = StartFlash(args, in, out, err);
+    EXPECT_GT(pid, 0);
+    const std::string shown = terminal.ReadAll(std::chrono::seconds(30));
+    EXPECT_EQ(ExitStatus(pid), 147) << shown;
+    return shown;
+  }
+
+  std::unique_ptr<sim::PtyRadioServer> radio_;
+};
+
+TEST_F(FlashOnATerminalTest, TheTraceOnTheSameTerminalGetsPhaseLinesNotTheBar) {
+  // Alone on the terminal, the bar is redrawn in place.
+  const std::string plain = Run(false);
+  EXPECT_TRUE(Contains(plain, "\rPreparing to transfer the firmware...")) << plain;
+
+  // With the trace its lines would tear the bar: one line per phase instead.
+  const std::string traced = Run(true);
+  EXPECT_TRUE(Contains(traced, "] TX 55\n")) << traced;
+  EXPECT_TRUE(Contains(traced, "\nPreparing to transfer the firmware...\n")) << traced;
+  EXPECT_FALSE(Contains(traced, "\r")) << "a line redrawn in place";
+}
+
+}  // namespace
+}  // namespace selkin

@@ -115,7 +115,9 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
       // a moment), "Auto" would have no rate to choose from and the update would
       // fail after the boot upload. Stop now, as that open would have.
       output.err << FailureReport(ERR_PORT_OPEN, request.portLabel,
-                                  ClassifyOpenError(recorder.LastOpenError()))
+                                  ClassifyOpenError(recorder.LastOpenError()),
+                                  FailureDetail(ERR_PORT_OPEN, UpdateStep::kPortOpen,
+                                                FailureCause::kOpenFailed))
                  << std::flush;
       return ExitStatusForResult(ERR_PORT_OPEN);
     }

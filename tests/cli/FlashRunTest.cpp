@@ -69,11 +69,14 @@ TEST(FlashRunTest, AProbeThatCannotOpenThePortStopsBeforeTheUpdate) {
   std::ostringstream err;
   const UpdateRequest request{"COM1", "/dev/ttyUSB0", "Auto"};
 
-  EXPECT_EQ(RunUpdate(request, driver, sleeper, RunOutput{out, err, false}, interrupt), 0x90);
+  EXPECT_EQ(RunUpdate(request, driver, sleeper, RunOutput{out, err, false, false, {}}, interrupt),
+            0x90);
   EXPECT_EQ(driver.updateOpens, 0);
   EXPECT_EQ(radio.Radio().BytesReceived(), 0u);
   EXPECT_EQ(out.str(), "");
-  EXPECT_NE(err.str().find("Failed to open serial port.\nResult code: 0x90 (144)\n"),
+  EXPECT_NE(err.str().find("Failed to open serial port.\n"
+                           "Failed while opening the port: the port could not be opened.\n"
+                           "Result code: 0x90 (144)\n"),
             std::string::npos)
       << err.str();
   EXPECT_NE(err.str().find("/dev/ttyUSB0 is busy"), std::string::npos) << err.str();

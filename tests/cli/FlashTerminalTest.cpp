@@ -145,7 +145,7 @@ TEST(FlashTerminalTest, TheConfirmationIsSeenWhenOutputIsRedirected) {
   const int err = terminal.OpenSlave(false);
   ASSERT_GE(in, 0);
   ASSERT_GE(err, 0);
-  const pid_t pid = StartFlash({"--port", "COM1"}, in, outPipe[1], err);
+  const pid_t pid = StartFlash({"--port", "COM1", "--allow-standin-data"}, in, outPipe[1], err);
   ASSERT_GT(pid, 0);
   terminal.Type("n\n");
   const std::string shown = terminal.ReadAll(std::chrono::seconds(20));

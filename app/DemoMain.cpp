@@ -22,7 +22,7 @@
 #include "serial/PosixSerialDriver.h"
 #include "serial/TransmitPacer.h"
 #include "sim/PtyRadioServer.h"
-#include "ui/DialogTexts.h"
+#include "ui/core/DialogTexts.h"
 #include "ui/UpdateDlg.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/CliOptions.h"
-#include "cli/OutcomeText.h"
+#include "ui/core/DialogTexts.h"
 
 namespace selkin {
 
@@ -14,7 +14,7 @@ std::optional<int> ConfirmPreparation(std::istream& in, bool inIsTerminal, std::
            "radio is prepared; give --yes to start without asking\n";
     return kExitUsage;
   }
-  prompt << PreparationText() << "\n\n"
+  prompt << kPreparationSteps << "\n\n"
          << "When you are ready, press Enter to start writing the firmware (Ctrl-C or \"n\" to "
             "stop): "
          << std::flush;

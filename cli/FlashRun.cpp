@@ -17,6 +17,7 @@
 #include "serial/PlainPortList.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortTables.h"
+#include "ui/core/DialogTexts.h"
 
 namespace selkin {
 namespace {
@@ -149,8 +150,8 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
   // told on the error stream and only gives the progress a moment to drain.
   display.Finish(result == 0 ? std::nullopt : std::optional(kStoppedOutputWait));
   if (result == 0) {
-    output.out << SuccessText() << "\n\n"
-               << ReturnToNormalText() << "\n\n"
+    output.out << kCompletedText << "\n\n"
+               << kNormalModeText << "\n\n"
                << TimeTakenText(elapsed) << '\n'
                << std::flush;
   } else {

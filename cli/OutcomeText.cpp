@@ -4,45 +4,10 @@
 #include <cstdio>
 
 #include "engine/ResultCodes.h"
+#include "ui/core/ResultMessages.h"
 
 namespace selkin {
 namespace {
-
-struct ResultMessageRow {
-  int code;
-  const char* text;
-};
-
-constexpr const char* kCommError = "The communication error occurred.";
-
-// Scanned from the first row; the row with code -1 ends the table and gives the
-// message for every code no other row holds.
-constexpr ResultMessageRow kResultMessages[] = {
-    {0x11, kCommError},
-    {0x12, kCommError},
-    {0x21, kCommError},
-    {0x22, kCommError},
-    {0x23, kCommError},
-    {0x24, kCommError},
-    {0x25, kCommError},
-    {0x26, kCommError},
-    {0x27, kCommError},
-    {0x28, kCommError},
-    {0x29, kCommError},
-    {0x2A, kCommError},
-    {0x2B, kCommError},
-    {0x51, kCommError},
-    {0x52, kCommError},
-    {0x53, kCommError},
-    {0x80, kCommError},
-    {ERR_PORT_OPEN, "Failed to open serial port."},
-    {ERR_NOT_DETECTED, "Could not detect the Selkin."},
-    {ERR_CANCELLED, "Failed!  The firmware has not been updated."},
-    {ERR_TIMEOUT, kCommError},
-    {ERR_VERIFY, "Verify error."},
-    {ERR_COMM, kCommError},
-    {-1, "The unexpected error occurred."},
-};
 
 // Failures that have nothing to do with the cable or the line rate: advice
 // about those would send the user the wrong way.
@@ -64,35 +29,6 @@ bool IsEngineCode(int code) {
 }
 
 }  // namespace
-
-const char* OutcomeMessage(int code) {
-  const ResultMessageRow* row = kResultMessages;
-  while (row->code != code && row->code != -1) ++row;
-  return row->text;
-}
-
-const char* SuccessText() {
-  return "Completed!  The firmware has been updated.";
-}
-
-const char* ReturnToNormalText() {
-  return "To return the Selkin to normal mode: \n\n"
-         "1. Remove the power supply cable from the Selkin.\n"
-         "2. Remove the RS-232C cable from the Selkin.\n"
-         "3. Turn the switch (S201) OFF.\n"
-         "4. Reattach the top cover of the Selkin.\n"
-         "5. Reconnect the power supply cable to the Selkin.\n"
-         "6. Execute the FULL RESET of the Selkin.";
-}
-
-const char* PreparationText() {
-  return "To rewrite Firmware:\n\n"
-         "1. Remove the power supply cable from the Selkin.\n"
-         "2. Remove the top cover of the Selkin.\n"
-         "3. Turn the switch (S201) ON.\n"
-         "4. Connect the RS-232C cable to the Selkin.\n"
-         "5. Reconnect the power supply cable to the Selkin.";
-}
 
 OpenFailure ClassifyOpenError(int errnoValue) {
   switch (errnoValue) {
@@ -155,7 +91,7 @@ std::string FailureReport(int code, const std::string& port, OpenFailure openFai
   char codeLine[48];
   std::snprintf(codeLine, sizeof codeLine, "Result code: 0x%02X (%d)", static_cast<unsigned>(code),
                 code);
-  std::string report = OutcomeMessage(code);
+  std::string report = ResultMessageFor(code);
   report += '\n';
   const std::string where = DescribeFailure(detail);
   if (!where.empty()) report += where + '\n';

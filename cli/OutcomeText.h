@@ -7,17 +7,6 @@
 
 namespace selkin {
 
-// The window's words for a result code: the first row of its table that holds
-// the code, or "The unexpected error occurred." for any other (0 included).
-const char* OutcomeMessage(int code);
-
-// The window's two success texts, to the letter.
-const char* SuccessText();
-const char* ReturnToNormalText();
-
-// The window's preparation steps, without its closing sentence about the OK button.
-const char* PreparationText();
-
 // Why a port could not be opened, as far as the driver's failed open told.
 enum class OpenFailure { kUnknown, kBusy, kNotPermitted, kMissing };
 OpenFailure ClassifyOpenError(int errnoValue);
@@ -26,7 +15,7 @@ OpenFailure ClassifyOpenError(int errnoValue);
 // useful to add. `port` names the port as the user gave it.
 std::string FailureAdvice(int code, const std::string& port, OpenFailure openFailure);
 
-// The whole failure report: the window's message; where the update failed, when
+// The whole failure report: the window's message (ResultMessageFor); where the update failed, when
 // `detail` tells; the code in hex, and whether the radio sent it; and the advice.
 // A code the radio sent gets none of the advice meant for the tool's own codes,
 // even where it shares its number with one of them.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ui/core/PhaseTexts.h"
+
 namespace selkin {
 
 ProgressDisplay::ProgressDisplay(std::ostream& out, bool terminal, std::ostream& err)
@@ -29,7 +31,7 @@ void ProgressDisplay::Show(const ProgressSnapshot& snapshot) {
   if (anyPhaseShown_ && snapshot.phase == lastPhase_) return;
   anyPhaseShown_ = true;
   lastPhase_ = snapshot.phase;
-  const char* text = PhaseCaption(snapshot.phase);
+  const char* text = PhaseTextFor(snapshot.phase);
   if (*text != '\0') QueueLocked(std::string(text) + '\n', false);
 }
 

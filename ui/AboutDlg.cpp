@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "engine/FirmwareImages.h"
-#include "ui/DialogTexts.h"
+#include "ui/core/DialogTexts.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiResources.h"

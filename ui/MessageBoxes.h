@@ -2,27 +2,11 @@
 
 #include <QString>
 
+#include "ui/core/DialogIds.h"
+
 class QWidget;
 
 namespace selkin {
-
-// Answers of a box, as the window's handlers compare them.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
-
-// Buttons (low nibble) and icon (next nibble) of a box.
-inline constexpr unsigned MB_OK = 0x00;
-inline constexpr unsigned MB_OKCANCEL = 0x01;
-inline constexpr unsigned MB_YESNO = 0x04;
-inline constexpr unsigned MB_ICONERROR = 0x10;
-inline constexpr unsigned MB_ICONWARNING = 0x30;
-inline constexpr unsigned MB_ICONINFORMATION = 0x40;
-inline constexpr unsigned MB_TYPEMASK = 0x0F;
-inline constexpr unsigned MB_ICONMASK = 0xF0;
-// With MB_YESNO: No is the default button, taken by Enter.
-inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 
 // Every message the window shows goes through one of these, so that tests can
 // read the texts and icons and give the answers.

@@ -5,21 +5,13 @@
 
 #include <QString>
 
+#include "ui/core/DialogIds.h"
+
 class QAction;
 class QMenu;
 class QWidget;
 
 namespace selkin {
-
-// Commands of the window menu. The about item's id has its low four bits clear
-// and lies below the system's own commands, so a masked test finds it.
-inline constexpr unsigned SC_SIZE = 0xF000;
-inline constexpr unsigned SC_MOVE = 0xF010;
-inline constexpr unsigned SC_MINIMIZE = 0xF020;
-inline constexpr unsigned SC_MAXIMIZE = 0xF030;
-inline constexpr unsigned SC_CLOSE = 0xF060;
-inline constexpr unsigned SC_RESTORE = 0xF120;
-inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
 // The window menu of the main dialog: Restore, Move, Size, Minimize, Maximize,
 // Close and the items the window appends, each enabled or grayed by command.

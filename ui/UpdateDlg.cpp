@@ -9,29 +9,17 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "engine/FirmwareImages.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortInfo.h"
-#include "serial/PortTables.h"
-#include "serial/RealSerialPort.h"
 #include "ui/AboutDlg.h"
-#include "ui/DialogTexts.h"
 #include "ui/DialogUnits.h"
 #include "ui/HelpViewer.h"
-#include "ui/PhaseTexts.h"
-#include "ui/ResultMessages.h"
 #include "ui/UiResources.h"
+#include "ui/core/DialogTexts.h"
 
 namespace selkin {
 
 namespace {
-
-// The shortest period a window timer ticks at; a request for less gets this.
-constexpr unsigned kMinimumTimerPeriodMs = 10;
-
-// The longest names, with room for the terminator, as the lists are read.
-constexpr std::size_t kPortNameLimit = 6;
-constexpr std::size_t kRateNameLimit = 7;
 
 template <typename Widget>
 Widget* Control(Widget* widget, const char* name, int id) {
@@ -69,14 +57,15 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_cbPort(new QComboBox(this)),
       m_cbRate(new QComboBox(this)),
       m_hIcon(AppIcon()),
-      m_pWriter(std::move(writer)),
       m_resolver(std::move(resolver)),
       m_portView(*m_cbPort, [this](const std::string& name) { return PortTooltip(name); }),
       m_rateView(*m_cbRate),
-      m_discovery(driver, m_portView, m_rateView),
       m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }),
       m_timerRead([this] { OnTimer(TIMER_READ); }),
-      m_timerProgress([this] { OnTimer(TIMER_PROGRESS); }) {
+      m_timerProgress([this] { OnTimer(TIMER_PROGRESS); }),
+      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), m_portView,
+                                                m_rateView, driver, std::move(writer),
+                                                m_resolver)) {
   setObjectName(QStringLiteral("IDD_UPDATE_DIALOG"));
   setProperty("dialogId", IDD_UPDATE_DIALOG);
   setWindowTitle(QString::fromLatin1(kDialogTitle));
@@ -87,8 +76,8 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
 CUpdateDlg::~CUpdateDlg() {
   OnDestroy();
   // The engine joins its worker; the dialog refuses to end while one runs, so
-  // by now there is none.
-  m_pWriter.reset();
+  // by now there is none. Whatever a worker would reach still exists here.
+  m_core.reset();
 }
 
 void CUpdateDlg::CreateControls() {
@@ -162,11 +151,11 @@ void CUpdateDlg::CreateControls() {
   setTabOrder(m_btnExit, m_cbPort);
   setTabOrder(m_cbPort, m_cbRate);
 
-  connect(m_btnUpdate, &QPushButton::clicked, this, &CUpdateDlg::OnBtnUpdate);
-  connect(m_btnCancel, &QPushButton::clicked, this, &CUpdateDlg::OnBtnCancel);
-  connect(m_btnHelp, &QPushButton::clicked, this, &CUpdateDlg::OnBtnHelp);
-  connect(m_btnExit, &QPushButton::clicked, this, &QDialog::accept);
-  connect(m_cbPort, &QComboBox::currentIndexChanged, this, &CUpdateDlg::OnSelChangePort);
+  connect(m_btnUpdate, &QPushButton::clicked, this, [this] { m_core->OnBtnUpdate(); });
+  connect(m_btnCancel, &QPushButton::clicked, this, [this] { m_core->OnBtnCancel(); });
+  connect(m_btnHelp, &QPushButton::clicked, this, [this] { m_core->OnBtnHelp(); });
+  connect(m_btnExit, &QPushButton::clicked, this, [this] { m_core->OnOK(); });
+  connect(m_cbPort, &QComboBox::currentIndexChanged, this, [this] { m_core->OnSelChangePort(); });
 
   setFixedSize(du.Size(275, 104));
 }
@@ -179,40 +168,12 @@ int CUpdateDlg::DoModal() {
 
 void CUpdateDlg::OnInitDialog() {
   m_bInitialised = true;
-
-  if (*kAboutMenuText != '\0') {
-    m_sysMenu.AppendSeparator();
-    m_sysMenu.AppendItem(IDM_ABOUTBOX, QString::fromLatin1(kAboutMenuText));
-  }
   setWindowIcon(m_hIcon);
-
-  if (m_discovery.EnumeratePorts()) {
-    m_progress->setRange(0, 100);
-    m_sysMenu.EnableMenuItem(SC_RESTORE, false);
-    m_sysMenu.EnableMenuItem(SC_MOVE, true);
-    m_sysMenu.EnableMenuItem(SC_SIZE, false);
-    m_sysMenu.EnableMenuItem(SC_MINIMIZE, true);
-    m_sysMenu.EnableMenuItem(SC_MAXIMIZE, false);
-    m_sysMenu.EnableMenuItem(SC_CLOSE, true);
-    m_sysMenu.EnableMenuItem(IDM_ABOUTBOX, true);
-  } else {
-    MessageBox(kNoPortText, MB_ICONERROR);
-    EndDialog(IDOK);
-  }
-  m_btnUpdate->setFocus();
+  m_core->OnInitDialog();
 }
 
 void CUpdateDlg::SetMessageBoxes(MessageBoxes* boxes) {
   m_boxes = boxes != nullptr ? boxes : &m_modalBoxes;
-}
-
-int CUpdateDlg::MessageBox(const char* text, unsigned type) {
-  return m_boxes->Show(this, QString::fromLatin1(text), QString::fromLatin1(kDialogTitle), type);
-}
-
-void CUpdateDlg::EndDialog(int result) {
-  m_bEnded = true;
-  done(result);
 }
 
 void CUpdateDlg::done(int result) {
@@ -225,158 +186,43 @@ void CUpdateDlg::done(int result) {
 void CUpdateDlg::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  CloseAllHelpWindows();
-}
-
-void CUpdateDlg::OnBtnUpdate() {
-  if (WouldSendStandInToRealPort() &&
-      MessageBox(kStandInWarningText, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES) {
-    return;
-  }
-  if (MessageBox(kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) return;
-
-  m_btnCancel->setEnabled(true);
-  m_progress->setEnabled(true);
-  m_btnUpdate->setEnabled(false);
-  m_btnExit->setEnabled(false);
-  m_cbPort->setEnabled(false);
-  m_cbRate->setEnabled(false);
-  m_btnCancel->setDefault(true);
-  m_btnCancel->setFocus();
-  m_sysMenu.EnableMenuItem(SC_CLOSE, false);
-  m_sysMenu.EnableMenuItem(IDM_ABOUTBOX, false);
-
-  StartEngine();
-}
-
-bool CUpdateDlg::WouldSendStandInToRealPort() const {
-  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) return false;
-  const std::string port = m_portView.GetSelectedText(kPortNameLimit);
-  return IsRealSerialPort(m_resolver ? m_resolver(port.c_str()) : std::string());
-}
-
-void CUpdateDlg::StartEngine() {
-  const std::string port = m_portView.GetSelectedText(kPortNameLimit);
-  std::string rate = m_rateView.GetSelectedText(kRateNameLimit);
-  if (rate == kAutoRateName && m_discovery.m_dwRateMask == 0) {
-    // The last probe of this port could not open it (another program glanced
-    // at it, perhaps): "Auto" has no rate to choose from, and the engine would
-    // find that out only after the boot upload. Probe once more; a port that
-    // still cannot be opened fails now, as the update's own open would.
-    m_discovery.OnSelChangePort();
-    rate = m_rateView.GetSelectedText(kRateNameLimit);
-    if (rate == kAutoRateName && m_discovery.m_dwRateMask == 0) {
-      OnUpdateFailed(ERR_PORT_OPEN);
-      return;
-    }
-  }
-  if (m_pWriter->Start(this, port.c_str(), rate.c_str(), m_discovery.m_dwRateMask) == 0) {
-    EndDialog(IDOK);
-  }
-}
-
-void CUpdateDlg::OnBtnCancel() {
-  m_pWriter->RequestCancel();
-}
-
-void CUpdateDlg::OnBtnHelp() {
-  DisplayHelpTopic();
-}
-
-void CUpdateDlg::OnSelChangePort() {
-  m_discovery.OnSelChangePort();
+  m_core->OnDestroy();
 }
 
 void CUpdateDlg::OnTimer(unsigned id) {
-  if (id == TIMER_READ) {
-    m_pWriter->SignalTimeout();
-  } else if (id == TIMER_PROGRESS) {
-    ShowProgress();
-  }
+  m_core->OnTimer(id);
 }
 
 void CUpdateDlg::ShowProgress() {
-  std::uint32_t position = 0;
-  std::uint32_t maximum = 0;
-  std::int16_t phase = 0;
-  m_pWriter->GetProgress(&position, &maximum, &phase);
-  if (maximum == 0) return;
-
-  // Unsigned 32-bit, truncated; the position may pass the maximum.
-  std::uint32_t percent = position * 100u / maximum;
-  if (percent > 100) percent = 100;
-
-  m_progress->setValue(static_cast<int>(percent));
-  m_stPercent->setText(QString::asprintf("%d%%", static_cast<int>(percent)));
-  m_stPhase->setText(QString::fromLatin1(PhaseTextFor(phase)));
+  m_core->ShowProgress();
 }
 
 void CUpdateDlg::OnUpdateDone() {
-  MessageBox(kCompletedText, MB_ICONINFORMATION);
-  MessageBox(kNormalModeText, MB_ICONINFORMATION);
-  ResetToIdle();
+  m_core->OnUpdateDone();
 }
 
 void CUpdateDlg::OnUpdateFailed(int code) {
-  MessageBox(ResultMessageFor(code), MB_ICONWARNING);
-  ResetToIdle();
+  m_core->OnUpdateFailed(code);
 }
 
 void CUpdateDlg::ResetToIdle() {
-  m_btnUpdate->setEnabled(true);
-  m_btnExit->setEnabled(true);
-  m_cbPort->setEnabled(true);
-  m_cbRate->setEnabled(true);
-  m_btnCancel->setEnabled(false);
-  m_progress->setEnabled(false);
-
-  m_btnUpdate->setDefault(true);
-  m_btnUpdate->setFocus();
-
-  m_progress->setValue(0);
-  m_stPhase->setText(QString());
-  m_stPercent->setText(QString());
-
-  m_sysMenu.EnableMenuItem(SC_CLOSE, true);
-  m_sysMenu.EnableMenuItem(IDM_ABOUTBOX, true);
-}
-
-EngineTimer* CUpdateDlg::TimerFor(unsigned id) {
-  if (id == TIMER_READ) return &m_timerRead;
-  if (id == TIMER_PROGRESS) return &m_timerProgress;
-  return nullptr;
+  m_core->ResetToIdle();
 }
 
 bool CUpdateDlg::SetTimer(unsigned id, unsigned periodMs) {
-  EngineTimer* timer = TimerFor(id);
-  if (timer == nullptr) return false;
-  return timer->Arm(std::chrono::milliseconds(
-      periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs));
+  return m_core->SetTimer(id, periodMs);
 }
 
 bool CUpdateDlg::KillTimer(unsigned id) {
-  EngineTimer* timer = TimerFor(id);
-  if (timer == nullptr) return false;
-  return timer->Kill();
+  return m_core->KillTimer(id);
 }
 
-bool CUpdateDlg::PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t /*lParam*/) {
-  if (message == WM_UPDATE_DONE) {
-    return QMetaObject::invokeMethod(
-        this, [this] { OnUpdateDone(); }, Qt::QueuedConnection);
-  }
-  if (message == WM_UPDATE_FAILED) {
-    const int code = static_cast<int>(wParam);
-    return QMetaObject::invokeMethod(
-        this, [this, code] { OnUpdateFailed(code); }, Qt::QueuedConnection);
-  }
-  return false;
+bool CUpdateDlg::PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  return m_core->PostMessage(message, wParam, lParam);
 }
 
 void CUpdateDlg::reject() {
-  // While Updating (Cancel usable) a close request changes nothing.
-  if (m_btnCancel->isEnabled()) return;
-  EndDialog(IDCANCEL);
+  m_core->OnCancel();
 }
 
 void CUpdateDlg::keyPressEvent(QKeyEvent* event) {
@@ -388,7 +234,7 @@ void CUpdateDlg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F1:
       if (event->modifiers() == Qt::NoModifier) {
         // F1 anywhere in the dialog: the same help as the Help button.
-        OnBtnHelp();
+        m_core->OnBtnHelp();
         event->accept();
         return;
       }
@@ -415,19 +261,7 @@ void CUpdateDlg::changeEvent(QEvent* event) {
 }
 
 void CUpdateDlg::OnSysCommand(unsigned id) {
-  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg about(this);
-    about.exec();
-    return;
-  }
-  if (id == SC_MINIMIZE) {
-    m_sysMenu.EnableMenuItem(SC_RESTORE, true);
-    m_sysMenu.EnableMenuItem(SC_MINIMIZE, false);
-  } else if (id == SC_RESTORE) {
-    m_sysMenu.EnableMenuItem(SC_RESTORE, false);
-    m_sysMenu.EnableMenuItem(SC_MINIMIZE, true);
-  }
-  DefaultSysCommand(id);
+  if (m_core->OnSysCommand(id)) DefaultSysCommand(id);
 }
 
 void CUpdateDlg::DefaultSysCommand(unsigned id) {
@@ -454,6 +288,112 @@ QString CUpdateDlg::PortTooltip(const std::string& portName) const {
   const std::string device = m_resolver ? m_resolver(portName.c_str()) : std::string();
   if (device.empty()) return {};
   return QString::fromStdString(PortDescription(DescribePortDevice(device)));
+}
+
+QWidget* CUpdateDlg::ControlById(int id) const {
+  switch (id) {
+    case IDOK:
+      return m_btnExit;
+    case IDC_BTN_UPDATE:
+      return m_btnUpdate;
+    case IDC_BTN_CANCEL:
+      return m_btnCancel;
+    case IDC_BTN_HELP:
+      return m_btnHelp;
+    case IDC_PORT_LIST:
+      return m_cbPort;
+    case IDC_RATE_LIST:
+      return m_cbRate;
+    case IDC_PROGRESS:
+      return m_progress;
+    case IDC_PHASE_TEXT:
+      return m_stPhase;
+    case IDC_PERCENT_TEXT:
+      return m_stPercent;
+    default:
+      return nullptr;
+  }
+}
+
+int CUpdateDlg::ShowMessageBox(const char* text, const char* caption, unsigned type) {
+  return m_boxes->Show(this, QString::fromLatin1(text), QString::fromLatin1(caption), type);
+}
+
+void CUpdateDlg::EnableControl(int id, bool enabled) {
+  if (QWidget* control = ControlById(id)) control->setEnabled(enabled);
+}
+
+void CUpdateDlg::SetDefaultButton(int id) {
+  if (auto* button = qobject_cast<QPushButton*>(ControlById(id))) button->setDefault(true);
+}
+
+void CUpdateDlg::FocusControl(int id) {
+  if (QWidget* control = ControlById(id)) control->setFocus();
+}
+
+void CUpdateDlg::SetControlText(int id, const char* text) {
+  if (auto* label = qobject_cast<QLabel*>(ControlById(id)))
+    label->setText(QString::fromLatin1(text));
+}
+
+void CUpdateDlg::SetProgressRange(int low, int high) {
+  m_progress->setRange(low, high);
+}
+
+void CUpdateDlg::SetProgressPos(int position) {
+  m_progress->setValue(position);
+}
+
+void CUpdateDlg::AppendMenuSeparator() {
+  m_sysMenu.AppendSeparator();
+}
+
+void CUpdateDlg::AppendMenuItem(unsigned command, const char* text) {
+  m_sysMenu.AppendItem(command, QString::fromLatin1(text));
+}
+
+void CUpdateDlg::EnableMenuCommand(unsigned command, bool enabled) {
+  m_sysMenu.EnableMenuItem(command, enabled);
+}
+
+void CUpdateDlg::ShowAboutBox() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CUpdateDlg::ShowHelp() {
+  DisplayHelpTopic();
+}
+
+void CUpdateDlg::CloseHelp() {
+  CloseAllHelpWindows();
+}
+
+void CUpdateDlg::EndDialog(int result) {
+  m_bEnded = true;
+  done(result);
+}
+
+EngineTimer* CUpdateDlg::TimerFor(unsigned id) {
+  if (id == TIMER_READ) return &m_timerRead;
+  if (id == TIMER_PROGRESS) return &m_timerProgress;
+  return nullptr;
+}
+
+bool CUpdateDlg::ArmTimer(unsigned id, unsigned periodMs) {
+  EngineTimer* timer = TimerFor(id);
+  return timer != nullptr && timer->Arm(std::chrono::milliseconds(periodMs));
+}
+
+bool CUpdateDlg::StopTimer(unsigned id) {
+  EngineTimer* timer = TimerFor(id);
+  return timer != nullptr && timer->Kill();
+}
+
+bool CUpdateDlg::PostToDialog(unsigned message, std::intptr_t wParam) {
+  // Queued to the window's thread; dropped with the window if it has gone by then.
+  return QMetaObject::invokeMethod(
+      this, [this, message, wParam] { m_core->OnMessage(message, wParam); }, Qt::QueuedConnection);
 }
 
 }  // namespace selkin

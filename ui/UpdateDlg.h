@@ -9,13 +9,15 @@
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
 #include "engine/UpdateNotify.h"
-#include "serial/PortDiscovery.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
 #include "ui/ComboPortListView.h"
 #include "ui/EngineTimer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemMenu.h"
+#include "ui/core/DialogIds.h"
+#include "ui/core/DialogView.h"
+#include "ui/core/UpdateDialogCore.h"
 
 class QComboBox;
 class QLabel;
@@ -24,26 +26,16 @@ class QPushButton;
 
 namespace selkin {
 
-inline constexpr int IDD_UPDATE_DIALOG = 102;
-inline constexpr int IDC_PORT_LIST = 1001;
-inline constexpr int IDC_RATE_LIST = 1002;
-inline constexpr int IDC_BTN_UPDATE = 1004;
-inline constexpr int IDC_BTN_CANCEL = 1005;
-inline constexpr int IDC_BTN_HELP = 1006;
-inline constexpr int IDC_PROGRESS = 1008;
-inline constexpr int IDC_PHASE_TEXT = 1010;
-inline constexpr int IDC_PERCENT_TEXT = 1011;
-inline constexpr int IDC_STATIC = -1;
-
 // The program's window: pick a port and a rate, press Update, watch the
-// progress, read the outcome. It is Idle or Updating, and the enabled state of
-// its controls is that state: nothing else records it. While Updating it cannot
-// be closed, so the engine it owns outlives every update.
+// progress, read the outcome. What it does on each event is decided by its
+// UpdateDialogCore; the window holds the controls, keys and menu, and is the
+// core's view. While Updating it cannot be closed, so the engine outlives every
+// update.
 //
 // The engine's worker reaches it only through UpdateNotify; those calls are
 // queued to the window's thread, where the two timers tick and the completion
 // message is handled.
-class CUpdateDlg final : public QDialog, public UpdateNotify {
+class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView {
   Q_OBJECT
  public:
   // The platform's serial ports, their usual names and real pauses.
@@ -82,9 +74,9 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
   void reject() override;
   void done(int result) override;
 
-  CFlashWriter& Writer() { return *m_pWriter; }
+  CFlashWriter& Writer() { return m_core->Writer(); }
   SystemMenu& WindowMenu() { return m_sysMenu; }
-  std::uint32_t RateMask() const { return m_discovery.m_dwRateMask; }
+  std::uint32_t RateMask() const { return m_core->RateMask(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -96,20 +88,31 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
              QWidget* parent);
 
   void CreateControls();
-  void OnBtnUpdate();
-  // This build carries stand-in data and the selected port may be a real radio.
-  bool WouldSendStandInToRealPort() const;
-  void StartEngine();
-  void OnBtnCancel();
-  void OnBtnHelp();
-  void OnSelChangePort();
   void OnDestroy();
-  void EndDialog(int result);
-  int MessageBox(const char* text, unsigned type);
   void DefaultSysCommand(unsigned id);
   QString PortTooltip(const std::string& portName) const;
+  QWidget* ControlById(int id) const;
   // The window's timer for an engine timer id; null for any other id.
   EngineTimer* TimerFor(unsigned id);
+
+  // DialogView.
+  int ShowMessageBox(const char* text, const char* caption, unsigned type) override;
+  void EnableControl(int id, bool enabled) override;
+  void SetDefaultButton(int id) override;
+  void FocusControl(int id) override;
+  void SetControlText(int id, const char* text) override;
+  void SetProgressRange(int low, int high) override;
+  void SetProgressPos(int position) override;
+  void AppendMenuSeparator() override;
+  void AppendMenuItem(unsigned command, const char* text) override;
+  void EnableMenuCommand(unsigned command, bool enabled) override;
+  void ShowAboutBox() override;
+  void ShowHelp() override;
+  void CloseHelp() override;
+  void EndDialog(int result) override;
+  bool ArmTimer(unsigned id, unsigned periodMs) override;
+  bool StopTimer(unsigned id) override;
+  bool PostToDialog(unsigned message, std::intptr_t wParam) override;
 
   // Controls, children of the dialog.
   QPushButton* m_btnExit = nullptr;
@@ -123,12 +126,9 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
   QLabel* m_stPercent = nullptr;
   QIcon m_hIcon;
 
-  std::unique_ptr<CFlashWriter> m_pWriter;
   PortResolver m_resolver;
   ComboPortListView m_portView;
   ComboPortListView m_rateView;
-  // Holds m_dwRateMask, the rate flags that belong with the rate list.
-  PortDiscovery m_discovery;
   SystemMenu m_sysMenu;
 
   EngineTimer m_timerRead;
@@ -136,6 +136,9 @@ class CUpdateDlg final : public QDialog, public UpdateNotify {
 
   ModalMessageBoxes m_modalBoxes;
   MessageBoxes* m_boxes = &m_modalBoxes;
+
+  // Owns the engine (m_pWriter) and the port discovery with its rate mask.
+  std::unique_ptr<UpdateDialogCore> m_core;
 
   bool m_bInitialised = false;
   bool m_bEnded = false;

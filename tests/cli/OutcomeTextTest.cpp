@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/ResultCodes.h"
+#include "ui/core/ResultMessages.h"
 
 namespace selkin {
 namespace {
@@ -36,7 +37,7 @@ TEST(OutcomeTextTest, MessagesAndExitStatusFollowTheResultTable) {
       {-1, "The unexpected error occurred.", 1},
   };
   for (const OutcomeRow& row : rows) {
-    EXPECT_STREQ(OutcomeMessage(row.code), row.message) << row.code;
+    EXPECT_STREQ(ResultMessageFor(row.code), row.message) << row.code;
     EXPECT_EQ(ExitStatusForResult(row.code), row.exitStatus) << row.code;
   }
   EXPECT_EQ(ExitStatusForResult(0), 0);
@@ -59,7 +60,7 @@ TEST(OutcomeTextTest, FailureReportGivesCodeAndWhatToTry) {
   };
   for (const Case& c : cases) {
     const std::string report = FailureReport(c.code, "COM3", c.openFailure);
-    EXPECT_EQ(report.rfind(std::string(OutcomeMessage(c.code)) + "\n", 0), 0u) << report;
+    EXPECT_EQ(report.rfind(std::string(ResultMessageFor(c.code)) + "\n", 0), 0u) << report;
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
   }
   EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", OpenFailure::kUnknown),

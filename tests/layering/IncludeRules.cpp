@@ -11,9 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What each folder may include besides itself: whole folders ("serial"),
-// single headers ("serial/PortTables.h"), or the toolkit ("Qt"). The arrows
-// run one way: serial/ at the bottom, the windows and programs on top.
+// What each layer may include besides itself: whole layers ("serial"), single
+// headers ("serial/PortTables.h"), or the toolkit ("Qt"). A layer is a
+// top-level folder, or a folder inside one that has a rule of its own
+// ("ui/core"). The arrows run one way: serial/ at the bottom, the windows and
+// programs on top.
 const std::map<std::string, std::set<std::string>>& FolderRules() {
   static const std::map<std::string, std::set<std::string>> rules = {
       {"version", {}},
@@ -22,11 +24,28 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // The simulated radio knows the port tables and implements the driver
       // interface, and nothing else of the serial layer.
       {"sim", {"serial/PortTables.h", "serial/SerialDriver.h"}},
-      {"ui", {"engine", "serial", "version", "Qt"}},
-      {"app", {"ui", "serial/StandardDescriptors.h", "Qt"}},
-      {"cli", {"engine", "serial", "sim", "version", "ui/DialogTexts.h"}},
+      // What the dialog decides and says, for every window: no toolkit.
+      {"ui/core", {"engine", "serial"}},
+      {"ui", {"ui/core", "engine", "serial", "version", "Qt"}},
+      {"app", {"ui", "ui/core", "serial/StandardDescriptors.h", "Qt"}},
+      // The command line says what the window says, from the core's own texts.
+      {"cli",
+       {"engine", "serial", "sim", "version", "ui/core/DialogTexts.h", "ui/core/PhaseTexts.h",
+        "ui/core/ProgressFigures.h", "ui/core/ResultMessages.h"}},
   };
   return rules;
+}
+
+// The layer a path (relative to the root) lies in: the longest folder prefix
+// that has a rule, else its top-level folder.
+std::string LayerOf(const std::string& path) {
+  std::string layer = path.substr(0, path.find('/'));
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (FolderRules().count(prefix) > 0) layer = prefix;
+  }
+  return layer;
 }
 
 // Files that may use more than their folder: the demo window's main wires the
@@ -91,9 +110,10 @@ bool Allowed(const std::set<std::string>& allowed, const std::string& folder,
   return allowed.count(folder) > 0 || allowed.count(header) > 0;
 }
 
-void CheckFile(const fs::path& root, const fs::path& relative, const std::string& folder,
-               const std::set<std::string>& folderAllows, std::vector<std::string>& violations) {
-  std::set<std::string> allows = folderAllows;
+void CheckFile(const fs::path& root, const fs::path& relative,
+               std::vector<std::string>& violations) {
+  const std::string folder = LayerOf(relative.generic_string());
+  std::set<std::string> allows = FolderRules().at(folder);
   if (const auto extra = FileRules().find(relative.generic_string()); extra != FileRules().end()) {
     allows.insert(extra->second.begin(), extra->second.end());
   }
@@ -112,7 +132,7 @@ void CheckFile(const fs::path& root, const fs::path& relative, const std::string
       header = included;
     } else {
       header = ResolveQuoted(relative, included);
-      usedFolder = header.substr(0, header.find('/'));
+      usedFolder = LayerOf(header);
     }
     if (usedFolder == folder || Allowed(allows, usedFolder, header)) continue;
     violations.push_back(relative.generic_string() + ":" + std::to_string(number) + ": includes " +
@@ -146,12 +166,11 @@ std::vector<std::string> LayeringViolations(const fs::path& root) {
     }
     if (files.empty()) continue;
     std::sort(files.begin(), files.end());
-    const auto rule = FolderRules().find(folder);
-    if (rule == FolderRules().end()) {
+    if (FolderRules().count(folder) == 0) {
       violations.push_back(folder + "/: holds C++ files but has no layering rule");
       continue;
     }
-    for (const fs::path& file : files) CheckFile(root, file, folder, rule->second, violations);
+    for (const fs::path& file : files) CheckFile(root, file, violations);
   }
   return violations;
 }

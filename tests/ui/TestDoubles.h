@@ -1,19 +1,11 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <deque>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include <QString>
 
-#include "engine/Sleeper.h"
-#include "serial/SerialDriver.h"
+#include "PortDoubles.h"
 #include "ui/MessageBoxes.h"
 
 namespace selkin::test {
@@ -33,61 +25,6 @@ class RecordingMessageBoxes final : public MessageBoxes {
 
   std::vector<Box> boxes;
   std::deque<int> answers;  // taken in order; IDOK once they run out
-};
-
-// Pauses that take no time.
-class InstantSleeper final : public Sleeper {
- public:
-  void Sleep(std::chrono::milliseconds) override {}
-};
-
-// Holds the worker in its first pause until the test opens the gate; later
-// pauses take no time. Lets a test look at a window whose update is running.
-class GateSleeper final : public Sleeper {
- public:
-  void Sleep(std::chrono::milliseconds) override;
-  bool Entered() const;
-  void Open();
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool entered_ = false;
-  bool open_ = false;
-};
-
-// A port's highest rate that stands for a port another program holds: it is
-// listed, but no open of it succeeds.
-inline constexpr std::uint32_t kPortBusy = 0xFFFFFFFF;
-
-// Ports that only discovery uses: each listed port opens for a probe and takes
-// the rates up to its limit (0: none). The worker's open always fails.
-class ProbeOnlyDriver final : public SerialDriver {
- public:
-  explicit ProbeOnlyDriver(std::map<std::string, std::uint32_t> highestRate);
-
-  PortHandle OpenPort(const char* portName, bool probe) override;
-  bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) override;
-  int SetLineRate(PortHandle, std::uint32_t) override { return 0; }
-  bool WriteByte(PortHandle, std::uint8_t) override { return false; }
-  bool BytesWaiting(PortHandle, std::uint32_t&) override { return false; }
-  bool ReadByte(PortHandle, std::uint8_t&) override { return false; }
-  void RestoreTimeouts(PortHandle, const CommTimeouts&) override {}
-  void ClosePort(PortHandle port) override;
-  bool QueryLineSettings(PortHandle port) override;
-  bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
-                    std::uint32_t) override {}
-
-  // Changes what a port takes from now on (0: none).
-  void SetHighestRate(const std::string& port, std::uint32_t rate) { highestRate_[port] = rate; }
-
-  int openHandles = 0;
-  std::atomic<int> workerOpens{0};  // the worker's attempts, from its thread
-
- private:
-  std::map<std::string, std::uint32_t> highestRate_;
-  std::vector<std::string> handles_;
 };
 
 }  // namespace selkin::test

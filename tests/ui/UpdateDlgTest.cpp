@@ -24,7 +24,7 @@
 #include "engine/ResultCodes.h"
 #include "sim/SimSerialDriver.h"
 #include "ui/AboutDlg.h"
-#include "ui/DialogTexts.h"
+#include "ui/core/DialogTexts.h"
 #include "ui/DialogUnits.h"
 #include "ui/HelpViewer.h"
 #include "ui/UpdateDlg.h"

@@ -1,4 +1,4 @@
-#include "ui/ResultMessages.h"
+#include "ui/core/ResultMessages.h"
 
 namespace selkin {
 

@@ -1,4 +1,4 @@
-#include "ui/PhaseTexts.h"
+#include "ui/core/PhaseTexts.h"
 
 namespace selkin {
 

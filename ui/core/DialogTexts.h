@@ -1,19 +1,39 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 namespace selkin {
 
-// The main window's own words. Double blanks and the blank before the first line
+// The window's own words, which the command line shows too where it tells the
+// same things. Double blanks and the blank before the first line
 // break of kNormalModeText are part of the texts.
 inline constexpr const char* kDialogTitle = "Orvane Selkin Update";
 
-inline constexpr const char* kConfirmText =
+// The steps that prepare the radio, as the confirmation lists them. The command
+// line shows them too, with its own closing line.
+inline constexpr char kPreparationSteps[] =
     "To rewrite Firmware:\n\n"
     "1. Remove the power supply cable from the Selkin.\n"
     "2. Remove the top cover of the Selkin.\n"
     "3. Turn the switch (S201) ON.\n"
     "4. Connect the RS-232C cable to the Selkin.\n"
-    "5. Reconnect the power supply cable to the Selkin.\n\n"
-    "When you are ready, click OK to start writing the firmware.";
+    "5. Reconnect the power supply cable to the Selkin.";
+
+namespace detail {
+// Two texts joined at compile time, so that each is written once.
+template <std::size_t A, std::size_t B>
+constexpr std::array<char, A + B - 1> JoinTexts(const char (&a)[A], const char (&b)[B]) {
+  std::array<char, A + B - 1> joined{};
+  for (std::size_t i = 0; i + 1 < A; ++i) joined[i] = a[i];
+  for (std::size_t i = 0; i < B; ++i) joined[A - 1 + i] = b[i];
+  return joined;
+}
+inline constexpr auto kConfirmTextChars =
+    JoinTexts(kPreparationSteps, "\n\nWhen you are ready, click OK to start writing the firmware.");
+}  // namespace detail
+
+inline constexpr const char* kConfirmText = detail::kConfirmTextChars.data();
 
 // Shown before kConfirmText when this build carries stand-in data and the port
 // may lead to a real radio.

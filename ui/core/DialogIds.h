@@ -1,0 +1,48 @@
+#pragma once
+
+namespace selkin {
+
+// The numbers both windows share with the dialog's logic: control ids of the
+// main dialog's template, the answers and flags of message boxes, and the
+// commands of the window menu.
+
+inline constexpr int IDD_UPDATE_DIALOG = 102;
+inline constexpr int IDC_PORT_LIST = 1001;
+inline constexpr int IDC_RATE_LIST = 1002;
+inline constexpr int IDC_BTN_UPDATE = 1004;
+inline constexpr int IDC_BTN_CANCEL = 1005;
+inline constexpr int IDC_BTN_HELP = 1006;
+inline constexpr int IDC_PROGRESS = 1008;
+inline constexpr int IDC_PHASE_TEXT = 1010;
+inline constexpr int IDC_PERCENT_TEXT = 1011;
+inline constexpr int IDC_STATIC = -1;
+
+// Answers of a box; IDOK is also the Exit button's id and a dialog result.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// Buttons (low nibble) and icon (next nibble) of a box.
+inline constexpr unsigned MB_OK = 0x00;
+inline constexpr unsigned MB_OKCANCEL = 0x01;
+inline constexpr unsigned MB_YESNO = 0x04;
+inline constexpr unsigned MB_ICONERROR = 0x10;
+inline constexpr unsigned MB_ICONWARNING = 0x30;
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr unsigned MB_TYPEMASK = 0x0F;
+inline constexpr unsigned MB_ICONMASK = 0xF0;
+// With MB_YESNO: No is the default button, taken by Enter.
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+
+// Commands of the window menu. The about item's id has its low four bits clear
+// and lies below the system's own commands, so a masked test finds it.
+inline constexpr unsigned SC_SIZE = 0xF000;
+inline constexpr unsigned SC_MOVE = 0xF010;
+inline constexpr unsigned SC_MINIMIZE = 0xF020;
+inline constexpr unsigned SC_MAXIMIZE = 0xF030;
+inline constexpr unsigned SC_CLOSE = 0xF060;
+inline constexpr unsigned SC_RESTORE = 0xF120;
+inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+
+}  // namespace selkin

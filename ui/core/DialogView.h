@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+namespace selkin {
+
+// All the dialog's logic sees of a window: controls by id, boxes, the window
+// menu, the two engine timers, help and the end of the dialog. A Qt window, a
+// native Win32 window and tests implement it; none of them decides anything.
+//
+// Every call comes on the window's own thread, except ArmTimer, StopTimer and
+// PostToDialog: the update's worker makes those from its thread, and the window
+// carries their effect over to its own thread.
+class DialogView {
+ public:
+  virtual ~DialogView() = default;
+
+  // A modal box over the window, titled `caption`, with the buttons and icon of
+  // `type` (MB_*); returns once the user has closed it, with the answer: IDOK
+  // or IDCANCEL, or for MB_YESNO IDYES or IDNO. A box closed otherwise answers
+  // IDCANCEL (IDNO for MB_YESNO).
+  virtual int ShowMessageBox(const char* text, const char* caption, unsigned type) = 0;
+
+  virtual void EnableControl(int id, bool enabled) = 0;
+  // The button Enter presses.
+  virtual void SetDefaultButton(int id) = 0;
+  virtual void FocusControl(int id) = 0;
+  // The text of a static control (IDC_PHASE_TEXT, IDC_PERCENT_TEXT).
+  virtual void SetControlText(int id, const char* text) = 0;
+  virtual void SetProgressRange(int low, int high) = 0;
+  virtual void SetProgressPos(int position) = 0;
+
+  // The window menu: items appended after the system's own, and any item by command.
+  virtual void AppendMenuSeparator() = 0;
+  virtual void AppendMenuItem(unsigned command, const char* text) = 0;
+  virtual void EnableMenuCommand(unsigned command, bool enabled) = 0;
+
+  // The about box, modal; returns once it is closed.
+  virtual void ShowAboutBox() = 0;
+  // Opens the help at its start page; closes every help window.
+  virtual void ShowHelp() = 0;
+  virtual void CloseHelp() = 0;
+
+  // Ends the modal dialog with `result` (IDOK, IDCANCEL).
+  virtual void EndDialog(int result) = 0;
+
+  // From the worker's thread. Arms periodic timer `id` (TIMER_READ,
+  // TIMER_PROGRESS) on the window, or stops it with the guarantee of
+  // UpdateNotify::KillTimer; each tick reaches the dialog's OnTimer on the
+  // window's thread. False when that cannot be done.
+  virtual bool ArmTimer(unsigned id, unsigned periodMs) = 0;
+  virtual bool StopTimer(unsigned id) = 0;
+  // From the worker's thread: queues `message` (WM_UPDATE_DONE or
+  // WM_UPDATE_FAILED) to the window's thread, where it reaches the dialog's
+  // OnMessage. A message for a window that has gone is dropped.
+  virtual bool PostToDialog(unsigned message, std::intptr_t wParam) = 0;
+};
+
+}  // namespace selkin

@@ -1,0 +1,260 @@
+#include "ui/core/UpdateDialogCore.h"
+
+#include <string>
+
+#include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
+#include "serial/PortTables.h"
+#include "serial/RealSerialPort.h"
+#include "ui/core/DialogIds.h"
+#include "ui/core/DialogTexts.h"
+#include "ui/core/PhaseTexts.h"
+#include "ui/core/ProgressFigures.h"
+#include "ui/core/ResultMessages.h"
+
+namespace selkin {
+
+namespace {
+
+// The shortest period a window timer ticks at; a request for less gets this.
+constexpr unsigned kMinimumTimerPeriodMs = 10;
+
+// The longest names, with room for the terminator, as the lists are read.
+constexpr std::size_t kPortNameLimit = 6;
+constexpr std::size_t kRateNameLimit = 7;
+
+// The controls that change with the state, in the order they are switched:
+// those a state enables first, then those it disables.
+struct StateControl {
+  int id;
+  bool enabledWhileUpdating;
+};
+constexpr StateControl kStateControls[] = {
+    {IDC_BTN_UPDATE, false}, {IDOK, false},          {IDC_PORT_LIST, false},
+    {IDC_RATE_LIST, false},  {IDC_BTN_CANCEL, true}, {IDC_PROGRESS, true},
+};
+
+bool IsEngineTimer(unsigned id) {
+  return id == TIMER_READ || id == TIMER_PROGRESS;
+}
+
+}  // namespace
+
+UpdateDialogCore::UpdateDialogCore(DialogView& view, PortListView& portList, PortListView& rateList,
+                                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
+                                   PortResolver resolver)
+    : view_(view),
+      portList_(portList),
+      rateList_(rateList),
+      discovery_(driver, portList, rateList),
+      resolver_(std::move(resolver)),
+      writer_(std::move(writer)) {}
+
+UpdateDialogCore::~UpdateDialogCore() {
+  // The engine joins its worker while everything the worker reaches still exists.
+  writer_.reset();
+}
+
+bool UpdateDialogCore::IsEnabledIn(State state, int id) {
+  if (id == IDC_BTN_HELP) return true;
+  for (const StateControl& control : kStateControls) {
+    if (control.id == id) return control.enabledWhileUpdating == (state == State::kUpdating);
+  }
+  return true;
+}
+
+void UpdateDialogCore::OnInitDialog() {
+  if (*kAboutMenuText != '\0') {
+    view_.AppendMenuSeparator();
+    view_.AppendMenuItem(IDM_ABOUTBOX, kAboutMenuText);
+  }
+
+  if (discovery_.EnumeratePorts() == 0) {
+    MessageBox(kNoPortText, MB_ICONERROR);
+    EndDialog(IDOK);
+    return;
+  }
+  view_.SetProgressRange(0, 100);
+  view_.EnableMenuCommand(SC_RESTORE, false);
+  view_.EnableMenuCommand(SC_MOVE, true);
+  view_.EnableMenuCommand(SC_SIZE, false);
+  view_.EnableMenuCommand(SC_MINIMIZE, true);
+  view_.EnableMenuCommand(SC_MAXIMIZE, false);
+  view_.EnableMenuCommand(SC_CLOSE, true);
+  view_.EnableMenuCommand(IDM_ABOUTBOX, true);
+  state_ = State::kIdle;
+  view_.FocusControl(IDC_BTN_UPDATE);
+}
+
+void UpdateDialogCore::EnterState(State state) {
+  for (bool enable : {true, false}) {
+    for (const StateControl& control : kStateControls) {
+      if (IsEnabledIn(state, control.id) == enable) view_.EnableControl(control.id, enable);
+    }
+  }
+  const int defaultButton = state == State::kUpdating ? IDC_BTN_CANCEL : IDC_BTN_UPDATE;
+  view_.SetDefaultButton(defaultButton);
+  view_.FocusControl(defaultButton);
+  state_ = state;
+}
+
+void UpdateDialogCore::OnBtnUpdate() {
+  if (state_ != State::kIdle) return;
+  if (WouldSendStandInToRealPort() &&
+      MessageBox(kStandInWarningText, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+    return;
+  }
+  if (MessageBox(kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) return;
+
+  EnterState(State::kUpdating);
+  view_.EnableMenuCommand(SC_CLOSE, false);
+  view_.EnableMenuCommand(IDM_ABOUTBOX, false);
+  StartEngine();
+}
+
+bool UpdateDialogCore::WouldSendStandInToRealPort() const {
+  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) return false;
+  const std::string port = portList_.GetSelectedText(kPortNameLimit);
+  return IsRealSerialPort(resolver_ ? resolver_(port.c_str()) : std::string());
+}
+
+void UpdateDialogCore::StartEngine() {
+  const std::string port = portList_.GetSelectedText(kPortNameLimit);
+  std::string rate = rateList_.GetSelectedText(kRateNameLimit);
+  if (rate == kAutoRateName && discovery_.m_dwRateMask == 0) {
+    // The last probe of this port could not open it (another program glanced
+    // at it, perhaps): "Auto" has no rate to choose from, and the engine would
+    // find that out only after the boot upload. Probe once more; a port that
+    // still cannot be opened fails now, as the update's own open would.
+    discovery_.OnSelChangePort();
+    rate = rateList_.GetSelectedText(kRateNameLimit);
+    if (rate == kAutoRateName && discovery_.m_dwRateMask == 0) {
+      OnUpdateFailed(ERR_PORT_OPEN);
+      return;
+    }
+  }
+  if (writer_->Start(this, port.c_str(), rate.c_str(), discovery_.m_dwRateMask) == 0) {
+    EndDialog(IDOK);
+  }
+}
+
+void UpdateDialogCore::OnBtnCancel() {
+  writer_->RequestCancel();
+}
+
+void UpdateDialogCore::OnBtnHelp() {
+  view_.ShowHelp();
+}
+
+void UpdateDialogCore::OnSelChangePort() {
+  discovery_.OnSelChangePort();
+}
+
+void UpdateDialogCore::OnOK() {
+  if (state_ != State::kIdle) return;
+  EndDialog(IDOK);
+}
+
+void UpdateDialogCore::OnCancel() {
+  if (state_ != State::kIdle) return;
+  EndDialog(IDCANCEL);
+}
+
+bool UpdateDialogCore::OnSysCommand(unsigned id) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    // The item is grayed while Updating; a command that comes all the same is dropped.
+    if (state_ == State::kIdle) view_.ShowAboutBox();
+    return false;
+  }
+  // The whole value is compared here, not the masked one.
+  if (id == SC_MINIMIZE) {
+    view_.EnableMenuCommand(SC_RESTORE, true);
+    view_.EnableMenuCommand(SC_MINIMIZE, false);
+  } else if (id == SC_RESTORE) {
+    view_.EnableMenuCommand(SC_RESTORE, false);
+    view_.EnableMenuCommand(SC_MINIMIZE, true);
+  }
+  return true;
+}
+
+void UpdateDialogCore::OnTimer(unsigned id) {
+  if (id == TIMER_READ) {
+    writer_->SignalTimeout();
+  } else if (id == TIMER_PROGRESS) {
+    ShowProgress();
+  }
+}
+
+void UpdateDialogCore::ShowProgress() {
+  std::uint32_t position = 0;
+  std::uint32_t maximum = 0;
+  std::int16_t phase = 0;
+  writer_->GetProgress(&position, &maximum, &phase);
+  if (maximum == 0) return;
+
+  const std::uint32_t percent = ProgressPercent(position, maximum);
+  view_.SetProgressPos(static_cast<int>(percent));
+  view_.SetControlText(IDC_PERCENT_TEXT, PercentText(percent).c_str());
+  view_.SetControlText(IDC_PHASE_TEXT, PhaseTextFor(phase));
+}
+
+void UpdateDialogCore::OnMessage(unsigned message, std::intptr_t wParam) {
+  // Nothing is shown for a window that has ended.
+  if (state_ == State::kEnded) return;
+  if (message == WM_UPDATE_DONE) {
+    OnUpdateDone();
+  } else if (message == WM_UPDATE_FAILED) {
+    OnUpdateFailed(static_cast<int>(wParam));
+  }
+}
+
+void UpdateDialogCore::OnUpdateDone() {
+  MessageBox(kCompletedText, MB_ICONINFORMATION);
+  MessageBox(kNormalModeText, MB_ICONINFORMATION);
+  ResetToIdle();
+}
+
+void UpdateDialogCore::OnUpdateFailed(int code) {
+  MessageBox(ResultMessageFor(code), MB_ICONWARNING);
+  ResetToIdle();
+}
+
+void UpdateDialogCore::ResetToIdle() {
+  EnterState(State::kIdle);
+  view_.SetProgressPos(0);
+  view_.SetControlText(IDC_PHASE_TEXT, "");
+  view_.SetControlText(IDC_PERCENT_TEXT, "");
+  view_.EnableMenuCommand(SC_CLOSE, true);
+  view_.EnableMenuCommand(IDM_ABOUTBOX, true);
+}
+
+void UpdateDialogCore::OnDestroy() {
+  view_.CloseHelp();
+}
+
+int UpdateDialogCore::MessageBox(const char* text, unsigned type) {
+  return view_.ShowMessageBox(text, kDialogTitle, type);
+}
+
+void UpdateDialogCore::EndDialog(int result) {
+  state_ = State::kEnded;
+  view_.EndDialog(result);
+}
+
+bool UpdateDialogCore::SetTimer(unsigned id, unsigned periodMs) {
+  if (!IsEngineTimer(id)) return false;
+  return view_.ArmTimer(id, periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
+}
+
+bool UpdateDialogCore::KillTimer(unsigned id) {
+  if (!IsEngineTimer(id)) return false;
+  return view_.StopTimer(id);
+}
+
+bool UpdateDialogCore::PostMessage(unsigned message, std::intptr_t wParam,
+                                   std::intptr_t /*lParam*/) {
+  if (message != WM_UPDATE_DONE && message != WM_UPDATE_FAILED) return false;
+  return view_.PostToDialog(message, wParam);
+}
+
+}  // namespace selkin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/FlashWriter.h"
+#include "engine/UpdateNotify.h"
+#include "serial/PortDiscovery.h"
+#include "serial/PortListView.h"
+#include "serial/PortResolver.h"
+#include "serial/SerialDriver.h"
+#include "ui/core/DialogView.h"
+
+namespace selkin {
+
+// What the main dialog decides, whatever draws it: Idle or Updating and what
+// either state enables; start-up with or without ports; Update, the boxes that
+// ask first, and the start of the engine; the engine's timers; the progress
+// shown; the outcome boxes; closing; the about item and help. It sees the
+// window only through DialogView and the two lists discovery fills.
+//
+// It is also the UpdateNotify the engine's worker reaches it through: those
+// three calls come from the worker's thread and touch nothing here but the view.
+class UpdateDialogCore final : public UpdateNotify {
+ public:
+  enum class State { kIdle, kUpdating, kEnded };
+
+  // `portList` and `rateList` are the window's two drop-down lists; `resolver`
+  // tells which device a port name stands for.
+  UpdateDialogCore(DialogView& view, PortListView& portList, PortListView& rateList,
+                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
+                   PortResolver resolver);
+  // Joins a worker that still runs (the window refuses to close while one does).
+  ~UpdateDialogCore() override;
+
+  UpdateDialogCore(const UpdateDialogCore&) = delete;
+  UpdateDialogCore& operator=(const UpdateDialogCore&) = delete;
+
+  // The window's events, on its thread.
+
+  // Adds the about item, fills the lists and becomes Idle; with no usable port,
+  // says so and ends the dialog.
+  void OnInitDialog();
+  // Update button, or Enter while it is the default button.
+  void OnBtnUpdate();
+  // Cancel button, or Enter while it is the default button.
+  void OnBtnCancel();
+  // Help button and F1.
+  void OnBtnHelp();
+  void OnSelChangePort();
+  // The Exit button.
+  void OnOK();
+  // Every other request to close the window; refused while Updating.
+  void OnCancel();
+  // A command of the window menu. True when it goes on to the window's default
+  // handling (minimise, restore, move, close); false when handled here.
+  bool OnSysCommand(unsigned id);
+  // A tick of an engine timer; other ids are left to the window.
+  void OnTimer(unsigned id);
+  // A message the worker posted, now on the window's thread.
+  void OnMessage(unsigned message, std::intptr_t wParam);
+  // The window is going: no help window outlives it.
+  void OnDestroy();
+
+  void ShowProgress();
+  void OnUpdateDone();
+  void OnUpdateFailed(int code);
+  void ResetToIdle();
+
+  // UpdateNotify, from the worker's thread: only the engine's two timers and
+  // its two completion messages go on to the view.
+  bool SetTimer(unsigned id, unsigned periodMs) override;
+  bool KillTimer(unsigned id) override;
+  bool PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+  State GetState() const { return state_; }
+  // Whether control `id` is enabled in `state` (Help is enabled in both).
+  static bool IsEnabledIn(State state, int id);
+  CFlashWriter& Writer() { return *writer_; }
+  std::uint32_t RateMask() const { return discovery_.m_dwRateMask; }
+
+ private:
+  void EnterState(State state);
+  void StartEngine();
+  // This build carries stand-in data and the selected port may lead to a real radio.
+  bool WouldSendStandInToRealPort() const;
+  int MessageBox(const char* text, unsigned type);
+  void EndDialog(int result);
+
+  DialogView& view_;
+  PortListView& portList_;
+  PortListView& rateList_;
+  PortDiscovery discovery_;
+  PortResolver resolver_;
+  State state_ = State::kIdle;
+  // Last, so that it is gone (its worker joined) before anything it may call.
+  std::unique_ptr<CFlashWriter> writer_;
+};
+
+}  // namespace selkin

@@ -137,7 +137,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   ModalMessageBoxes m_modalBoxes;
   MessageBoxes* m_boxes = &m_modalBoxes;
 
-  // Owns the engine (m_pWriter) and the port discovery with its rate mask.
+  // Decides what the window does; owns the engine (m_pWriter) and the port
+  // discovery with its rate mask. Made last, so that it goes first.
   std::unique_ptr<UpdateDialogCore> m_core;
 
   bool m_bInitialised = false;

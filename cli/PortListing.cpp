@@ -8,6 +8,7 @@
 #include "serial/PortDiscovery.h"
 #include "serial/PortInfo.h"
 #include "serial/PortTables.h"
+#include "ui/core/DialogTexts.h"
 
 namespace selkin {
 
@@ -37,7 +38,7 @@ int ListPorts(SerialDriver& driver, const PortResolver& resolver, std::ostream& 
     ++usable;
   }
   if (usable == 0) {
-    err << "There are no serial ports available.\n";
+    err << kNoPortText << '\n';
     return kExitNotStarted;
   }
   return 0;

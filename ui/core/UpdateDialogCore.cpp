@@ -70,7 +70,7 @@ void UpdateDialogCore::OnInitDialog() {
   }
 
   if (discovery_.EnumeratePorts() == 0) {
-    MessageBox(kNoPortText, MB_ICONERROR);
+    ShowBox(kNoPortText, MB_ICONERROR);
     EndDialog(IDOK);
     return;
   }
@@ -101,10 +101,10 @@ void UpdateDialogCore::EnterState(State state) {
 void UpdateDialogCore::OnBtnUpdate() {
   if (state_ != State::kIdle) return;
   if (WouldSendStandInToRealPort() &&
-      MessageBox(kStandInWarningText, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+      ShowBox(kStandInWarningText, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES) {
     return;
   }
-  if (MessageBox(kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) return;
+  if (ShowBox(kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) return;
 
   EnterState(State::kUpdating);
   view_.EnableMenuCommand(SC_CLOSE, false);
@@ -209,13 +209,13 @@ void UpdateDialogCore::OnMessage(unsigned message, std::intptr_t wParam) {
 }
 
 void UpdateDialogCore::OnUpdateDone() {
-  MessageBox(kCompletedText, MB_ICONINFORMATION);
-  MessageBox(kNormalModeText, MB_ICONINFORMATION);
+  ShowBox(kCompletedText, MB_ICONINFORMATION);
+  ShowBox(kNormalModeText, MB_ICONINFORMATION);
   ResetToIdle();
 }
 
 void UpdateDialogCore::OnUpdateFailed(int code) {
-  MessageBox(ResultMessageFor(code), MB_ICONWARNING);
+  ShowBox(ResultMessageFor(code), MB_ICONWARNING);
   ResetToIdle();
 }
 
@@ -232,7 +232,7 @@ void UpdateDialogCore::OnDestroy() {
   view_.CloseHelp();
 }
 
-int UpdateDialogCore::MessageBox(const char* text, unsigned type) {
+int UpdateDialogCore::ShowBox(const char* text, unsigned type) {
   return view_.ShowMessageBox(text, kDialogTitle, type);
 }
 

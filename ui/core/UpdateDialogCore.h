@@ -84,7 +84,7 @@ class UpdateDialogCore final : public UpdateNotify {
   void StartEngine();
   // This build carries stand-in data and the selected port may lead to a real radio.
   bool WouldSendStandInToRealPort() const;
-  int MessageBox(const char* text, unsigned type);
+  int ShowBox(const char* text, unsigned type);
   void EndDialog(int result);
 
   DialogView& view_;

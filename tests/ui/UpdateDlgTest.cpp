@@ -24,10 +24,10 @@
 #include "engine/ResultCodes.h"
 #include "sim/SimSerialDriver.h"
 #include "ui/AboutDlg.h"
-#include "ui/core/DialogTexts.h"
 #include "ui/DialogUnits.h"
 #include "ui/HelpViewer.h"
 #include "ui/UpdateDlg.h"
+#include "ui/core/DialogTexts.h"
 
 using namespace selkin;
 using selkin::test::GateSleeper;
@@ -201,7 +201,7 @@ class UpdateDlgTest : public QObject {
   void standInDataOnARealPortWarnsBeforeTheConfirmation();
   void standInWarningTakesNoOnEnter();
   void escapeDoesNothingAndCloseEndsWhileIdle();
-  void emptyRateListEndsTheDialogWithoutMessage();
+  void emptyRateListEndsTheDialogWithAMessage();
   void updatingStateRefusesCloseAndEscape();
   void enterWhileUpdatingCancels();
   void fullUpdateEndsWithSuccessPairThenIdle();
@@ -410,7 +410,7 @@ void UpdateDlgTest::escapeDoesNothingAndCloseEndsWhileIdle() {
   QVERIFY(rig.boxes.boxes.empty());
 }
 
-void UpdateDlgTest::emptyRateListEndsTheDialogWithoutMessage() {
+void UpdateDlgTest::emptyRateListEndsTheDialogWithAMessage() {
   // COM2 was usable at start and takes no rate any more when the user picks it:
   // it stays listed and the rate list is emptied.
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}, {"COM2", 115200}});
@@ -429,7 +429,10 @@ void UpdateDlgTest::emptyRateListEndsTheDialogWithoutMessage() {
   QCOMPARE(finished.count(), 1);
   QCOMPARE(rig.dialog.result(), IDOK);
   QVERIFY(!rig.dialog.isVisible());
-  QCOMPARE(rig.boxes.boxes.size(), 1u);  // the confirmation only
+  // The confirmation, then why the window goes away.
+  QCOMPARE(rig.boxes.boxes.size(), 2u);
+  QCOMPARE(rig.boxes.boxes[1].text, QString::fromUtf8(kStartRefusedText));
+  QCOMPARE(rig.boxes.boxes[1].type, static_cast<unsigned>(MB_ICONERROR));
   QCOMPARE(rig.driver.openHandles, 0);
 }
 

@@ -44,6 +44,11 @@ inline constexpr const char* kStandInWarningText =
 
 inline constexpr const char* kNoPortText = "There are no serial ports available.";
 
+// Shown when the engine refuses to start (no rate to use, for one): the dialog
+// then ends, and without a word the user could not tell why it vanished.
+inline constexpr const char* kStartRefusedText =
+    "The update could not be started.\nCheck the port and the rate, then start the program again.";
+
 inline constexpr const char* kCompletedText = "Completed!  The firmware has been updated.";
 
 inline constexpr const char* kNormalModeText =

@@ -134,6 +134,7 @@ void UpdateDialogCore::StartEngine() {
     }
   }
   if (writer_->Start(this, port.c_str(), rate.c_str(), discovery_.m_dwRateMask) == 0) {
+    ShowBox(kStartRefusedText, MB_ICONERROR);
     EndDialog(IDOK);
   }
 }

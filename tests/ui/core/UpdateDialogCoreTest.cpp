@@ -334,8 +334,17 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
        State::kUpdating,
        1,
        {}},
-      // The rate list is empty and Start refuses an empty rate name: the dialog ends.
-      {"no rate", 0, PtyResolver, false, {IDOK}, {confirm}, State::kEnded, 0, IDOK},
+      // The rate list is empty and Start refuses an empty rate name: the dialog
+      // says so, then ends.
+      {"no rate",
+       0,
+       PtyResolver,
+       false,
+       {IDOK, IDOK},
+       {confirm, {kStartRefusedText, MB_ICONERROR}},
+       State::kEnded,
+       0,
+       IDOK},
       // A port whose probe could not open it is probed again, and fails at once.
       {"port busy",
        kPortBusy,

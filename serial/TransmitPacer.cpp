@@ -18,7 +18,7 @@ TransmitPacer::TransmitPacer(SerialDriver& inner)
                     [](Clock::time_point t) { std::this_thread::sleep_until(t); }) {}
 
 PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
-  const PortHandle port = inner_.OpenPort(portName, probe);
+  const PortHandle port = Inner().OpenPort(portName, probe);
   if (!probe && port != INVALID_HANDLE_VALUE) {
     rate_ = 0;  // unknown until the engine sets one
     lineFree_ = Clock::time_point{};
@@ -29,13 +29,13 @@ PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
 int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
   // A new rate applies to bytes not yet sent; the old ones go at the old rate.
   WaitUntilSent();
-  const int taken = inner_.SetLineRate(port, rate);
+  const int taken = Inner().SetLineRate(port, rate);
   if (taken != 0) rate_ = rate;
   return taken;
 }
 
 bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
-  if (!inner_.WriteByte(port, byte)) return false;
+  if (!Inner().WriteByte(port, byte)) return false;
   if (rate_ == 0) return true;
   const std::chrono::nanoseconds byteTime(10'000'000'000ull / rate_);
   const auto now = now_();
@@ -48,7 +48,7 @@ bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
 
 bool TransmitPacer::BytesWaiting(PortHandle port, std::uint32_t& count) {
   WaitUntilSent();
-  return inner_.BytesWaiting(port, count);
+  return Inner().BytesWaiting(port, count);
 }
 
 void TransmitPacer::WaitUntilSent() const {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "serial/SerialDriver.h"
+#include "serial/ForwardingSerialDriver.h"
 
 namespace selkin {
 
@@ -25,7 +25,7 @@ namespace selkin {
 // The pacing state belongs to the one port an update drives, on its worker
 // thread; probe handles pass straight through, so discovery may share the
 // pacer from another thread meanwhile.
-class TransmitPacer final : public SerialDriver {
+class TransmitPacer final : public ForwardingSerialDriver {
  public:
   using Clock = std::chrono::steady_clock;
   // Seams for tests that run the line on virtual time.
@@ -34,36 +34,17 @@ class TransmitPacer final : public SerialDriver {
 
   explicit TransmitPacer(SerialDriver& inner);
   TransmitPacer(SerialDriver& inner, NowFunction now, SleepUntilFunction sleepUntil)
-      : inner_(inner), now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
+      : ForwardingSerialDriver(inner), now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
 
   PortHandle OpenPort(const char* portName, bool probe) override;
-  bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
-    return inner_.SaveAndClearTimeouts(port, saved, savedOk);
-  }
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
   bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
-  bool ReadByte(PortHandle port, std::uint8_t& byte) override {
-    return inner_.ReadByte(port, byte);
-  }
-  void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override {
-    inner_.RestoreTimeouts(port, saved);
-  }
-  void ClosePort(PortHandle port) override { inner_.ClosePort(port); }
-  bool QueryLineSettings(PortHandle port) override { return inner_.QueryLineSettings(port); }
-  bool TryLineRate(PortHandle port, std::uint32_t rate) override {
-    return inner_.TryLineRate(port, rate);
-  }
-  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
-                    std::uint32_t bytesWanted = 1) override {
-    inner_.WaitReadable(port, maxWait, wake, bytesWanted);
-  }
 
  private:
   // Sleeps until every byte written so far has left.
   void WaitUntilSent() const;
 
-  SerialDriver& inner_;
   NowFunction now_;
   SleepUntilFunction sleepUntil_;
   // The engine's port only (one update at a time, on its worker thread).

@@ -31,6 +31,13 @@ class LineTimeCounter final : public ForwardingSerialDriver {
     if (ok) sentNanos_.fetch_add(Count(sent_), std::memory_order_relaxed);
     return ok;
   }
+  bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override {
+    const bool ok = Inner().WriteBytes(port, bytes, count);
+    for (std::size_t i = 0; ok && i < count; ++i) {
+      sentNanos_.fetch_add(Count(sent_), std::memory_order_relaxed);
+    }
+    return ok;
+  }
   bool ReadByte(PortHandle port, std::uint8_t& byte) override {
     const bool ok = Inner().ReadByte(port, byte);
     if (ok) Count(received_);

@@ -51,6 +51,14 @@ bool TracingSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
   return ok;
 }
 
+bool TracingSerialDriver::WriteBytes(PortHandle port, const std::uint8_t* bytes,
+                                     std::size_t count) {
+  const bool ok = Inner().WriteBytes(port, bytes, count);
+  for (std::size_t i = 0; i < count; ++i) Line("TX %02X", static_cast<unsigned>(bytes[i]));
+  if (!ok) Line("TX failed");
+  return ok;
+}
+
 bool TracingSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
   const bool ok = Inner().ReadByte(port, byte);
   if (ok) {

@@ -24,6 +24,7 @@ class TracingSerialDriver final : public ForwardingSerialDriver {
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
+  bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override;
   bool ReadByte(PortHandle port, std::uint8_t& byte) override;
   void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;
   void ClosePort(PortHandle port) override;

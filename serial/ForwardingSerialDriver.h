@@ -7,7 +7,8 @@ namespace selkin {
 // A driver that passes every port operation on to another one unchanged. The
 // decorators (pacing, tracing, counting, recording) derive from it and override
 // only the operations they change, so a new port operation is written once here
-// instead of once in each of them.
+// instead of once in each of them. Runs of bytes pass on as runs: a decorator
+// that looks at every byte sent overrides WriteBytes as well as WriteByte.
 class ForwardingSerialDriver : public SerialDriver {
  public:
   explicit ForwardingSerialDriver(SerialDriver& inner) : inner_(inner) {}
@@ -23,6 +24,9 @@ class ForwardingSerialDriver : public SerialDriver {
   }
   bool WriteByte(PortHandle port, std::uint8_t byte) override {
     return inner_.WriteByte(port, byte);
+  }
+  bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override {
+    return inner_.WriteBytes(port, bytes, count);
   }
   bool BytesWaiting(PortHandle port, std::uint32_t& count) override {
     return inner_.BytesWaiting(port, count);

@@ -1,15 +1,14 @@
 #include "serial/TransmitPacer.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace selkin {
 namespace {
 
-// A 16550-style transmit FIFO: a write waits once more than this many bytes
-// are still to go, until half of them have gone, so long frames cost one sleep
-// per eight bytes rather than one per byte.
-constexpr std::uint64_t kFifoBytes = 16;
-constexpr std::uint64_t kFifoRefill = 8;
+std::chrono::nanoseconds ByteTime(std::uint32_t rate) {
+  return std::chrono::nanoseconds(10'000'000'000ull / rate);
+}
 
 }  // namespace
 
@@ -22,37 +21,95 @@ PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   if (!probe && port != INVALID_HANDLE_VALUE) {
     rate_ = 0;  // unknown until the engine sets one
     lineFree_ = Clock::time_point{};
+    heldCount_ = 0;
+    runFailed_ = false;
+    pacedPort_.store(port);
   }
   return port;
 }
 
 int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
+  if (!IsPaced(port)) return Inner().SetLineRate(port, rate);
   // A new rate applies to bytes not yet sent; the old ones go at the old rate.
-  WaitUntilSent();
+  if (!HandOverAndWaitUntilSent(port)) return 0;
   const int taken = Inner().SetLineRate(port, rate);
   if (taken != 0) rate_ = rate;
   return taken;
 }
 
 bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
-  if (!Inner().WriteByte(port, byte)) return false;
-  if (rate_ == 0) return true;
-  const std::chrono::nanoseconds byteTime(10'000'000'000ull / rate_);
+  // Before a rate is set nothing is paced, so nothing need be held either.
+  if (!IsPaced(port) || rate_ == 0) return Inner().WriteByte(port, byte);
+  if (runFailed_) return false;
+  held_[heldCount_++] = byte;
+  const std::chrono::nanoseconds byteTime = ByteTime(rate_);
   const auto now = now_();
-  lineFree_ = std::max(now, lineFree_) + byteTime;
-  if (lineFree_ - now > byteTime * kFifoBytes) {
+  const auto allGone = std::max(now, lineFree_) + byteTime * heldCount_;
+  // The test that used to follow each single write: more than a FIFO to go
+  // means a pacing sleep, and the held bytes go to the port just before it.
+  // heldCount_ never passes kFifoBytes + 1, since this hands them over by then.
+  if (allGone - now > byteTime * kFifoBytes) {
+    if (!HandOver(port)) return false;
     sleepUntil_(lineFree_ - byteTime * kFifoRefill);
   }
   return true;
 }
 
+bool TransmitPacer::WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!WriteByte(port, bytes[i])) return false;
+  }
+  return true;
+}
+
 bool TransmitPacer::BytesWaiting(PortHandle port, std::uint32_t& count) {
-  WaitUntilSent();
+  if (IsPaced(port) && !HandOverAndWaitUntilSent(port)) return false;
   return Inner().BytesWaiting(port, count);
 }
 
-void TransmitPacer::WaitUntilSent() const {
+bool TransmitPacer::ReadByte(PortHandle port, std::uint8_t& byte) {
+  if (IsPaced(port) && !HandOver(port)) return false;
+  return Inner().ReadByte(port, byte);
+}
+
+void TransmitPacer::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
+                                 const WakeSignal& wake, std::uint32_t bytesWanted) {
+  // A failed run is reported by the next BytesWaiting.
+  if (IsPaced(port)) HandOver(port);
+  Inner().WaitReadable(port, maxWait, wake, bytesWanted);
+}
+
+void TransmitPacer::RestoreTimeouts(PortHandle port, const CommTimeouts& saved) {
+  if (IsPaced(port)) HandOver(port);
+  Inner().RestoreTimeouts(port, saved);
+}
+
+void TransmitPacer::ClosePort(PortHandle port) {
+  if (IsPaced(port)) {
+    // Written is written: a byte the engine was told the port took still goes.
+    HandOver(port);
+    pacedPort_.store(INVALID_HANDLE_VALUE);
+  }
+  Inner().ClosePort(port);
+}
+
+bool TransmitPacer::HandOver(PortHandle port) {
+  if (heldCount_ == 0 || runFailed_) return !runFailed_;
+  const std::size_t count = heldCount_;
+  heldCount_ = 0;
+  if (!Inner().WriteBytes(port, held_.data(), count)) {
+    runFailed_ = true;
+    return false;
+  }
+  const auto now = now_();
+  lineFree_ = std::max(now, lineFree_) + ByteTime(rate_) * count;
+  return true;
+}
+
+bool TransmitPacer::HandOverAndWaitUntilSent(PortHandle port) {
+  if (!HandOver(port)) return false;
   if (now_() < lineFree_) sleepUntil_(lineFree_);
+  return true;
 }
 
 }  // namespace selkin

@@ -140,6 +140,10 @@ int PollMilliseconds(std::chrono::steady_clock::duration d) {
   return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
 }
 
+std::chrono::nanoseconds ByteTime(std::uint32_t rate) {
+  return std::chrono::nanoseconds(10'000'000'000ull / rate);
+}
+
 // One byte's time on the line (start, 8 data, stop bits) at the rate the port
 // receives at now; zero when that rate is none of the table's.
 std::chrono::nanoseconds ReceiveByteTime(int fd) {
@@ -148,11 +152,18 @@ std::chrono::nanoseconds ReceiveByteTime(int fd) {
   const speed_t in = cfgetispeed(&t);
   for (const RateEntry& row : g_rateTable) {
     speed_t speed;
-    if (SpeedForRate(row.rate, speed) && speed == in) {
-      return std::chrono::nanoseconds(10'000'000'000ull / row.rate);
-    }
+    if (SpeedForRate(row.rate, speed) && speed == in) return ByteTime(row.rate);
   }
   return std::chrono::nanoseconds::zero();
+}
+
+// Sleeps for `d` unless `wake` is notified first.
+void SleepOnWake(std::chrono::nanoseconds d, const WakeSignal& wake) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(d.count() / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(d.count() % 1'000'000'000);
+  pollfd wakeOnly{wake.NativeHandle(), POLLIN, 0};
+  [[maybe_unused]] int ignored = ppoll(&wakeOnly, 1, &ts, nullptr);
 }
 
 }  // namespace
@@ -230,7 +241,12 @@ int PosixSerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
   // tcsetattr succeeds when any part was taken; only the read-back tells.
   termios now{};
   if (tcgetattr(fd, &now) != 0) return 0;
-  return HasSpeed(now, speed) && IsRawLine(now) ? 1 : 0;
+  if (!HasSpeed(now, speed) || !IsRawLine(now)) return 0;
+  // Kept for WaitReadable, which would otherwise ask the port on every wait.
+  rateByteTime_ = ByteTime(rate);
+  lastTakenAt_ = {};
+  ratePort_.store(fd, std::memory_order_relaxed);
+  return 1;
 }
 
 bool PosixSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
@@ -274,18 +290,20 @@ bool PosixSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
   }
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
-  // A byte that is waiting can be read whatever the line's state, so the
-  // hang-up is looked for only when nothing is. (Linux fails FIONREAD on a
-  // hung-up terminal anyway; where a system answers it, the hang-up fails the
-  // first look that finds nothing, and the engine is then waiting for a byte
-  // that cannot come.)
   if (waiting == 0) {
+#ifndef __linux__
+    // A byte that is waiting can be read whatever the line's state, so the
+    // hang-up is looked for only when nothing is; the engine is then waiting
+    // for a byte that cannot come. (Linux needs no look: a hung-up terminal,
+    // a pseudo-terminal whose master closed or an adapter pulled out, fails
+    // FIONREAD itself.)
     pollfd p{fd, POLLIN, 0};
     int r;
     do {
       r = poll(&p, 1, 0);
     } while (r < 0 && errno == EINTR);
     if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+#endif
     count = 0;
     return true;
   }
@@ -312,6 +330,9 @@ bool PosixSerialDriver::FillBuffer(int fd, std::uint32_t counted) {
   bufferEnd_ = got;
   kernelBeyondBuffer_ = counted > got ? counted - static_cast<std::uint32_t>(got) : 0;
   bufferedPort_.store(got > 0 ? fd : -1, std::memory_order_relaxed);
+  if (got > 0 && ratePort_.load(std::memory_order_relaxed) == fd) {
+    lastTakenAt_ = std::chrono::steady_clock::now();
+  }
   return true;
 }
 
@@ -333,13 +354,17 @@ bool PosixSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
 void PosixSerialDriver::ClosePort(PortHandle port) {
   const int fd = ToFd(port);
   if (fd < 0) return;
-  // The bytes taken from it die with it; the next port opened may get the same
-  // descriptor number.
-  ForgetBuffer(fd);
+  // The bytes taken from it and its rate die with it; the next port opened may
+  // get the same descriptor number.
+  ForgetPort(fd);
   CloseExclusive(fd);  // closing also releases the lock
 }
 
-void PosixSerialDriver::ForgetBuffer(int fd) {
+void PosixSerialDriver::ForgetPort(int fd) {
+  if (ratePort_.load(std::memory_order_relaxed) == fd) {
+    ratePort_.store(-1, std::memory_order_relaxed);
+    lastTakenAt_ = {};
+  }
   if (bufferedPort_.load(std::memory_order_relaxed) != fd) return;
   bufferedPort_.store(-1, std::memory_order_relaxed);
   bufferStart_ = bufferEnd_ = 0;
@@ -368,6 +393,15 @@ void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
                                      const WakeSignal& wake, std::uint32_t bytesWanted) {
   const int fd = ToFd(port);
   if (fd >= 0 && bufferedPort_.load(std::memory_order_relaxed) == fd && Buffered() > 0) return;
+  if (fd >= 0 && ratePort_.load(std::memory_order_relaxed) == fd &&
+      std::chrono::steady_clock::now() - lastTakenAt_ < rateByteTime_) {
+    // Bytes were taken less than a byte time ago: a reply is streaming in, the
+    // next byte is on its way and those wanted follow one byte time apart.
+    // Waking for each would cost a wake-up per byte; sleeping through their
+    // time on the line lets them pile up.
+    SleepOnWake(std::min<std::chrono::nanoseconds>(rateByteTime_ * bytesWanted, maxWait), wake);
+    return;
+  }
   // poll skips a negative descriptor, so an unusable handle waits on `wake` alone.
   pollfd fds[2] = {{fd, POLLIN, 0}, {wake.NativeHandle(), POLLIN, 0}};
   // Any return, EINTR included, is fine: the caller polls the port again.
@@ -384,15 +418,12 @@ void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return;
   if (static_cast<std::uint32_t>(waiting) >= bytesWanted) return;
-  const std::chrono::nanoseconds byteTime = ReceiveByteTime(fd);
+  const std::chrono::nanoseconds byteTime =
+      ratePort_.load(std::memory_order_relaxed) == fd ? rateByteTime_ : ReceiveByteTime(fd);
   if (byteTime == std::chrono::nanoseconds::zero()) return;  // rate unknown: no guess
-  const std::chrono::nanoseconds rest = std::min<std::chrono::nanoseconds>(
-      byteTime * (bytesWanted - static_cast<std::uint32_t>(waiting)), maxWait);
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(rest.count() / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(rest.count() % 1'000'000'000);
-  pollfd wakeOnly{wake.NativeHandle(), POLLIN, 0};
-  [[maybe_unused]] int ignored = ppoll(&wakeOnly, 1, &ts, nullptr);
+  SleepOnWake(std::min<std::chrono::nanoseconds>(
+                  byteTime * (bytesWanted - static_cast<std::uint32_t>(waiting)), maxWait),
+              wake);
 }
 
 }  // namespace selkin

@@ -56,6 +56,8 @@ class PosixSerialDriver final : public SerialDriver {
   // Once the port is readable and more than one byte is wanted, sleeps on
   // `wake` alone through the time the rest of them needs on the line (at most
   // `maxWait` more), so a reply is read in one run rather than byte by byte.
+  // While a reply streams in (bytes were taken less than a byte time ago, at
+  // the rate SetLineRate set), it sleeps through the wanted bytes' time at once.
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override;
 
@@ -67,7 +69,7 @@ class PosixSerialDriver final : public SerialDriver {
   std::size_t Buffered() const { return bufferEnd_ - bufferStart_; }
   // Reads up to `counted` bytes, all the kernel reported, into the buffer.
   bool FillBuffer(int fd, std::uint32_t counted);
-  void ForgetBuffer(int fd);
+  void ForgetPort(int fd);
 
   PortResolver resolver_;
   std::chrono::milliseconds writeStallLimit_;
@@ -80,6 +82,12 @@ class PosixSerialDriver final : public SerialDriver {
   std::size_t bufferEnd_ = 0;
   // Bytes the kernel counted that did not fit into the buffer.
   std::uint32_t kernelBeyondBuffer_ = 0;
+  // The byte time at the rate SetLineRate last set on port `ratePort_` (-1
+  // for none); the same threads as the buffer.
+  std::atomic<int> ratePort_{-1};
+  std::chrono::nanoseconds rateByteTime_{0};
+  // When bytes of that port were last taken from the kernel.
+  std::chrono::steady_clock::time_point lastTakenAt_{};
 };
 
 }  // namespace selkin

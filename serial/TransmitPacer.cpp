@@ -23,6 +23,7 @@ PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
     lineFree_ = Clock::time_point{};
     heldCount_ = 0;
     runFailed_ = false;
+    allSent_ = false;
     pacedPort_.store(port);
   }
   return port;
@@ -103,12 +104,16 @@ bool TransmitPacer::HandOver(PortHandle port) {
   }
   const auto now = now_();
   lineFree_ = std::max(now, lineFree_) + ByteTime(rate_) * count;
+  allSent_ = false;
   return true;
 }
 
 bool TransmitPacer::HandOverAndWaitUntilSent(PortHandle port) {
+  // The engine looks once per byte it reads; the clock need not be read then.
+  if (heldCount_ == 0 && allSent_) return !runFailed_;
   if (!HandOver(port)) return false;
   if (now_() < lineFree_) sleepUntil_(lineFree_);
+  allSent_ = true;
   return true;
 }
 

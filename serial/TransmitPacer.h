@@ -84,6 +84,7 @@ class TransmitPacer final : public ForwardingSerialDriver {
   std::array<std::uint8_t, kFifoBytes + 1> held_{};
   std::size_t heldCount_ = 0;
   bool runFailed_ = false;
+  bool allSent_ = false;  // nothing handed over since the line was last seen free
 };
 
 }  // namespace selkin

@@ -115,6 +115,7 @@ int Run(const CliOptions& options) {
     const std::string device = resolver(options.portName.c_str());
     request.portLabel =
         options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath;
+    request.device = device;
     request.rateName = options.rateName;
     if (options.simulate) {
       std::cout << "Updating the simulated radio on " << device

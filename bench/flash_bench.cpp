@@ -55,11 +55,19 @@ class PauseCounter final : public Sleeper {
   std::chrono::milliseconds total_{0};  // worker only; read after it has ended
 };
 
+double CpuSeconds() {
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  return self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 + self.ru_stime.tv_sec +
+         self.ru_stime.tv_usec * 1e-6;
+}
+
 // Where a phase began, as the first progress tick that showed it saw it.
 struct PhaseMark {
   std::int16_t phase;
   Clock::time_point at;
   double wire;
+  double cpu;
 };
 
 class Completion final : public NotifyHandler {
@@ -75,7 +83,7 @@ class Completion final : public NotifyHandler {
     writer_.GetProgress(&position, &maximum, &phase);
     std::lock_guard<std::mutex> lock(mutex_);
     if (marks_.empty() || marks_.back().phase != phase) {
-      marks_.push_back({phase, Clock::now(), counter_.WireSeconds()});
+      marks_.push_back({phase, Clock::now(), counter_.WireSeconds(), CpuSeconds()});
     }
   }
   std::vector<PhaseMark> Marks() {
@@ -190,13 +198,6 @@ double StopRadio(RadioProcess& radio) {
          usage.ru_stime.tv_usec * 1e-6;
 }
 
-double CpuSeconds() {
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
-  return self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 + self.ru_stime.tv_sec +
-         self.ru_stime.tv_usec * 1e-6;
-}
-
 struct RunFigures {
   int result = -1;
   std::uint64_t sent = 0;
@@ -258,7 +259,7 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     figures.sentWire = counter.SentWireSeconds();
     figures.pauses = std::chrono::duration<double>(pauses.Total()).count();
     figures.marks = completion.Marks();
-    figures.marks.push_back({0, Clock::now(), counter.WireSeconds()});
+    figures.marks.push_back({0, Clock::now(), counter.WireSeconds(), CpuSeconds()});
   }
   figures.radioCpu = StopRadio(radio);
   return true;
@@ -322,8 +323,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i + 1 < f.marks.size(); ++i) {
       const PhaseMark& a = f.marks[i];
       const PhaseMark& b = f.marks[i + 1];
-      std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s\n", rate.c_str(), a.phase,
-                  std::chrono::duration<double>(b.at - a.at).count(), b.wire - a.wire);
+      std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s, cpu %6.3f s\n", rate.c_str(),
+                  a.phase, std::chrono::duration<double>(b.at - a.at).count(), b.wire - a.wire,
+                  b.cpu - a.cpu);
     }
     if (kind.latency.count() > 0) {
       std::printf("%-8s adapter latency %lld ms: %.3f s beyond the ideal line's %.3f s\n",

@@ -10,7 +10,7 @@ namespace selkin {
 // Passes every port operation on. After the update's own open, which asks the
 // port for low latency, looks at the latency timer of the USB adapter behind
 // it: while the timer is above 1 ms every answer of the radio waits for it
-// (about 6,000 answers per update, so 16 ms costs over a minute and a half).
+// (about 5,000 answers per update, so 16 ms costs some 80 seconds).
 // Then `note` is called once, from the thread that opened the port, with what
 // that costs and how to lower the timer.
 class AdapterLatencyNote final : public ForwardingSerialDriver {

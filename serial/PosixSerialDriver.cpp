@@ -157,6 +157,12 @@ std::chrono::nanoseconds ReceiveByteTime(int fd) {
   return std::chrono::nanoseconds::zero();
 }
 
+// The longest sleep through the rest of a reply. The wake signal ends it at
+// once for a cancel or a deadline; the bound only keeps a port that hung up
+// meanwhile from going unnoticed for long. (What arrives during the sleep waits
+// in the terminal's buffers; a reply of the longest kind fills a small part.)
+constexpr std::chrono::seconds kLongestRestSleep{1};
+
 // Sleeps for `d` unless `wake` is notified first.
 void SleepOnWake(std::chrono::nanoseconds d, const WakeSignal& wake) {
   timespec ts{};
@@ -399,7 +405,8 @@ void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
     // next byte is on its way and those wanted follow one byte time apart.
     // Waking for each would cost a wake-up per byte; sleeping through their
     // time on the line lets them pile up.
-    SleepOnWake(std::min<std::chrono::nanoseconds>(rateByteTime_ * bytesWanted, maxWait), wake);
+    SleepOnWake(std::min<std::chrono::nanoseconds>(rateByteTime_ * bytesWanted, kLongestRestSleep),
+                wake);
     return;
   }
   // poll skips a negative descriptor, so an unusable handle waits on `wake` alone.
@@ -421,9 +428,10 @@ void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
   const std::chrono::nanoseconds byteTime =
       ratePort_.load(std::memory_order_relaxed) == fd ? rateByteTime_ : ReceiveByteTime(fd);
   if (byteTime == std::chrono::nanoseconds::zero()) return;  // rate unknown: no guess
-  SleepOnWake(std::min<std::chrono::nanoseconds>(
-                  byteTime * (bytesWanted - static_cast<std::uint32_t>(waiting)), maxWait),
-              wake);
+  SleepOnWake(
+      std::min<std::chrono::nanoseconds>(
+          byteTime * (bytesWanted - static_cast<std::uint32_t>(waiting)), kLongestRestSleep),
+      wake);
 }
 
 }  // namespace selkin

@@ -55,9 +55,9 @@ class PosixSerialDriver final : public SerialDriver {
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
   // Once the port is readable and more than one byte is wanted, sleeps on
   // `wake` alone through the time the rest of them needs on the line (at most
-  // `maxWait` more), so a reply is read in one run rather than byte by byte.
-  // While a reply streams in (bytes were taken less than a byte time ago, at
-  // the rate SetLineRate set), it sleeps through the wanted bytes' time at once.
+  // a second), so a reply is read in one run rather than byte by byte. While a
+  // reply streams in (bytes were taken less than a byte time ago, at the rate
+  // SetLineRate set), it sleeps through the wanted bytes' time at once.
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override;
 

@@ -79,8 +79,9 @@ class SerialDriver {
   // `maxWait` has passed, whichever comes first. Callers poll BytesWaiting again
   // afterwards, so a spurious return is harmless. `bytesWanted` is how many
   // bytes the caller still expects; a driver may then sleep on once the first
-  // has come, until about that many may be there (never past `maxWait` again,
-  // and never once `wake` is notified).
+  // has come (or while a reply is still coming in), until about that many may
+  // be there. Only `wake` ends that sleep early; `maxWait` bounds the wait for
+  // a first byte.
   virtual void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
                             const WakeSignal& wake, std::uint32_t bytesWanted = 1) = 0;
 };

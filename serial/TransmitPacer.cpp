@@ -21,6 +21,7 @@ PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   if (!probe && port != INVALID_HANDLE_VALUE) {
     rate_ = 0;  // unknown until the engine sets one
     lineFree_ = Clock::time_point{};
+    lastNow_ = Clock::time_point{};
     heldCount_ = 0;
     runFailed_ = false;
     allSent_ = false;
@@ -44,14 +45,20 @@ bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   if (runFailed_) return false;
   held_[heldCount_++] = byte;
   const std::chrono::nanoseconds byteTime = ByteTime(rate_);
-  const auto now = now_();
-  const auto allGone = std::max(now, lineFree_) + byteTime * heldCount_;
+  const auto toGo = [&](Clock::time_point at) {
+    return std::max(at, lineFree_) + byteTime * heldCount_ - at;
+  };
+  // What is still to go only shrinks as time passes: when an earlier reading
+  // of the clock already leaves at most a FIFO, so does the present, and the
+  // clock (dear on some virtual machines) is read about once per run rather
+  // than once per byte.
+  if (toGo(lastNow_) <= byteTime * kFifoBytes) return true;
   // The test that used to follow each single write: more than a FIFO to go
   // means a pacing sleep, and the held bytes go to the port just before it.
   // heldCount_ never passes kFifoBytes + 1, since this hands them over by then.
-  if (allGone - now > byteTime * kFifoBytes) {
+  if (toGo(Now()) > byteTime * kFifoBytes) {
     if (!HandOver(port)) return false;
-    sleepUntil_(lineFree_ - byteTime * kFifoRefill);
+    SleepUntil(lineFree_ - byteTime * kFifoRefill);
   }
   return true;
 }
@@ -102,8 +109,7 @@ bool TransmitPacer::HandOver(PortHandle port) {
     runFailed_ = true;
     return false;
   }
-  const auto now = now_();
-  lineFree_ = std::max(now, lineFree_) + ByteTime(rate_) * count;
+  lineFree_ = std::max(Now(), lineFree_) + ByteTime(rate_) * count;
   allSent_ = false;
   return true;
 }
@@ -112,9 +118,19 @@ bool TransmitPacer::HandOverAndWaitUntilSent(PortHandle port) {
   // The engine looks once per byte it reads; the clock need not be read then.
   if (heldCount_ == 0 && allSent_) return !runFailed_;
   if (!HandOver(port)) return false;
-  if (now_() < lineFree_) sleepUntil_(lineFree_);
+  if (Now() < lineFree_) SleepUntil(lineFree_);
   allSent_ = true;
   return true;
+}
+
+TransmitPacer::Clock::time_point TransmitPacer::Now() {
+  lastNow_ = now_();
+  return lastNow_;
+}
+
+void TransmitPacer::SleepUntil(Clock::time_point until) {
+  sleepUntil_(until);
+  lastNow_ = std::max(lastNow_, until);  // a sleep returns no earlier than asked
 }
 
 }  // namespace selkin

@@ -72,6 +72,9 @@ class TransmitPacer final : public ForwardingSerialDriver {
   bool HandOver(PortHandle port);
   // Hands the held bytes over and sleeps until every byte written has left.
   bool HandOverAndWaitUntilSent(PortHandle port);
+  // Reads the clock, keeping the reading.
+  Clock::time_point Now();
+  void SleepUntil(Clock::time_point until);
 
   NowFunction now_;
   SleepUntilFunction sleepUntil_;
@@ -81,6 +84,7 @@ class TransmitPacer final : public ForwardingSerialDriver {
   // The paced port only (one update at a time, on its worker thread).
   std::uint32_t rate_ = 0;
   Clock::time_point lineFree_{};  // when every byte handed over has left
+  Clock::time_point lastNow_{};   // the last clock reading; the present is no earlier
   std::array<std::uint8_t, kFifoBytes + 1> held_{};
   std::size_t heldCount_ = 0;
   bool runFailed_ = false;

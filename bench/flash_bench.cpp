@@ -3,21 +3,28 @@
 // limit and how much CPU the tool spent. The radio runs in a child process so
 // that the figures of this process are the tool's alone.
 //
-//   flash_bench [--rate RATE]... [--no-unpaced]
+//   flash_bench [--rate RATE]... [--busy] [--latency MS]... [--no-unpaced]
 //
-// Each --rate adds one paced update at that working rate (default: 115200);
-// one unpaced update at 115200 follows unless --no-unpaced is given.
+// Each --rate adds one paced update at that working rate (default: 115200).
+// --busy adds one at 115200 while every core of the machine is kept busy by
+// processes the bench starts and stops itself. Each --latency adds one at
+// 115200 behind an adapter whose latency timer holds every reply turn back by
+// MS milliseconds. One unpaced update at 115200 follows unless --no-unpaced.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/LineTimeCounter.h"
@@ -49,11 +56,22 @@ class PauseCounter final : public Sleeper {
   std::chrono::milliseconds total_{0};  // worker only; read after it has ended
 };
 
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+double CpuSeconds() {
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  return Seconds(self.ru_utime) + Seconds(self.ru_stime);
+}
+
 // Where a phase began, as the first progress tick that showed it saw it.
 struct PhaseMark {
   std::int16_t phase;
   Clock::time_point at;
   double wire;
+  double cpu;
 };
 
 class Completion final : public NotifyHandler {
@@ -69,7 +87,7 @@ class Completion final : public NotifyHandler {
     writer_.GetProgress(&position, &maximum, &phase);
     std::lock_guard<std::mutex> lock(mutex_);
     if (marks_.empty() || marks_.back().phase != phase) {
-      marks_.push_back({phase, Clock::now(), counter_.WireSeconds()});
+      marks_.push_back({phase, Clock::now(), counter_.WireSeconds(), CpuSeconds()});
     }
   }
   std::vector<PhaseMark> Marks() {
@@ -106,7 +124,28 @@ struct RadioProcess {
   std::string devicePath;
 };
 
-bool StartRadio(bool pace, RadioProcess& radio) {
+// One child process per core that only spins, so that the tool's threads and
+// the radio's compete for every core; ended with SIGKILL and reaped.
+std::vector<pid_t> StartBusyLoad() {
+  std::vector<pid_t> pids;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < cores; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      volatile std::uint64_t spin = 0;
+      for (;;) spin = spin + 1;
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+  return pids;
+}
+
+void StopBusyLoad(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) kill(pid, SIGKILL);
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+}
+
+bool StartRadio(bool pace, std::chrono::milliseconds latency, RadioProcess& radio) {
   int pathPipe[2];
   int controlPipe[2];
   if (pipe2(pathPipe, O_CLOEXEC) != 0) return false;
@@ -122,6 +161,7 @@ bool StartRadio(bool pace, RadioProcess& radio) {
     close(controlPipe[1]);
     sim::RadioOptions options;
     options.pace = pace;
+    options.latency = latency;
     sim::PtyRadioServer server(options);
     std::string error;
     if (!server.Start(&error)) {
@@ -153,23 +193,13 @@ bool StartRadio(bool pace, RadioProcess& radio) {
   return true;
 }
 
-double Seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-}
-
+// Returns the radio's CPU seconds.
 double StopRadio(RadioProcess& radio) {
   close(radio.control);
   int status = 0;
-  waitpid(radio.pid, &status, 0);
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-  return Seconds(children.ru_utime) + Seconds(children.ru_stime);
-}
-
-double CpuSeconds() {
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
-  return Seconds(self.ru_utime) + Seconds(self.ru_stime);
+  rusage usage{};
+  wait4(radio.pid, &status, 0, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 struct RunFigures {
@@ -185,9 +215,17 @@ struct RunFigures {
   std::vector<PhaseMark> marks;  // the last one marks the end
 };
 
-bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
+struct RunKind {
+  std::string rate = "115200";
+  bool pace = true;
+  bool busy = false;
+  std::chrono::milliseconds latency{0};
+};
+
+bool RunOnce(const RunKind& kind, RunFigures& figures) {
+  const char* rateName = kind.rate.c_str();
   RadioProcess radio;
-  if (!StartRadio(pace, radio)) {
+  if (!StartRadio(kind.pace, kind.latency, radio)) {
     std::fprintf(stderr, "flash_bench: the simulated radio did not start\n");
     return false;
   }
@@ -204,29 +242,30 @@ bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
 
     std::uint32_t allRates = 0;
     for (const RateEntry& row : g_rateTable) allRates |= row.flag;
+    // Started after the radio and the tool's own threads' parent, stopped
+    // before the figures are printed.
+    const std::vector<pid_t> load = kind.busy ? StartBusyLoad() : std::vector<pid_t>{};
     const double cpuBefore = CpuSeconds();
     const auto start = Clock::now();
     if (writer.Start(&notify, "COM1", rateName, allRates) == 0) {
       std::fprintf(stderr, "flash_bench: the update was refused\n");
+      StopBusyLoad(load);
       StopRadio(radio);
       return false;
     }
     figures.result = completion.Wait();
     figures.wall = std::chrono::duration<double>(Clock::now() - start).count();
     figures.cpu = CpuSeconds() - cpuBefore;
+    StopBusyLoad(load);
     figures.sent = counter.BytesSent();
     figures.received = counter.BytesReceived();
     figures.wire = counter.WireSeconds();
     figures.sentWire = counter.SentWireSeconds();
     figures.pauses = std::chrono::duration<double>(pauses.Total()).count();
     figures.marks = completion.Marks();
-    figures.marks.push_back({0, Clock::now(), counter.WireSeconds()});
+    figures.marks.push_back({0, Clock::now(), counter.WireSeconds(), CpuSeconds()});
   }
-  // RUSAGE_CHILDREN adds up every child reaped so far.
-  static double radioCpuSoFar = 0;
-  const double radioCpuNow = StopRadio(radio);
-  figures.radioCpu = radioCpuNow - radioCpuSoFar;
-  radioCpuSoFar = radioCpuNow;
+  figures.radioCpu = StopRadio(radio);
   return true;
 }
 
@@ -234,35 +273,54 @@ bool RunOnce(const char* rateName, bool pace, RunFigures& figures) {
 
 int main(int argc, char** argv) {
   if (!selkin::EnsureStandardDescriptors()) return 1;
-  std::vector<std::string> rates;
+  std::vector<RunKind> runs;
+  std::vector<RunKind> extra;
   bool unpaced = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rate" && i + 1 < argc && FindRateName(argv[i + 1]) >= 0) {
-      rates.push_back(argv[++i]);
+      runs.push_back({argv[++i], true, false, {}});
+    } else if (arg == "--busy") {
+      extra.push_back({"115200", true, true, {}});
+    } else if (arg == "--latency" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      extra.push_back({"115200", true, false, std::chrono::milliseconds(std::atoi(argv[++i]))});
     } else if (arg == "--no-unpaced") {
       unpaced = false;
     } else {
-      std::fprintf(stderr, "usage: flash_bench [--rate RATE]... [--no-unpaced]\n");
+      std::fprintf(stderr,
+                   "usage: flash_bench [--rate RATE]... [--busy] [--latency MS]... "
+                   "[--no-unpaced]\n");
       return 2;
     }
   }
-  if (rates.empty()) rates.push_back("115200");
+  if (runs.empty()) runs.push_back({});
+  runs.insert(runs.end(), extra.begin(), extra.end());
+  if (unpaced) runs.push_back({"115200", false, false, {}});
 
-  std::printf("%-8s %-7s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %8s\n", "rate", "line", "result",
+  std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %8s\n", "rate", "line", "result",
               "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio", "cpu s",
               "cpu %", "radio s");
   int failures = 0;
-  auto report = [&](const std::string& rate, bool pace) {
+  for (const RunKind& kind : runs) {
     RunFigures f;
-    if (!RunOnce(rate.c_str(), pace, f)) {
+    if (!RunOnce(kind, f)) {
       ++failures;
-      return;
+      continue;
     }
+    std::string line = kind.pace ? "paced" : "unpaced";
+    if (kind.busy) line = "busy";
+    if (kind.latency.count() > 0) {
+      // Piece by piece: GCC 12 at -O2 warns wrongly (-Wrestrict) on "+" + string.
+      line = "+";
+      line += std::to_string(kind.latency.count());
+      line += " ms";
+    }
+    const std::string& rate = kind.rate;
     // Paced, the line itself bounds the update; unpaced only the pauses do.
-    const double limit = (pace ? f.wire : 0.0) + f.pauses;
-    std::printf("%-8s %-7s   0x%02X %9llu %9llu %8.3f %8.3f %8.3f %8.3f %6.3f %7.3f %6.2f %8.3f\n",
-                rate.c_str(), pace ? "paced" : "unpaced", static_cast<unsigned>(f.result),
+    // Behind an adapter's latency the limit stays the ideal line's.
+    const double limit = (kind.pace ? f.wire : 0.0) + f.pauses;
+    std::printf("%-8s %-9s   0x%02X %9llu %9llu %8.3f %8.3f %8.3f %8.3f %6.3f %7.3f %6.2f %8.3f\n",
+                rate.c_str(), line.c_str(), static_cast<unsigned>(f.result),
                 static_cast<unsigned long long>(f.sent),
                 static_cast<unsigned long long>(f.received), f.wire, f.pauses, limit, f.wall,
                 f.wall / limit, f.cpu, 100.0 * f.cpu / f.wall, f.radioCpu);
@@ -270,10 +328,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i + 1 < f.marks.size(); ++i) {
       const PhaseMark& a = f.marks[i];
       const PhaseMark& b = f.marks[i + 1];
-      std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s\n", rate.c_str(), a.phase,
-                  std::chrono::duration<double>(b.at - a.at).count(), b.wire - a.wire);
+      std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s, cpu %6.3f s\n", rate.c_str(),
+                  a.phase, std::chrono::duration<double>(b.at - a.at).count(), b.wire - a.wire,
+                  b.cpu - a.cpu);
     }
-    if (!pace) {
+    if (kind.latency.count() > 0) {
+      std::printf("%-8s adapter latency %lld ms: %.3f s beyond the ideal line's %.3f s\n",
+                  rate.c_str(), static_cast<long long>(kind.latency.count()), f.wall - limit,
+                  limit);
+    }
+    if (!kind.pace) {
       // The radio answers at once here, but what the tool sends still takes
       // its time on the line (the tool waits for it before it looks for an
       // answer); what is left beyond that and the pauses is the tool's own.
@@ -284,8 +348,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (f.result != 0) ++failures;
-  };
-  for (const std::string& rate : rates) report(rate, true);
-  if (unpaced) report("115200", false);
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/AdapterLatencyNote.h"
 #include "cli/CliOptions.h"
 #include "cli/OpenErrorRecorder.h"
 #include "cli/OutcomeText.h"
@@ -134,7 +135,9 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
                           output.err);
   // Destroyed in reverse: the notifier stops delivering before the events and
   // the engine it calls go away; the engine joins its (finished) worker last.
-  CFlashWriter writer(recorder, sleeper);
+  AdapterLatencyNote latencyNote(recorder, request.device,
+                                 [&display](const std::string& text) { display.Note(text); });
+  CFlashWriter writer(latencyNote, sleeper);
   UpdateEvents events(writer, display);
   ThreadedNotify notify(events);
 

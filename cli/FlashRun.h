@@ -13,6 +13,7 @@ namespace selkin {
 struct UpdateRequest {
   std::string portName;   // COM1..COM16, as the engine receives it
   std::string portLabel;  // how messages name the port to the user
+  std::string device;     // the device the port name stands for; empty when unknown
   std::string rateName;   // "Auto" or one of the seven rate names
 };
 

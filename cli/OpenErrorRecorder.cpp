@@ -6,7 +6,7 @@ namespace selkin {
 
 PortHandle OpenErrorRecorder::OpenPort(const char* portName, bool probe) {
   errno = 0;
-  const PortHandle port = inner_.OpenPort(portName, probe);
+  const PortHandle port = Inner().OpenPort(portName, probe);
   lastOpenError_.store(port == INVALID_HANDLE_VALUE ? errno : 0);
   return port;
 }

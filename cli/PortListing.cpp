@@ -33,8 +33,11 @@ int ListPorts(SerialDriver& driver, const PortResolver& resolver, std::ostream& 
     }
     char head[16];
     std::snprintf(head, sizeof head, "%-6s", name);
-    out << head << PortDescription(DescribePortDevice(resolver(name))) << '\n'
-        << "      rates: " << rateText << '\n';
+    const PortDeviceInfo info = DescribePortDevice(resolver(name));
+    out << head << PortDescription(info) << '\n' << "      rates: " << rateText << '\n';
+    if (info.latencyTimerMs >= 0) {
+      out << "      latency timer: " << info.latencyTimerMs << " ms\n";
+    }
     ++usable;
   }
   if (usable == 0) {

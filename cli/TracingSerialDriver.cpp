@@ -6,7 +6,7 @@
 namespace selkin {
 
 TracingSerialDriver::TracingSerialDriver(SerialDriver& inner, std::ostream& out, Clock clock)
-    : inner_(inner), out_(out), clock_(std::move(clock)), start_(clock_()) {}
+    : ForwardingSerialDriver(inner), out_(out), clock_(std::move(clock)), start_(clock_()) {}
 
 void TracingSerialDriver::Line(const char* format, ...) {
   const auto micros =
@@ -30,7 +30,7 @@ void TracingSerialDriver::Note(const std::string& text) {
 }
 
 PortHandle TracingSerialDriver::OpenPort(const char* portName, bool probe) {
-  const PortHandle port = inner_.OpenPort(portName, probe);
+  const PortHandle port = Inner().OpenPort(portName, probe);
   Line("open %s%s: %s", portName != nullptr ? portName : "(none)", probe ? " (probe)" : "",
        port == INVALID_HANDLE_VALUE ? "failed" : "ok");
   return port;
@@ -38,29 +38,33 @@ PortHandle TracingSerialDriver::OpenPort(const char* portName, bool probe) {
 
 bool TracingSerialDriver::SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved,
                                                bool& savedOk) {
-  const bool ok = inner_.SaveAndClearTimeouts(port, saved, savedOk);
+  const bool ok = Inner().SaveAndClearTimeouts(port, saved, savedOk);
   Line("save and clear timeouts: %s", ok ? "ok" : "failed");
   return ok;
 }
 
 int TracingSerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
-  const int taken = inner_.SetLineRate(port, rate);
+  const int taken = Inner().SetLineRate(port, rate);
   Line("rate %u: %s", static_cast<unsigned>(rate), taken != 0 ? "ok" : "refused");
   return taken;
 }
 
 bool TracingSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
-  const bool ok = inner_.WriteByte(port, byte);
+  const bool ok = Inner().WriteByte(port, byte);
   Line(ok ? "TX %02X" : "TX %02X failed", static_cast<unsigned>(byte));
   return ok;
 }
 
-bool TracingSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
-  return inner_.BytesWaiting(port, count);
+bool TracingSerialDriver::WriteBytes(PortHandle port, const std::uint8_t* bytes,
+                                     std::size_t count) {
+  const bool ok = Inner().WriteBytes(port, bytes, count);
+  for (std::size_t i = 0; i < count; ++i) Line("TX %02X", static_cast<unsigned>(bytes[i]));
+  if (!ok) Line("TX failed");
+  return ok;
 }
 
 bool TracingSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
-  const bool ok = inner_.ReadByte(port, byte);
+  const bool ok = Inner().ReadByte(port, byte);
   if (ok) {
     Line("RX %02X", static_cast<unsigned>(byte));
   } else {
@@ -70,26 +74,13 @@ bool TracingSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
 }
 
 void TracingSerialDriver::RestoreTimeouts(PortHandle port, const CommTimeouts& saved) {
-  inner_.RestoreTimeouts(port, saved);
+  Inner().RestoreTimeouts(port, saved);
   Line("restore timeouts");
 }
 
 void TracingSerialDriver::ClosePort(PortHandle port) {
-  inner_.ClosePort(port);
+  Inner().ClosePort(port);
   Line("close");
-}
-
-bool TracingSerialDriver::QueryLineSettings(PortHandle port) {
-  return inner_.QueryLineSettings(port);
-}
-
-bool TracingSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
-  return inner_.TryLineRate(port, rate);
-}
-
-void TracingSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
-                                       const WakeSignal& wake, std::uint32_t bytesWanted) {
-  inner_.WaitReadable(port, maxWait, wake, bytesWanted);
 }
 
 }  // namespace selkin

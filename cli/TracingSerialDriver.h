@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "serial/SerialDriver.h"
+#include "serial/ForwardingSerialDriver.h"
 
 namespace selkin {
 
@@ -14,7 +14,7 @@ namespace selkin {
 // sent or received (and per open, rate change and close) to `out`, each with the
 // time since the tracer was made. The engine knows nothing of it: it only sees
 // a SerialDriver.
-class TracingSerialDriver final : public SerialDriver {
+class TracingSerialDriver final : public ForwardingSerialDriver {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -25,14 +25,10 @@ class TracingSerialDriver final : public SerialDriver {
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
-  bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
+  bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override;
   bool ReadByte(PortHandle port, std::uint8_t& byte) override;
   void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;
   void ClosePort(PortHandle port) override;
-  bool QueryLineSettings(PortHandle port) override;
-  bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
-                    std::uint32_t bytesWanted = 1) override;
 
   // A line of the run's own between the byte lines, stamped like them.
   void Note(const std::string& text);
@@ -40,7 +36,6 @@ class TracingSerialDriver final : public SerialDriver {
  private:
   void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  SerialDriver& inner_;
   std::ostream& out_;
   Clock clock_;
   std::chrono::steady_clock::time_point start_;

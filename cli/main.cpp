@@ -142,6 +142,7 @@ int Run(const CliOptions& options) {
     const std::string device = resolver(options.portName.c_str());
     request.portLabel = PrintableText(
         options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath);
+    request.device = device;
     request.rateName = options.rateName;
     // Straight to the descriptor from here on; what stdio still holds goes first.
     std::cout.flush();

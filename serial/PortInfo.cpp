@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kMaxAttributeLength = 128;
 constexpr int kMaxParentLevels = 16;
+// The kernel takes 0 to 255 ms.
+constexpr int kMaxLatencyTimerMs = 255;
 
 // First line of a sysfs attribute, trimmed. The texts come from the device
 // itself (USB string descriptors) and end up on a terminal, so control
@@ -48,6 +50,17 @@ bool IsInside(const fs::path& p, const fs::path& root) {
   return !rel.empty() && *rel.begin() != "..";
 }
 
+// A whole number of milliseconds the kernel could hold; -1 for anything else.
+int ParseLatencyTimer(const std::string& text) {
+  if (text.empty() || text.size() > 3) return -1;
+  int ms = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    ms = ms * 10 + (c - '0');
+  }
+  return ms <= kMaxLatencyTimerMs ? ms : -1;
+}
+
 }  // namespace
 
 PortDeviceInfo DescribePortDevice(const std::string& devicePath, const std::string& sysfsRoot) {
@@ -65,6 +78,10 @@ PortDeviceInfo DescribePortDevice(const std::string& devicePath, const std::stri
 
   const fs::path driverLink = fs::read_symlink(deviceDir / "driver", ec);
   if (!ec) info.driver = driverLink.filename().string();
+  // A USB serial port's own device carries it (ftdi_sio).
+  if (fs::exists(deviceDir / "latency_timer", ec)) {
+    info.latencyTimerMs = ParseLatencyTimer(ReadAttribute(deviceDir / "latency_timer"));
+  }
 
   // A USB adapter's terminal sits below its interface, which sits below the
   // USB device: the first parent with a vendor id carries the strings.
@@ -78,6 +95,14 @@ PortDeviceInfo DescribePortDevice(const std::string& devicePath, const std::stri
     dir = dir.parent_path();
   }
   return info;
+}
+
+std::string LatencyTimerFile(const std::string& devicePath, const std::string& sysfsRoot) {
+  const std::string name = TerminalName(devicePath);
+  if (name.empty()) return {};
+  const fs::path file = fs::path(sysfsRoot) / "class" / "tty" / name / "device" / "latency_timer";
+  std::error_code ec;
+  return fs::exists(file, ec) ? file.string() : std::string();
 }
 
 std::string PortDescription(const PortDeviceInfo& info) {

@@ -11,12 +11,19 @@ struct PortDeviceInfo {
   std::string driver;        // kernel driver name, e.g. "ftdi_sio"
   std::string manufacturer;  // USB adapters only
   std::string product;       // USB adapters only
+  // The USB adapter's latency timer in milliseconds: how long it may hold
+  // received bytes before passing them on (FTDI chips); -1 where there is none.
+  int latencyTimerMs = -1;
 };
 
 // Reads what sysfs tells about `devicePath`; anything missing stays empty.
 // `sysfsRoot` is where sysfs is mounted (replaceable for tests).
 PortDeviceInfo DescribePortDevice(const std::string& devicePath,
                                   const std::string& sysfsRoot = "/sys");
+
+// Where the adapter behind `devicePath` exposes its latency timer, e.g.
+// "/sys/class/tty/ttyUSB0/device/latency_timer"; empty where it has none.
+std::string LatencyTimerFile(const std::string& devicePath, const std::string& sysfsRoot = "/sys");
 
 // One short line, e.g. "/dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)".
 std::string PortDescription(const PortDeviceInfo& info);

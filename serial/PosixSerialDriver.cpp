@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -140,6 +141,10 @@ int PollMilliseconds(std::chrono::steady_clock::duration d) {
   return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
 }
 
+std::chrono::nanoseconds ByteTime(std::uint32_t rate) {
+  return std::chrono::nanoseconds(10'000'000'000ull / rate);
+}
+
 // One byte's time on the line (start, 8 data, stop bits) at the rate the port
 // receives at now; zero when that rate is none of the table's.
 std::chrono::nanoseconds ReceiveByteTime(int fd) {
@@ -148,11 +153,24 @@ std::chrono::nanoseconds ReceiveByteTime(int fd) {
   const speed_t in = cfgetispeed(&t);
   for (const RateEntry& row : g_rateTable) {
     speed_t speed;
-    if (SpeedForRate(row.rate, speed) && speed == in) {
-      return std::chrono::nanoseconds(10'000'000'000ull / row.rate);
-    }
+    if (SpeedForRate(row.rate, speed) && speed == in) return ByteTime(row.rate);
   }
   return std::chrono::nanoseconds::zero();
+}
+
+// The longest sleep through the rest of a reply. The wake signal ends it at
+// once for a cancel or a deadline; the bound only keeps a port that hung up
+// meanwhile from going unnoticed for long. (What arrives during the sleep waits
+// in the terminal's buffers; a reply of the longest kind fills a small part.)
+constexpr std::chrono::seconds kLongestRestSleep{1};
+
+// Sleeps for `d` unless `wake` is notified first.
+void SleepOnWake(std::chrono::nanoseconds d, const WakeSignal& wake) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(d.count() / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(d.count() % 1'000'000'000);
+  pollfd wakeOnly{wake.NativeHandle(), POLLIN, 0};
+  [[maybe_unused]] int ignored = ppoll(&wakeOnly, 1, &ts, nullptr);
 }
 
 }  // namespace
@@ -230,16 +248,29 @@ int PosixSerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
   // tcsetattr succeeds when any part was taken; only the read-back tells.
   termios now{};
   if (tcgetattr(fd, &now) != 0) return 0;
-  return HasSpeed(now, speed) && IsRawLine(now) ? 1 : 0;
+  if (!HasSpeed(now, speed) || !IsRawLine(now)) return 0;
+  // Kept for WaitReadable, which would otherwise ask the port on every wait.
+  rateByteTime_ = ByteTime(rate);
+  lastTakenAt_ = {};
+  ratePort_.store(fd, std::memory_order_relaxed);
+  return 1;
 }
 
 bool PosixSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
+  return WriteBytes(port, &byte, 1);
+}
+
+bool PosixSerialDriver::WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) {
   const int fd = ToFd(port);
-  if (fd < 0) return false;
+  if (fd < 0 || (bytes == nullptr && count > 0)) return false;
   const auto giveUp = std::chrono::steady_clock::now() + writeStallLimit_;
-  for (;;) {
-    const ssize_t n = write(fd, &byte, 1);
-    if (n == 1) break;
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     // Output queue full: sleep until the port takes bytes again, but not forever.
@@ -250,58 +281,78 @@ bool PosixSerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
   }
-  // The byte is queued, not yet sent: TransmitPacer, in front of this driver
-  // on every path that updates a radio, gives it its time on the line.
+  // The bytes are queued, not yet sent: TransmitPacer, in front of this driver
+  // on every path that updates a radio, gives them their time on the line.
   return true;
 }
 
 bool PosixSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
   const int fd = ToFd(port);
   if (fd < 0) return false;
-  // The engine asks before every byte it reads. Bytes the kernel has already
-  // counted stay readable until this process reads them (the port is opened
-  // exclusively), so the kernel is asked again only once they are used up:
-  // one system call per run of bytes instead of one per byte.
-  if (countedPort_.load(std::memory_order_relaxed) == fd) {
-    const std::uint32_t known = countedBytes_.load(std::memory_order_relaxed);
-    if (known > 0) {
-      count = known;
-      return true;
-    }
+  // The engine asks before every byte it reads. While bytes taken in one run
+  // are still unread, the answer needs no system call.
+  if (bufferedPort_.load(std::memory_order_relaxed) == fd && Buffered() > 0) {
+    count = static_cast<std::uint32_t>(Buffered()) + kernelBeyondBuffer_;
+    return true;
   }
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
-  countedBytes_.store(static_cast<std::uint32_t>(waiting), std::memory_order_relaxed);
-  countedPort_.store(fd, std::memory_order_relaxed);
-  // A byte that is waiting can be read whatever the line's state, so the
-  // hang-up is looked for only when nothing is: one system call per received
-  // byte instead of two. (Linux fails FIONREAD on a hung-up terminal anyway;
-  // where a system answers it, the hang-up fails the first look that finds
-  // nothing, and the engine is then waiting for a byte that cannot come.)
   if (waiting == 0) {
+#ifndef __linux__
+    // A byte that is waiting can be read whatever the line's state, so the
+    // hang-up is looked for only when nothing is; the engine is then waiting
+    // for a byte that cannot come. (Linux needs no look: a hung-up terminal,
+    // a pseudo-terminal whose master closed or an adapter pulled out, fails
+    // FIONREAD itself.)
     pollfd p{fd, POLLIN, 0};
     int r;
     do {
       r = poll(&p, 1, 0);
     } while (r < 0 && errno == EINTR);
     if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+#endif
+    count = 0;
+    return true;
+  }
+  // Everything counted is taken in one read (as much of it as the buffer
+  // holds). The buffer serves one port at a time; while another port's bytes
+  // are in it, this one is read byte by byte.
+  const int holder = bufferedPort_.load(std::memory_order_relaxed);
+  if (holder == fd || holder < 0 || Buffered() == 0) {
+    if (!FillBuffer(fd, static_cast<std::uint32_t>(waiting))) return false;
   }
   count = static_cast<std::uint32_t>(waiting);
+  return true;
+}
+
+bool PosixSerialDriver::FillBuffer(int fd, std::uint32_t counted) {
+  const std::size_t want = std::min<std::size_t>(counted, buffer_.size());
+  ssize_t n;
+  do {
+    n = read(fd, buffer_.data(), want);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+  bufferStart_ = 0;
+  bufferEnd_ = got;
+  kernelBeyondBuffer_ = counted > got ? counted - static_cast<std::uint32_t>(got) : 0;
+  bufferedPort_.store(got > 0 ? fd : -1, std::memory_order_relaxed);
+  if (got > 0 && ratePort_.load(std::memory_order_relaxed) == fd) {
+    lastTakenAt_ = std::chrono::steady_clock::now();
+  }
   return true;
 }
 
 bool PosixSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
   const int fd = ToFd(port);
   if (fd < 0) return false;
+  if (bufferedPort_.load(std::memory_order_relaxed) == fd && Buffered() > 0) {
+    byte = buffer_[bufferStart_++];
+    return true;
+  }
   for (;;) {
     const ssize_t n = read(fd, &byte, 1);
-    if (n == 1) {
-      if (countedPort_.load(std::memory_order_relaxed) == fd) {
-        const std::uint32_t known = countedBytes_.load(std::memory_order_relaxed);
-        if (known > 0) countedBytes_.store(known - 1, std::memory_order_relaxed);
-      }
-      return true;
-    }
+    if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
     return false;
   }
@@ -310,15 +361,21 @@ bool PosixSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
 void PosixSerialDriver::ClosePort(PortHandle port) {
   const int fd = ToFd(port);
   if (fd < 0) return;
-  // The next port opened may get the same descriptor number.
-  ForgetCount(fd);
+  // The bytes taken from it and its rate die with it; the next port opened may
+  // get the same descriptor number.
+  ForgetPort(fd);
   CloseExclusive(fd);  // closing also releases the lock
 }
 
-void PosixSerialDriver::ForgetCount(int fd) {
-  if (countedPort_.load(std::memory_order_relaxed) != fd) return;
-  countedPort_.store(-1, std::memory_order_relaxed);
-  countedBytes_.store(0, std::memory_order_relaxed);
+void PosixSerialDriver::ForgetPort(int fd) {
+  if (ratePort_.load(std::memory_order_relaxed) == fd) {
+    ratePort_.store(-1, std::memory_order_relaxed);
+    lastTakenAt_ = {};
+  }
+  if (bufferedPort_.load(std::memory_order_relaxed) != fd) return;
+  bufferedPort_.store(-1, std::memory_order_relaxed);
+  bufferStart_ = bufferEnd_ = 0;
+  kernelBeyondBuffer_ = 0;
 }
 
 bool PosixSerialDriver::QueryLineSettings(PortHandle port) {
@@ -342,6 +399,17 @@ bool PosixSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
 void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
                                      const WakeSignal& wake, std::uint32_t bytesWanted) {
   const int fd = ToFd(port);
+  if (fd >= 0 && bufferedPort_.load(std::memory_order_relaxed) == fd && Buffered() > 0) return;
+  if (fd >= 0 && ratePort_.load(std::memory_order_relaxed) == fd &&
+      std::chrono::steady_clock::now() - lastTakenAt_ < rateByteTime_) {
+    // Bytes were taken less than a byte time ago: a reply is streaming in, the
+    // next byte is on its way and those wanted follow one byte time apart.
+    // Waking for each would cost a wake-up per byte; sleeping through their
+    // time on the line lets them pile up.
+    SleepOnWake(std::min<std::chrono::nanoseconds>(rateByteTime_ * bytesWanted, kLongestRestSleep),
+                wake);
+    return;
+  }
   // poll skips a negative descriptor, so an unusable handle waits on `wake` alone.
   pollfd fds[2] = {{fd, POLLIN, 0}, {wake.NativeHandle(), POLLIN, 0}};
   // Any return, EINTR included, is fine: the caller polls the port again.
@@ -358,15 +426,13 @@ void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return;
   if (static_cast<std::uint32_t>(waiting) >= bytesWanted) return;
-  const std::chrono::nanoseconds byteTime = ReceiveByteTime(fd);
+  const std::chrono::nanoseconds byteTime =
+      ratePort_.load(std::memory_order_relaxed) == fd ? rateByteTime_ : ReceiveByteTime(fd);
   if (byteTime == std::chrono::nanoseconds::zero()) return;  // rate unknown: no guess
-  const std::chrono::nanoseconds rest = std::min<std::chrono::nanoseconds>(
-      byteTime * (bytesWanted - static_cast<std::uint32_t>(waiting)), maxWait);
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(rest.count() / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(rest.count() % 1'000'000'000);
-  pollfd wakeOnly{wake.NativeHandle(), POLLIN, 0};
-  [[maybe_unused]] int ignored = ppoll(&wakeOnly, 1, &ts, nullptr);
+  SleepOnWake(
+      std::min<std::chrono::nanoseconds>(
+          byteTime * (bytesWanted - static_cast<std::uint32_t>(waiting)), kLongestRestSleep),
+      wake);
 }
 
 }  // namespace selkin

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "serial/PortResolver.h"
@@ -10,13 +12,19 @@
 namespace selkin {
 
 // The port operations on a POSIX terminal device (termios). The handle is the
-// file descriptor. Its only state is how many received bytes the port being
-// read is known to hold (see BytesWaiting); probe handles are never read, so
-// one instance may serve the worker and discovery at once.
+// file descriptor.
 //
-// WriteByte returns once the kernel has queued the byte; it does not wait for
-// the line. TransmitPacer, which PlatformSerialDriver puts in front of it, gives
-// written bytes their time on the wire.
+// Reads come in runs: BytesWaiting takes everything the kernel has counted
+// into a small buffer in one read, and ReadByte serves the engine's byte reads
+// from it. The count reported is the buffered bytes plus those the kernel held
+// beyond the buffer. The buffer belongs to the one port being read and is
+// forgotten when that port is closed; probe handles are never read, so one
+// instance may serve the worker and discovery at once.
+//
+// WriteByte and WriteBytes return once the kernel has queued the bytes; they
+// do not wait for the line. TransmitPacer, which PlatformSerialDriver puts in
+// front of this driver, gives written bytes their time on the wire and hands
+// them over in runs.
 //
 // Timeouts: a terminal has no Win32-style timeouts, only VMIN (a byte count)
 // and VTIME (tenths of a second). They are carried in CommTimeouts as
@@ -38,6 +46,7 @@ class PosixSerialDriver final : public SerialDriver {
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
+  bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override;
   bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
   bool ReadByte(PortHandle port, std::uint8_t& byte) override;
   void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;
@@ -46,20 +55,39 @@ class PosixSerialDriver final : public SerialDriver {
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
   // Once the port is readable and more than one byte is wanted, sleeps on
   // `wake` alone through the time the rest of them needs on the line (at most
-  // `maxWait` more), so a reply is read in one run rather than byte by byte.
+  // a second), so a reply is read in one run rather than byte by byte. While a
+  // reply streams in (bytes were taken less than a byte time ago, at the rate
+  // SetLineRate set), it sleeps through the wanted bytes' time at once.
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override;
 
  private:
-  void ForgetCount(int fd);
+  // Room for the longest reply of the stand-in image (134 bytes) many times
+  // over; a longer run is taken in several reads.
+  static constexpr std::size_t kReadBufferBytes = 1024;
+
+  std::size_t Buffered() const { return bufferEnd_ - bufferStart_; }
+  // Reads up to `counted` bytes, all the kernel reported, into the buffer.
+  bool FillBuffer(int fd, std::uint32_t counted);
+  void ForgetPort(int fd);
 
   PortResolver resolver_;
   std::chrono::milliseconds writeStallLimit_;
-  // Bytes of port `countedPort_` that FIONREAD reported and that have not been
-  // read since. Written by the thread that reads the port; atomic because
-  // ClosePort of a probe handle, on another thread, looks at countedPort_.
-  std::atomic<int> countedPort_{-1};
-  std::atomic<std::uint32_t> countedBytes_{0};
+  // The port whose bytes the buffer holds, -1 for none. Atomic because
+  // ClosePort of a probe handle, on another thread, compares it with its own;
+  // everything below is touched only by the thread that reads that port.
+  std::atomic<int> bufferedPort_{-1};
+  std::array<std::uint8_t, kReadBufferBytes> buffer_{};
+  std::size_t bufferStart_ = 0;
+  std::size_t bufferEnd_ = 0;
+  // Bytes the kernel counted that did not fit into the buffer.
+  std::uint32_t kernelBeyondBuffer_ = 0;
+  // The byte time at the rate SetLineRate last set on port `ratePort_` (-1
+  // for none); the same threads as the buffer.
+  std::atomic<int> ratePort_{-1};
+  std::chrono::nanoseconds rateByteTime_{0};
+  // When bytes of that port were last taken from the kernel.
+  std::chrono::steady_clock::time_point lastTakenAt_{};
 };
 
 }  // namespace selkin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "serial/WakeSignal.h"
@@ -23,10 +24,11 @@ struct CommTimeouts {
   friend bool operator==(const CommTimeouts&, const CommTimeouts&) = default;
 };
 
-// The port operations. The engine drives one port through the first eight on its
-// worker thread; discovery opens short-lived probe handles on the UI thread and
-// uses only QueryLineSettings and TryLineRate on them. Nothing here retries,
-// buffers or keeps time; callers do.
+// The port operations. The engine drives one port through them on its worker
+// thread, a byte per call; transmit pacing passes the bytes written on in runs
+// (WriteBytes). Discovery opens short-lived probe handles on the UI thread and
+// uses only QueryLineSettings and TryLineRate on them. Nothing here retries or
+// keeps time; callers do.
 class SerialDriver {
  public:
   virtual ~SerialDriver() = default;
@@ -48,6 +50,17 @@ class SerialDriver {
   // Returns once the port has taken the byte.
   virtual bool WriteByte(PortHandle port, std::uint8_t byte) = 0;
 
+  // The same for a run of bytes, in order: true once the port has taken them
+  // all, false at the first it did not take. The engine writes byte by byte;
+  // transmit pacing hands the port runs, which a driver that can pass them on
+  // in one system call does by overriding this.
+  virtual bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!WriteByte(port, bytes[i])) return false;
+    }
+    return true;
+  }
+
   // Count of received, unread bytes. Never waits.
   virtual bool BytesWaiting(PortHandle port, std::uint32_t& count) = 0;
 
@@ -66,8 +79,9 @@ class SerialDriver {
   // `maxWait` has passed, whichever comes first. Callers poll BytesWaiting again
   // afterwards, so a spurious return is harmless. `bytesWanted` is how many
   // bytes the caller still expects; a driver may then sleep on once the first
-  // has come, until about that many may be there (never past `maxWait` again,
-  // and never once `wake` is notified).
+  // has come (or while a reply is still coming in), until about that many may
+  // be there. Only `wake` ends that sleep early; `maxWait` bounds the wait for
+  // a first byte.
   virtual void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
                             const WakeSignal& wake, std::uint32_t bytesWanted = 1) = 0;
 };

@@ -1,15 +1,14 @@
 #include "serial/TransmitPacer.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace selkin {
 namespace {
 
-// A 16550-style transmit FIFO: a write waits once more than this many bytes
-// are still to go, until half of them have gone, so long frames cost one sleep
-// per eight bytes rather than one per byte.
-constexpr std::uint64_t kFifoBytes = 16;
-constexpr std::uint64_t kFifoRefill = 8;
+std::chrono::nanoseconds ByteTime(std::uint32_t rate) {
+  return std::chrono::nanoseconds(10'000'000'000ull / rate);
+}
 
 }  // namespace
 
@@ -18,41 +17,120 @@ TransmitPacer::TransmitPacer(SerialDriver& inner)
                     [](Clock::time_point t) { std::this_thread::sleep_until(t); }) {}
 
 PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
-  const PortHandle port = inner_.OpenPort(portName, probe);
+  const PortHandle port = Inner().OpenPort(portName, probe);
   if (!probe && port != INVALID_HANDLE_VALUE) {
     rate_ = 0;  // unknown until the engine sets one
     lineFree_ = Clock::time_point{};
+    lastNow_ = Clock::time_point{};
+    heldCount_ = 0;
+    runFailed_ = false;
+    allSent_ = false;
+    pacedPort_.store(port);
   }
   return port;
 }
 
 int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
+  if (!IsPaced(port)) return Inner().SetLineRate(port, rate);
   // A new rate applies to bytes not yet sent; the old ones go at the old rate.
-  WaitUntilSent();
-  const int taken = inner_.SetLineRate(port, rate);
+  if (!HandOverAndWaitUntilSent(port)) return 0;
+  const int taken = Inner().SetLineRate(port, rate);
   if (taken != 0) rate_ = rate;
   return taken;
 }
 
 bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
-  if (!inner_.WriteByte(port, byte)) return false;
-  if (rate_ == 0) return true;
-  const std::chrono::nanoseconds byteTime(10'000'000'000ull / rate_);
-  const auto now = now_();
-  lineFree_ = std::max(now, lineFree_) + byteTime;
-  if (lineFree_ - now > byteTime * kFifoBytes) {
-    sleepUntil_(lineFree_ - byteTime * kFifoRefill);
+  // Before a rate is set nothing is paced, so nothing need be held either.
+  if (!IsPaced(port) || rate_ == 0) return Inner().WriteByte(port, byte);
+  if (runFailed_) return false;
+  held_[heldCount_++] = byte;
+  const std::chrono::nanoseconds byteTime = ByteTime(rate_);
+  const auto toGo = [&](Clock::time_point at) {
+    return std::max(at, lineFree_) + byteTime * heldCount_ - at;
+  };
+  // What is still to go only shrinks as time passes: when an earlier reading
+  // of the clock already leaves at most a FIFO, so does the present, and the
+  // clock (dear on some virtual machines) is read about once per run rather
+  // than once per byte.
+  if (toGo(lastNow_) <= byteTime * kFifoBytes) return true;
+  // The test that used to follow each single write: more than a FIFO to go
+  // means a pacing sleep, and the held bytes go to the port just before it.
+  // heldCount_ never passes kFifoBytes + 1, since this hands them over by then.
+  if (toGo(Now()) > byteTime * kFifoBytes) {
+    if (!HandOver(port)) return false;
+    SleepUntil(lineFree_ - byteTime * kFifoRefill);
+  }
+  return true;
+}
+
+bool TransmitPacer::WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!WriteByte(port, bytes[i])) return false;
   }
   return true;
 }
 
 bool TransmitPacer::BytesWaiting(PortHandle port, std::uint32_t& count) {
-  WaitUntilSent();
-  return inner_.BytesWaiting(port, count);
+  if (IsPaced(port) && !HandOverAndWaitUntilSent(port)) return false;
+  return Inner().BytesWaiting(port, count);
 }
 
-void TransmitPacer::WaitUntilSent() const {
-  if (now_() < lineFree_) sleepUntil_(lineFree_);
+bool TransmitPacer::ReadByte(PortHandle port, std::uint8_t& byte) {
+  if (IsPaced(port) && !HandOver(port)) return false;
+  return Inner().ReadByte(port, byte);
+}
+
+void TransmitPacer::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
+                                 const WakeSignal& wake, std::uint32_t bytesWanted) {
+  // A failed run is reported by the next BytesWaiting.
+  if (IsPaced(port)) HandOver(port);
+  Inner().WaitReadable(port, maxWait, wake, bytesWanted);
+}
+
+void TransmitPacer::RestoreTimeouts(PortHandle port, const CommTimeouts& saved) {
+  if (IsPaced(port)) HandOver(port);
+  Inner().RestoreTimeouts(port, saved);
+}
+
+void TransmitPacer::ClosePort(PortHandle port) {
+  if (IsPaced(port)) {
+    // Written is written: a byte the engine was told the port took still goes.
+    HandOver(port);
+    pacedPort_.store(INVALID_HANDLE_VALUE);
+  }
+  Inner().ClosePort(port);
+}
+
+bool TransmitPacer::HandOver(PortHandle port) {
+  if (heldCount_ == 0 || runFailed_) return !runFailed_;
+  const std::size_t count = heldCount_;
+  heldCount_ = 0;
+  if (!Inner().WriteBytes(port, held_.data(), count)) {
+    runFailed_ = true;
+    return false;
+  }
+  lineFree_ = std::max(Now(), lineFree_) + ByteTime(rate_) * count;
+  allSent_ = false;
+  return true;
+}
+
+bool TransmitPacer::HandOverAndWaitUntilSent(PortHandle port) {
+  // The engine looks once per byte it reads; the clock need not be read then.
+  if (heldCount_ == 0 && allSent_) return !runFailed_;
+  if (!HandOver(port)) return false;
+  if (Now() < lineFree_) SleepUntil(lineFree_);
+  allSent_ = true;
+  return true;
+}
+
+TransmitPacer::Clock::time_point TransmitPacer::Now() {
+  lastNow_ = now_();
+  return lastNow_;
+}
+
+void TransmitPacer::SleepUntil(Clock::time_point until) {
+  sleepUntil_(until);
+  lastNow_ = std::max(lastNow_, until);  // a sleep returns no earlier than asked
 }
 
 }  // namespace selkin

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
-#include "serial/SerialDriver.h"
+#include "serial/ForwardingSerialDriver.h"
 
 namespace selkin {
 
@@ -22,10 +25,20 @@ namespace selkin {
 // a reply's time). A driver whose write already waits for the line loses
 // nothing: the bytes' time has then passed and no wait is added.
 //
+// The engine writes a byte per call, but a system call per byte costs far more
+// than the byte's own work. So the bytes are held here and handed to the port
+// in runs (WriteBytes): at each pacing sleep, as one FIFO's worth, and before
+// any other use of the port (a look at what was received, a read, a wait for
+// it, a rate change, restoring the timeouts, closing). The engine does nothing
+// between its writes but compute the next byte, and looks for the answer
+// straight after a frame, so the bytes reach the line in the same order and at
+// the same times as if each had been written alone. A failed run fails the
+// call that handed it on, and every later one on the port until it is closed.
+//
 // The pacing state belongs to the one port an update drives, on its worker
 // thread; probe handles pass straight through, so discovery may share the
 // pacer from another thread meanwhile.
-class TransmitPacer final : public SerialDriver {
+class TransmitPacer final : public ForwardingSerialDriver {
  public:
   using Clock = std::chrono::steady_clock;
   // Seams for tests that run the line on virtual time.
@@ -34,41 +47,48 @@ class TransmitPacer final : public SerialDriver {
 
   explicit TransmitPacer(SerialDriver& inner);
   TransmitPacer(SerialDriver& inner, NowFunction now, SleepUntilFunction sleepUntil)
-      : inner_(inner), now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
+      : ForwardingSerialDriver(inner), now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
 
   PortHandle OpenPort(const char* portName, bool probe) override;
-  bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
-    return inner_.SaveAndClearTimeouts(port, saved, savedOk);
-  }
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
+  bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override;
   bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
-  bool ReadByte(PortHandle port, std::uint8_t& byte) override {
-    return inner_.ReadByte(port, byte);
-  }
-  void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override {
-    inner_.RestoreTimeouts(port, saved);
-  }
-  void ClosePort(PortHandle port) override { inner_.ClosePort(port); }
-  bool QueryLineSettings(PortHandle port) override { return inner_.QueryLineSettings(port); }
-  bool TryLineRate(PortHandle port, std::uint32_t rate) override {
-    return inner_.TryLineRate(port, rate);
-  }
+  bool ReadByte(PortHandle port, std::uint8_t& byte) override;
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
-                    std::uint32_t bytesWanted = 1) override {
-    inner_.WaitReadable(port, maxWait, wake, bytesWanted);
-  }
+                    std::uint32_t bytesWanted = 1) override;
+  void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;
+  void ClosePort(PortHandle port) override;
+
+  // A pacing sleep comes once more than this many bytes are still to go, and
+  // lasts until half of them have gone: a long frame costs one sleep and one
+  // run per eight bytes rather than one per byte.
+  static constexpr std::size_t kFifoBytes = 16;
+  static constexpr std::size_t kFifoRefill = 8;
 
  private:
-  // Sleeps until every byte written so far has left.
-  void WaitUntilSent() const;
+  bool IsPaced(PortHandle port) const { return port == pacedPort_.load(); }
+  // Hands the held bytes to the port. False when this or an earlier run failed.
+  bool HandOver(PortHandle port);
+  // Hands the held bytes over and sleeps until every byte written has left.
+  bool HandOverAndWaitUntilSent(PortHandle port);
+  // Reads the clock, keeping the reading.
+  Clock::time_point Now();
+  void SleepUntil(Clock::time_point until);
 
-  SerialDriver& inner_;
   NowFunction now_;
   SleepUntilFunction sleepUntil_;
-  // The engine's port only (one update at a time, on its worker thread).
+  // The port an update drives; only it is paced. Atomic because probe handles
+  // are closed on another thread and compared with it.
+  std::atomic<PortHandle> pacedPort_{INVALID_HANDLE_VALUE};
+  // The paced port only (one update at a time, on its worker thread).
   std::uint32_t rate_ = 0;
-  Clock::time_point lineFree_{};
+  Clock::time_point lineFree_{};  // when every byte handed over has left
+  Clock::time_point lastNow_{};   // the last clock reading; the present is no earlier
+  std::array<std::uint8_t, kFifoBytes + 1> held_{};
+  std::size_t heldCount_ = 0;
+  bool runFailed_ = false;
+  bool allSent_ = false;  // nothing handed over since the line was last seen free
 };
 
 }  // namespace selkin

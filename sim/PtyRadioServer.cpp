@@ -56,7 +56,7 @@ void CloseFd(int& fd) {
 }  // namespace
 
 PtyRadioServer::PtyRadioServer(RadioOptions options)
-    : pace_(options.pace), radio_(std::move(options)) {}
+    : pace_(options.pace), latency_(options.latency), radio_(std::move(options)) {}
 
 PtyRadioServer::~PtyRadioServer() {
   Stop();
@@ -205,8 +205,11 @@ void PtyRadioServer::FeedRadio(const std::uint8_t* bytes, std::size_t count) {
       toRadioFree_ = arrival;
     }
     radio_.Receive(bytes[i], rate);
+    // The adapter's latency holds back the start of each reply turn.
+    Clock::duration held = latency_;
     for (const OutByte& out : radio_.TakeOutput()) {
-      Clock::time_point release = std::max(arrival + out.delayBefore, fromRadioFree_);
+      Clock::time_point release = std::max(arrival + out.delayBefore + held, fromRadioFree_);
+      held = Clock::duration::zero();
       if (pace_) release += ByteTime(out.rate);
       fromRadioFree_ = release;
       outgoing_.push_back({out.byte, out.rate, release});

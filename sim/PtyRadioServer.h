@@ -94,6 +94,7 @@ class PtyRadioServer {
   void CloseAll();
 
   const bool pace_;
+  const std::chrono::milliseconds latency_;
   SessionEndHandler onSessionEnd_;
   std::string devicePath_;
   int master_ = -1;

@@ -131,6 +131,10 @@ struct RadioOptions {
   std::optional<CablePull> cablePull;
   // Bytes take their time on the wire (10 bits per byte at the line rate), both ways.
   bool pace = false;
+  // Every reply turn (the bytes the radio sends in answer to one byte it
+  // received) reaches the tool this much later, as behind a USB serial
+  // adapter that holds received bytes until its latency timer runs out.
+  std::chrono::milliseconds latency{0};
   PortBehaviour port;
 
   friend bool operator==(const RadioOptions&, const RadioOptions&) = default;

@@ -11,9 +11,13 @@
 namespace selkin::sim {
 namespace {
 
-constexpr std::string_view kOptionNames[] = {
-    "--match", "--match-zeros", "--unit",        "--rates",    "--silent", "--pace", "--error",
-    "--reply", "--bad-sum",     "--read-length", "--truncate", "--delay",  "--flip", "--pull"};
+constexpr std::string_view kOptionNames[] = {"--match",   "--match-zeros", "--unit",     "--rates",
+                                             "--silent",  "--pace",        "--error",    "--reply",
+                                             "--bad-sum", "--read-length", "--truncate", "--delay",
+                                             "--flip",    "--pull",        "--latency"};
+
+// Far beyond any adapter's latency timer (an FTDI chip's goes to 255 ms).
+constexpr std::uint32_t kMaxLatencyMs = 1000;
 
 // Decimal, or hexadecimal after "0x".
 std::optional<std::uint64_t> Number(std::string_view text) {
@@ -151,6 +155,15 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, RadioOp
     o.unit = static_cast<std::uint16_t>(*n);
     return true;
   }
+  if (name == "--latency") {
+    const auto ms = Number32(value);
+    if (!ms || *ms > kMaxLatencyMs) {
+      why = "expects milliseconds from 0 to 1000";
+      return false;
+    }
+    o.latency = std::chrono::milliseconds(*ms);
+    return true;
+  }
   if (name == "--flip") {
     std::string_view address, mask;
     bool hasMask;
@@ -279,6 +292,8 @@ const char* RadioOptionsUsage() {
          "                        none); any other is refused with BF 24\n"
          "  --silent              never answers\n"
          "  --pace                bytes take their real time on the line, both ways\n"
+         "  --latency=MS          each reply turn reaches the tool MS milliseconds late, as\n"
+         "                        through a USB adapter's latency timer (default 0)\n"
          "  --error=POINT[#N]:CODE   answers an error reply with CODE instead\n"
          "  --reply=POINT[#N]:BYTES  sends BYTES instead (hex, comma-separated; empty: nothing)\n"
          "  --bad-sum=POINT[#N]   the reply's checksum is one too high\n"

@@ -80,8 +80,11 @@ int SimSerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
 }
 
 void SimSerialDriver::Schedule(Clock::time_point arrival) {
+  // The adapter's latency holds back the start of each reply turn.
+  Clock::duration held = options_.latency;
   for (const OutByte& out : radio_.TakeOutput()) {
-    Clock::time_point release = std::max(arrival + out.delayBefore, fromRadioFree_);
+    Clock::time_point release = std::max(arrival + out.delayBefore + held, fromRadioFree_);
+    held = Clock::duration::zero();
     if (options_.pace) release += ByteTime(out.rate);
     fromRadioFree_ = release;
     received_.push_back({out.byte, out.rate, release, std::nullopt});

@@ -94,6 +94,40 @@ TEST(PortInfoTest, DescribesWhatSysfsKnowsAndToleratesWhatIsMissing) {
   EXPECT_EQ(DescribePortDevice("/dev/ttyUSB0", (sysfs.root() / "absent").string()).driver, "");
 }
 
+// An FTDI adapter's port says how long the adapter holds received bytes.
+TEST(PortInfoTest, ReadsAnAdaptersLatencyTimerWhereItHasOne) {
+  FakeSysfs sysfs;
+  const std::string usb = "pci0000:00/0000:00:14.0/usb1/";
+  const struct {
+    const char* name;
+    const char* timer;  // nullptr: no latency_timer file
+    int ms;
+  } rows[] = {
+      {"ttyUSB0", "16\n", 16},  {"ttyUSB1", "1\n", 1},    {"ttyUSB2", "0", 0},
+      {"ttyUSB3", nullptr, -1}, {"ttyUSB4", "abc\n", -1}, {"ttyUSB5", "256\n", -1},
+      {"ttyUSB6", "-1\n", -1},  {"ttyUSB7", "\n", -1},
+  };
+  int port = 0;
+  for (const auto& row : rows) {
+    const std::string dir = usb + "1-" + std::to_string(++port) + "/1-1:1.0/" + row.name;
+    sysfs.AddTerminal(row.name, dir, "ftdi_sio");
+    if (row.timer != nullptr) sysfs.AddFile(dir + "/latency_timer", row.timer);
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string device = std::string("/dev/") + row.name;
+    EXPECT_EQ(DescribePortDevice(device, sysfs.root().string()).latencyTimerMs, row.ms);
+    const std::string file = LatencyTimerFile(device, sysfs.root().string());
+    if (row.timer != nullptr) {
+      EXPECT_EQ(file, (sysfs.root() / "class/tty" / row.name / "device/latency_timer").string());
+    } else {
+      EXPECT_EQ(file, "");
+    }
+  }
+  EXPECT_EQ(LatencyTimerFile("/dev/ttyUSB0", (sysfs.root() / "absent").string()), "");
+  EXPECT_EQ(LatencyTimerFile("", sysfs.root().string()), "");
+}
+
 TEST(PortInfoTest, DescriptionDoesNotRepeatTheMaker) {
   EXPECT_EQ(PortDescription({"/dev/ttyUSB2", "cp210x", "Silicon Labs", "Silicon Labs CP2102"}),
             "/dev/ttyUSB2 - Silicon Labs CP2102 (cp210x)");

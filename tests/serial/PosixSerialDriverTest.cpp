@@ -263,6 +263,87 @@ TEST_F(PosixSerialDriverTest, CountedBytesAreReadOnceAndForgottenAtClose) {
   EXPECT_EQ(ReceiveFromPort(port, 1), std::vector<std::uint8_t>{0x44});
 }
 
+// Waits (a few seconds at most) until the kernel holds `count` received bytes
+// for `fd`: a pseudo-terminal hands written bytes to the other side a moment later.
+bool KernelHolds(int fd, int count) {
+  const auto giveUp = steady_clock::now() + std::chrono::seconds(5);
+  int waiting = 0;
+  while (ioctl(fd, FIONREAD, &waiting) == 0 && waiting < count && steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return waiting == count;
+}
+
+// Received bytes are taken from the kernel in runs, not one read per byte, yet
+// reach the caller one by one, in order, however many there are.
+TEST_F(PosixSerialDriverTest, ReceivedBytesAreTakenInRunsAndServedInOrder) {
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  const int fd = static_cast<int>(port);
+
+  pty_.Write({0x52, 0x00, 0x00});
+  ASSERT_TRUE(KernelHolds(fd, 3));
+  std::uint32_t count = 0;
+  ASSERT_TRUE(driver_.BytesWaiting(port, count));
+  EXPECT_EQ(count, 3u);
+  EXPECT_TRUE(KernelHolds(fd, 0)) << "the first look took the whole run";
+  EXPECT_EQ(ReceiveFromPort(port, 3), (std::vector<std::uint8_t>{0x52, 0x00, 0x00}));
+
+  // More than the buffer holds: the count covers what the kernel still has.
+  std::vector<std::uint8_t> many(1500);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::uint8_t>(i % 251);
+  pty_.Write(many);
+  ASSERT_TRUE(KernelHolds(fd, 1500));
+  ASSERT_TRUE(driver_.BytesWaiting(port, count));
+  EXPECT_EQ(count, 1500u);
+  EXPECT_EQ(ReceiveFromPort(port, many.size()), many);
+  ASSERT_TRUE(driver_.BytesWaiting(port, count));
+  EXPECT_EQ(count, 0u);
+}
+
+// One buffer serves the port being read; a second port read meanwhile gets
+// its own bytes, and the first keeps those it had.
+TEST_F(PosixSerialDriverTest, BytesOfTwoPortsNeverMix) {
+  PseudoTerminal other;
+  extraDevices_["COM2"] = other.slavePath();
+  PosixSerialDriver driver(Resolver());
+  const PortHandle a = driver.OpenPort("COM1", false);
+  const PortHandle b = driver.OpenPort("COM2", false);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  pty_.Write({0x01, 0x02, 0x03});
+  other.Write({0x09, 0x08});
+  ASSERT_TRUE(KernelHolds(static_cast<int>(a), 3));
+  ASSERT_TRUE(KernelHolds(static_cast<int>(b), 2));
+
+  std::uint32_t count = 0;
+  std::uint8_t byte = 0;
+  ASSERT_TRUE(driver.BytesWaiting(a, count));
+  ASSERT_TRUE(driver.ReadByte(a, byte));
+  EXPECT_EQ(byte, 0x01);
+  ASSERT_TRUE(driver.BytesWaiting(b, count));
+  EXPECT_EQ(count, 2u);
+  std::vector<std::uint8_t> fromB;
+  for (int i = 0; i < 2 && driver.ReadByte(b, byte); ++i) fromB.push_back(byte);
+  EXPECT_EQ(fromB, (std::vector<std::uint8_t>{0x09, 0x08}));
+  ASSERT_TRUE(driver.BytesWaiting(a, count));
+  EXPECT_EQ(count, 2u);
+  std::vector<std::uint8_t> fromA;
+  for (int i = 0; i < 2 && driver.ReadByte(a, byte); ++i) fromA.push_back(byte);
+  EXPECT_EQ(fromA, (std::vector<std::uint8_t>{0x02, 0x03}));
+  driver.ClosePort(a);
+  driver.ClosePort(b);
+}
+
+// A run written in one call arrives whole and in order.
+TEST_F(PosixSerialDriverTest, WriteBytesPassesARunOnInOrder) {
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  const std::vector<std::uint8_t> run{0x50, 0x00, 0x00, 0x00, 0x80, 0x11, 0x13, 0xFF};
+  ASSERT_TRUE(driver_.WriteBytes(port, run.data(), run.size()));
+  EXPECT_EQ(pty_.Read(run.size()), run);
+}
+
 TEST_F(PosixSerialDriverTest, FarEndGoneFailsCallsWithoutHangOrSigpipe) {
   std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end this test's process
   const PortHandle port = Open();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace selkin {
@@ -24,12 +27,20 @@ class RecordingPort final : public SerialDriver {
   std::vector<Clock::time_point> looks;     // BytesWaiting
   std::vector<Clock::time_point> rateSets;  // SetLineRate
 
-  PortHandle OpenPort(const char*, bool) override { return 3; }
+  // Each run handed over, and the time (virtual clock) it was handed over at.
+  std::vector<std::vector<std::uint8_t>> runs;
+  std::vector<Clock::time_point> runTimes;
+  // Every call in order: "write N" for a run of N bytes, else the call's name.
+  std::vector<std::string> calls;
+  bool failRuns = false;
+
+  PortHandle OpenPort(const char*, bool) override { return nextHandle_++; }
   bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) override {
     savedOk = true;
     return true;
   }
   int SetLineRate(PortHandle, std::uint32_t) override {
+    calls.push_back("SetLineRate");
     rateSets.push_back(time_.now);
     return 1;
   }
@@ -37,21 +48,52 @@ class RecordingPort final : public SerialDriver {
     writes.push_back(time_.now);
     return true;
   }
+  bool WriteBytes(PortHandle, const std::uint8_t* bytes, std::size_t count) override {
+    calls.push_back("write " + std::to_string(count));
+    if (failRuns) return false;
+    runs.emplace_back(bytes, bytes + count);
+    runTimes.push_back(time_.now);
+    writes.insert(writes.end(), count, time_.now);
+    return true;
+  }
   bool BytesWaiting(PortHandle, std::uint32_t& count) override {
+    calls.push_back("BytesWaiting");
     looks.push_back(time_.now);
     count = 0;
     return true;
   }
-  bool ReadByte(PortHandle, std::uint8_t&) override { return false; }
-  void RestoreTimeouts(PortHandle, const CommTimeouts&) override {}
-  void ClosePort(PortHandle) override {}
+  bool ReadByte(PortHandle, std::uint8_t&) override {
+    calls.push_back("ReadByte");
+    return false;
+  }
+  void RestoreTimeouts(PortHandle, const CommTimeouts&) override {
+    calls.push_back("RestoreTimeouts");
+  }
+  void ClosePort(PortHandle) override { calls.push_back("ClosePort"); }
   bool QueryLineSettings(PortHandle) override { return true; }
   bool TryLineRate(PortHandle, std::uint32_t) override { return true; }
   void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
-                    std::uint32_t) override {}
+                    std::uint32_t) override {
+    calls.push_back("WaitReadable");
+  }
+
+  // When each byte of the runs has left, on a line that sends a run's bytes
+  // back to back from the moment it is handed over, at `byteTime` each.
+  std::vector<Clock::time_point> LeftAt(nanoseconds byteTime) const {
+    std::vector<Clock::time_point> left;
+    Clock::time_point free{};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      for (std::size_t b = 0; b < runs[i].size(); ++b) {
+        free = std::max(free, runTimes[i]) + byteTime;
+        left.push_back(free);
+      }
+    }
+    return left;
+  }
 
  private:
   const VirtualTime& time_;
+  PortHandle nextHandle_ = 3;
 };
 
 class TransmitPacerTest : public ::testing::Test {
@@ -111,6 +153,117 @@ TEST_F(TransmitPacerTest, BeforeARateIsSetNothingWaits) {
   ASSERT_TRUE(pacer_.BytesWaiting(handle_, waiting));
   EXPECT_EQ(time_.sleeps, 0);
   EXPECT_EQ(port_.writes.size(), 100u);
+}
+
+// The engine writes a byte per call; the port gets them in runs, one per
+// pacing sleep, yet every byte leaves when it would have left had each been
+// written alone: the line never idles inside a frame.
+TEST_F(TransmitPacerTest, ALongFrameGoesInFifoSizedRunsAtTheSameTimes) {
+  ASSERT_EQ(pacer_.SetLineRate(handle_, 115200), 1);
+  std::vector<std::uint8_t> frame(134);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::uint8_t b : frame) ASSERT_TRUE(pacer_.WriteByte(handle_, b));
+  std::uint32_t waiting = 0;
+  ASSERT_TRUE(pacer_.BytesWaiting(handle_, waiting));
+
+  std::vector<std::uint8_t> onTheLine;
+  for (const auto& run : port_.runs) {
+    EXPECT_LE(run.size(), TransmitPacer::kFifoBytes + 1);
+    onTheLine.insert(onTheLine.end(), run.begin(), run.end());
+  }
+  EXPECT_EQ(onTheLine, frame);
+  EXPECT_LE(port_.runs.size(), static_cast<std::size_t>(time_.sleeps) + 1);
+
+  const std::vector<Clock::time_point> left = port_.LeftAt(kByteAt115200);
+  ASSERT_EQ(left.size(), frame.size());
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    ASSERT_EQ(left[i], Start() + static_cast<int>(i + 1) * kByteAt115200) << "byte " << i;
+  }
+  EXPECT_EQ(port_.looks.back(), left.back());
+}
+
+// Bytes held between pacing sleeps reach the port before anything else is
+// done with it, each use of the port in its own row.
+TEST_F(TransmitPacerTest, HeldBytesGoBeforeAnyOtherUseOfThePort) {
+  const WakeSignal wake;
+  const struct {
+    const char* name;
+    std::function<void(TransmitPacer&, PortHandle)> use;
+  } uses[] = {
+      {"BytesWaiting",
+       [](TransmitPacer& p, PortHandle h) {
+         std::uint32_t n = 0;
+         p.BytesWaiting(h, n);
+       }},
+      {"ReadByte",
+       [](TransmitPacer& p, PortHandle h) {
+         std::uint8_t b = 0;
+         p.ReadByte(h, b);
+       }},
+      {"WaitReadable",
+       [&wake](TransmitPacer& p, PortHandle h) {
+         p.WaitReadable(h, std::chrono::milliseconds(5), wake, 1);
+       }},
+      {"SetLineRate", [](TransmitPacer& p, PortHandle h) { p.SetLineRate(h, 9600); }},
+      {"RestoreTimeouts", [](TransmitPacer& p, PortHandle h) { p.RestoreTimeouts(h, {}); }},
+      {"ClosePort", [](TransmitPacer& p, PortHandle h) { p.ClosePort(h); }},
+  };
+  for (const auto& use : uses) {
+    SCOPED_TRACE(use.name);
+    VirtualTime time;
+    RecordingPort port(time);
+    TransmitPacer pacer(
+        port, [&time] { return time.now; },
+        [&time](Clock::time_point until) { time.now = std::max(time.now, until); });
+    const PortHandle handle = pacer.OpenPort("COM1", false);
+    ASSERT_EQ(pacer.SetLineRate(handle, 115200), 1);
+    port.calls.clear();
+    for (std::uint8_t b : {0x50, 0x00, 0x01, 0x02, 0x03}) ASSERT_TRUE(pacer.WriteByte(handle, b));
+    EXPECT_TRUE(port.calls.empty()) << "five bytes fit the FIFO: nothing is due yet";
+
+    use.use(pacer, handle);
+    const std::vector<std::string> expected{"write 5", use.name};
+    EXPECT_EQ(port.calls, expected);
+    ASSERT_EQ(port.runs.size(), 1u);
+    EXPECT_EQ(port.runs[0], (std::vector<std::uint8_t>{0x50, 0x00, 0x01, 0x02, 0x03}));
+  }
+}
+
+TEST_F(TransmitPacerTest, AFailedRunFailsTheCallThatHandedItOnAndEveryLaterOne) {
+  ASSERT_EQ(pacer_.SetLineRate(handle_, 115200), 1);
+  ASSERT_TRUE(pacer_.WriteByte(handle_, 0x27));
+  port_.failRuns = true;
+  std::uint32_t waiting = 0;
+  EXPECT_FALSE(pacer_.BytesWaiting(handle_, waiting));
+  EXPECT_FALSE(pacer_.WriteByte(handle_, 0x27));
+  EXPECT_FALSE(pacer_.BytesWaiting(handle_, waiting));
+  EXPECT_EQ(pacer_.SetLineRate(handle_, 9600), 0);
+
+  // A new update starts clean.
+  pacer_.ClosePort(handle_);
+  port_.failRuns = false;
+  const PortHandle again = pacer_.OpenPort("COM1", false);
+  ASSERT_EQ(pacer_.SetLineRate(again, 115200), 1);
+  EXPECT_TRUE(pacer_.WriteByte(again, 0x27));
+  EXPECT_TRUE(pacer_.BytesWaiting(again, waiting));
+}
+
+// Discovery may close its probe handles while an update runs: that must not
+// hand over, or forget, the update's held bytes.
+TEST_F(TransmitPacerTest, AProbeHandleLeavesTheUpdatesBytesAlone) {
+  ASSERT_EQ(pacer_.SetLineRate(handle_, 115200), 1);
+  port_.calls.clear();
+  ASSERT_TRUE(pacer_.WriteByte(handle_, 0x55));
+  const PortHandle probe = pacer_.OpenPort("COM2", true);
+  ASSERT_NE(probe, handle_);
+  EXPECT_TRUE(pacer_.TryLineRate(probe, 9600));
+  pacer_.ClosePort(probe);
+  EXPECT_EQ(port_.calls, std::vector<std::string>{"ClosePort"});
+
+  std::uint32_t waiting = 0;
+  ASSERT_TRUE(pacer_.BytesWaiting(handle_, waiting));
+  ASSERT_EQ(port_.runs.size(), 1u);
+  EXPECT_EQ(port_.runs[0], std::vector<std::uint8_t>{0x55});
 }
 
 }  // namespace

@@ -174,6 +174,25 @@ TEST_F(PtyRadio, GarbageAndATruncatedFrameLeaveTheServerServing) {
   CloseAsTool(fd);
 }
 
+TEST(PtyRadioServer, EveryReplyTurnComesLateByTheLatency) {
+  RadioOptions options;
+  options.latency = 40ms;
+  PtyRadioServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const int fd = OpenAsTool(server.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  for (const auto& [sent, answer] : {std::pair<std::uint8_t, std::uint8_t>{0x00, 0x00},
+                                     std::pair<std::uint8_t, std::uint8_t>{0x55, 0xAA}}) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(line.Write(Bytes{sent}));
+    ASSERT_EQ(line.Read(1, 5s), Bytes{answer});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms) << "answer to " << int{sent};
+  }
+  CloseAsTool(fd);
+}
+
 TEST(PtyRadioServer, StopsWhenIdle) {
   PtyRadioServer server{RadioOptions{}};
   std::string error;

@@ -27,6 +27,8 @@ TEST(RadioOptionsParse, AppliesEachOption) {
       {"--rates=57600", [](RadioOptions& o) { o.acceptedRates = {57600}; }},
       {"--silent", [](RadioOptions& o) { o.silent = true; }},
       {"--pace", [](RadioOptions& o) { o.pace = true; }},
+      {"--latency=16", [](RadioOptions& o) { o.latency = 16ms; }},
+      {"--latency=0", [](RadioOptions& o) { o.latency = 0ms; }},
       {"--error=block#3:51",
        [](RadioOptions& o) { o.faults = {Fault::Error(ReplyPoint::kBlock, 0x51, 3)}; }},
       {"--error=rate:0x24",
@@ -107,6 +109,16 @@ TEST(RadioOptionsParse, RefusesBadValuesAndLeavesTheOptionsAlone) {
   }
   EXPECT_FALSE(IsRadioOption("--bogus"));
   EXPECT_FALSE(IsRadioOption("--once"));
+}
+
+TEST(RadioOptionsParse, RefusesALatencyWithoutValueOrBeyondASecond) {
+  for (const char* arg : {"--latency", "--latency=", "--latency=1001", "--latency=-1"}) {
+    RadioOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseRadioOption(arg, options, &error)) << arg;
+    EXPECT_FALSE(error.empty()) << arg;
+    EXPECT_EQ(options.latency, 0ms) << arg;
+  }
 }
 
 TEST(RadioOptionsParse, FaultsAccumulate) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "VirtualTime.h"
+#include "serial/ForwardingSerialDriver.h"
 #include "sim/SimSerialDriver.h"
 
 namespace selkin::test {
@@ -12,9 +13,10 @@ namespace selkin::test {
 // radio answers within the write that provoked it, so when nothing is waiting
 // nothing will come: time jumps to the next timer at once. (Faults that delay a
 // reply need real time and are not run through this.)
-class SimOnVirtualTime final : public SerialDriver {
+class SimOnVirtualTime final : public ForwardingSerialDriver {
  public:
-  SimOnVirtualTime(sim::SimSerialDriver& radio, VirtualTime& time) : radio_(radio), time_(time) {}
+  SimOnVirtualTime(sim::SimSerialDriver& radio, VirtualTime& time)
+      : ForwardingSerialDriver(radio), radio_(radio), time_(time) {}
 
   // Called before each byte goes to the radio, with the radio's stage and the
   // count of bytes written so far.
@@ -22,33 +24,10 @@ class SimOnVirtualTime final : public SerialDriver {
   std::size_t Written() const { return written_; }
   std::function<void()> onStuck;
 
-  PortHandle OpenPort(const char* portName, bool probe) override {
-    return radio_.OpenPort(portName, probe);
-  }
-  bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
-    return radio_.SaveAndClearTimeouts(port, saved, savedOk);
-  }
-  int SetLineRate(PortHandle port, std::uint32_t rate) override {
-    return radio_.SetLineRate(port, rate);
-  }
   bool WriteByte(PortHandle port, std::uint8_t byte) override {
     if (beforeWrite) beforeWrite(radio_.CurrentStage(), written_);
     ++written_;
     return radio_.WriteByte(port, byte);
-  }
-  bool BytesWaiting(PortHandle port, std::uint32_t& count) override {
-    return radio_.BytesWaiting(port, count);
-  }
-  bool ReadByte(PortHandle port, std::uint8_t& byte) override {
-    return radio_.ReadByte(port, byte);
-  }
-  void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override {
-    radio_.RestoreTimeouts(port, saved);
-  }
-  void ClosePort(PortHandle port) override { radio_.ClosePort(port); }
-  bool QueryLineSettings(PortHandle port) override { return radio_.QueryLineSettings(port); }
-  bool TryLineRate(PortHandle port, std::uint32_t rate) override {
-    return radio_.TryLineRate(port, rate);
   }
   void WaitReadable(PortHandle port, std::chrono::milliseconds, const WakeSignal&,
                     std::uint32_t) override {

@@ -67,7 +67,7 @@ TEST(FlashRunTest, AProbeThatCannotOpenThePortStopsBeforeTheUpdate) {
   WakeSignal interrupt;
   std::ostringstream out;
   std::ostringstream err;
-  const UpdateRequest request{"COM1", "/dev/ttyUSB0", "Auto"};
+  const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "Auto"};
 
   EXPECT_EQ(RunUpdate(request, driver, sleeper, RunOutput{out, err, false, false, {}}, interrupt),
             0x90);

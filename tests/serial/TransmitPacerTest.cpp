@@ -218,7 +218,8 @@ TEST_F(TransmitPacerTest, HeldBytesGoBeforeAnyOtherUseOfThePort) {
     const PortHandle handle = pacer.OpenPort("COM1", false);
     ASSERT_EQ(pacer.SetLineRate(handle, 115200), 1);
     port.calls.clear();
-    for (std::uint8_t b : {0x50, 0x00, 0x01, 0x02, 0x03}) ASSERT_TRUE(pacer.WriteByte(handle, b));
+    for (const int b : {0x50, 0x00, 0x01, 0x02, 0x03})
+      ASSERT_TRUE(pacer.WriteByte(handle, static_cast<std::uint8_t>(b)));
     EXPECT_TRUE(port.calls.empty()) << "five bytes fit the FIFO: nothing is due yet";
 
     use.use(pacer, handle);

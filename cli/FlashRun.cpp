@@ -1,14 +1,11 @@
 #include "cli/FlashRun.h"
 
-#include <poll.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "cli/CliOptions.h"
-#include "cli/OpenErrorRecorder.h"
 #include "cli/OutcomeText.h"
 #include "cli/ProgressDisplay.h"
 #include "engine/FlashWriter.h"
@@ -57,21 +54,16 @@ class UpdateEvents final : public NotifyHandler {
   std::atomic<int> result_{ERR_COMM};
 };
 
-bool Readable(const pollfd& fd) {
-  return (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-}
-
 // Waits for the completion message, turning interrupts into cancel requests.
 void WaitForCompletion(CFlashWriter& writer, const UpdateEvents& events,
                        const WakeSignal& interrupt, ProgressDisplay& display) {
   bool cancelling = false;
   for (;;) {
-    pollfd fds[2] = {{events.Done().NativeHandle(), POLLIN, 0},
-                     {interrupt.NativeHandle(), POLLIN, 0}};
-    const int n = poll(fds, 2, cancelling ? kCancelRepeatMs : -1);
-    if (n < 0 && errno != EINTR) break;  // cannot wait: nothing sensible is left
-    if (n > 0 && Readable(fds[0])) return;
-    if (n > 0 && Readable(fds[1])) {
+    const std::optional<std::chrono::milliseconds> bound =
+        cancelling ? std::optional(std::chrono::milliseconds(kCancelRepeatMs)) : std::nullopt;
+    const int raised = WaitForEither(events.Done(), interrupt, bound);
+    if (raised == 0) return;
+    if (raised == 1) {
       interrupt.Clear();
       if (!cancelling) {
         cancelling = true;
@@ -102,10 +94,8 @@ bool ProbeRateMask(SerialDriver& driver, const std::string& portName, std::uint3
 
 int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleeper,
               const RunOutput& output, const WakeSignal& interrupt) {
-  OpenErrorRecorder recorder(driver);
-
   std::uint32_t mask = 0;
-  if (request.rateName == kAutoRateName && !ProbeRateMask(recorder, request.portName, mask)) {
+  if (request.rateName == kAutoRateName && !ProbeRateMask(driver, request.portName, mask)) {
     output.err << "selkin-flash: " << request.portLabel
                << " takes none of the rates 115200 to 2400 with 8 data bits, no parity and one "
                   "stop bit; not started\n";
@@ -115,7 +105,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
   ProgressDisplay display(output.out, output.outIsTerminal);
   // Destroyed in reverse: the notifier stops delivering before the events and
   // the engine it calls go away; the engine joins its (finished) worker last.
-  CFlashWriter writer(recorder, sleeper);
+  CFlashWriter writer(driver, sleeper);
   UpdateEvents events(writer, display);
   ThreadedNotify notify(events);
 
@@ -135,9 +125,8 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
                << TimeTakenText(elapsed) << '\n'
                << std::flush;
   } else {
-    output.err << FailureReport(result, request.portLabel,
-                                ClassifyOpenError(recorder.LastOpenError()))
-               << std::flush;
+    // The engine's open was the driver's last: its reason is the one to tell.
+    output.err << FailureReport(result, request.portLabel, driver.LastOpenFailure()) << std::flush;
   }
   return ExitStatusForResult(result);
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "serial/SerialDriver.h"
+
 namespace selkin {
 
 // The window's words for a result code: the first row of its table that holds
@@ -16,16 +18,12 @@ const char* ReturnToNormalText();
 // The window's preparation steps, without its closing sentence about the OK button.
 const char* PreparationText();
 
-// Why a port could not be opened, as far as the driver's failed open told.
-enum class OpenFailure { kUnknown, kBusy, kNotPermitted, kMissing };
-OpenFailure ClassifyOpenError(int errnoValue);
-
 // What the user can try after a failure with `code`; "" when there is nothing
 // useful to add. `port` names the port as the user gave it.
-std::string FailureAdvice(int code, const std::string& port, OpenFailure openFailure);
+std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure);
 
 // The whole failure report: the window's message, the code in hex, and the advice.
-std::string FailureReport(int code, const std::string& port, OpenFailure openFailure);
+std::string FailureReport(int code, const std::string& port, PortOpenFailure openFailure);
 
 // "Time taken: 1 min 05.3 s" or "Time taken: 42.0 s".
 std::string TimeTakenText(std::chrono::steady_clock::duration elapsed);

@@ -30,6 +30,7 @@ class TracingSerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  PortOpenFailure LastOpenFailure() const override { return inner_.LastOpenFailure(); }
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override;
 

@@ -1,9 +1,5 @@
-// selkin-flash: wires the process (arguments, terminal, signals, the serial
+// selkin-flash: wires the process (arguments, terminal, Ctrl-C, the serial
 // driver or the simulated radio) to the selkin_cli library.
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -13,51 +9,42 @@
 
 #include "cli/CliOptions.h"
 #include "cli/Confirmation.h"
+#include "cli/FlashProcess.h"
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
 #include "engine/Sleeper.h"
+#include "serial/PlatformSerialDriver.h"
 #include "serial/PortResolver.h"
-#include "serial/PosixSerialDriver.h"
-#include "serial/TransmitPacer.h"
 #include "serial/WakeSignal.h"
-#include "sim/PtyRadioServer.h"
-#include "sim/RadioOptions.h"
 
 namespace {
 
 using namespace selkin;
 
-// Raised by SIGINT and SIGTERM. Never destroyed, so a signal that arrives
-// while the process ends still finds it.
+// Raised on Ctrl-C. Never destroyed, so an interrupt that arrives while the
+// process ends still finds it.
 const WakeSignal& InterruptSignal() {
   static const WakeSignal& wake = *new WakeSignal;
   return wake;
 }
 
-extern "C" void OnInterrupt(int) {
-  InterruptSignal().Notify();
-}
-
-// From here on Ctrl-C (SIGINT) and SIGTERM cancel the update instead of ending
-// the process, so the port is always restored and closed first.
-bool CatchInterrupts() {
-  InterruptSignal();  // made before the first signal can need it
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
 // The device path a port name stands for in this run. Only the path the user
-// gave, or the simulator's, ever replaces the fixed COM-name table.
+// gave ever replaces the fixed COM-name table.
 PortResolver MakeResolver(const std::string& fixedPath) {
   if (fixedPath.empty()) return DefaultPortDevice;
   return [fixedPath](const char* name) {
     return name != nullptr && std::strcmp(name, "COM1") == 0 ? fixedPath : std::string();
   };
+}
+
+// How messages name the port: the device path the user gave; on Windows the
+// COM name itself; otherwise the COM name with the device it stands for.
+std::string PortLabel(const CliOptions& options, const std::string& device) {
+  if (NativePortSyntax() == PortSyntax::kWindows) return options.givenPort;
+  if (!options.devicePath.empty()) return options.devicePath;
+  return options.portName + " (" + device + ")";
 }
 
 int Run(const CliOptions& options) {
@@ -76,35 +63,37 @@ int Run(const CliOptions& options) {
 
   const bool update = options.action == CliAction::kUpdate;
   if (update && !options.yes) {
-    if (auto status = ConfirmPreparation(std::cin, isatty(STDIN_FILENO) == 1, std::cout, std::cerr))
+    if (auto status = ConfirmPreparation(std::cin, StandardInputIsTerminal(), std::cout, std::cerr))
       return *status;
   }
 
-  if (update && !CatchInterrupts()) {
-    std::cerr << "selkin-flash: cannot catch Ctrl-C: " << std::strerror(errno) << '\n';
-    return kExitNotStarted;
-  }
-
-  std::unique_ptr<sim::PtyRadioServer> radio;
-  std::string fixedPath = options.devicePath;
-  if (options.simulate) {
-    sim::RadioOptions radioOptions;
-    radioOptions.pace = options.pace;
-    radio = std::make_unique<sim::PtyRadioServer>(radioOptions);
-    std::string error;
-    if (!radio->Start(&error)) {
-      std::cerr << "selkin-flash: the simulated radio could not be started: " << error << '\n';
+  std::string why;
+  if (update) {
+    InterruptSignal();  // made before the first interrupt can need it
+    if (!CatchInterrupts(InterruptSignal(), why)) {
+      std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
       return kExitNotStarted;
     }
-    fixedPath = radio->DevicePath();
   }
 
-  const PortResolver resolver = MakeResolver(fixedPath);
-  PosixSerialDriver posix(resolver);
-  TransmitPacer paced(posix);
+  std::unique_ptr<SimulatedRadioLink> radio;
+  std::shared_ptr<SerialDriver> platform;
+  PortResolver resolver;
+  if (options.simulate) {
+    radio = StartSimulatedRadio(options.pace, why);
+    if (!radio) {
+      std::cerr << "selkin-flash: the simulated radio could not be started: " << why << '\n';
+      return kExitNotStarted;
+    }
+    resolver = radio->Resolver();
+  } else {
+    resolver = MakeResolver(options.devicePath);
+    platform = MakePlatformSerialDriver(resolver);
+  }
+  SerialDriver& chain = radio ? radio->Driver() : *platform;
   std::optional<TracingSerialDriver> tracer;
-  if (options.trace) tracer.emplace(paced, std::cerr);
-  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : paced;
+  if (options.trace) tracer.emplace(chain, std::cerr);
+  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
 
   int status;
   if (!update) {
@@ -113,17 +102,16 @@ int Run(const CliOptions& options) {
     UpdateRequest request;
     request.portName = options.portName;
     const std::string device = resolver(options.portName.c_str());
-    request.portLabel =
-        options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath;
+    request.portLabel = PortLabel(options, device);
     request.rateName = options.rateName;
     if (options.simulate) {
-      std::cout << "Updating the simulated radio on " << device
+      std::cout << "Updating the simulated radio on " << radio->Where()
                 << (options.pace ? ", at real line speed" : "") << ".\n";
     }
     RealSleeper sleeper;
     status =
         RunUpdate(request, driver, sleeper,
-                  RunOutput{std::cout, std::cerr, isatty(STDOUT_FILENO) == 1}, InterruptSignal());
+                  RunOutput{std::cout, std::cerr, StandardOutputIsTerminal()}, InterruptSignal());
   }
   if (radio) radio->Stop();
   return status;
@@ -132,8 +120,7 @@ int Run(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed pipe on standard output must not end the process mid-update.
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipes();
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseArguments(args);

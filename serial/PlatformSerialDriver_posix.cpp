@@ -1,14 +1,12 @@
-#include "serial/PlatformSerialDriver.h"
+#include <utility>
 
+#include "serial/PlatformSerialDriver.h"
 #include "serial/PosixSerialDriver.h"
-#include "serial/TransmitPacer.h"
 
 namespace selkin {
 
-SerialDriver& PlatformSerialDriver() {
-  static PosixSerialDriver posix;
-  static TransmitPacer paced(posix);
-  return paced;
+std::unique_ptr<SerialDriver> MakeNativeSerialDriver(PortResolver resolver) {
+  return std::make_unique<PosixSerialDriver>(std::move(resolver));
 }
 
 }  // namespace selkin

@@ -44,6 +44,7 @@ class PosixSerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  PortOpenFailure LastOpenFailure() const override { return lastOpenFailure_.load(); }
   // Once the port is readable and more than one byte is wanted, sleeps on
   // `wake` alone through the time the rest of them needs on the line (at most
   // `maxWait` more), so a reply is read in one run rather than byte by byte.
@@ -52,6 +53,7 @@ class PosixSerialDriver final : public SerialDriver {
 
  private:
   void ForgetCount(int fd);
+  PortHandle Fail(PortOpenFailure why);
 
   PortResolver resolver_;
   std::chrono::milliseconds writeStallLimit_;
@@ -60,6 +62,7 @@ class PosixSerialDriver final : public SerialDriver {
   // ClosePort of a probe handle, on another thread, looks at countedPort_.
   std::atomic<int> countedPort_{-1};
   std::atomic<std::uint32_t> countedBytes_{0};
+  std::atomic<PortOpenFailure> lastOpenFailure_{PortOpenFailure::kNone};
 };
 
 }  // namespace selkin

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 
 #include "engine/ResultCodes.h"
@@ -44,24 +43,26 @@ TEST(OutcomeTextTest, MessagesAndExitStatusFollowTheResultTable) {
 TEST(OutcomeTextTest, FailureReportGivesCodeAndWhatToTry) {
   struct Case {
     int code;
-    OpenFailure openFailure;
+    PortOpenFailure openFailure;
     const char* expected;
   };
   const Case cases[] = {
-      {ERR_PORT_OPEN, ClassifyOpenError(EBUSY), "COM3 is busy: another program holds it"},
-      {ERR_PORT_OPEN, ClassifyOpenError(EWOULDBLOCK), "COM3 is busy"},
-      {ERR_PORT_OPEN, ClassifyOpenError(EACCES), "dialout group"},
-      {ERR_PORT_OPEN, ClassifyOpenError(ENOENT), "COM3 does not exist"},
-      {ERR_NOT_DETECTED, OpenFailure::kUnknown, "switch S201"},
-      {ERR_NOT_DETECTED, OpenFailure::kUnknown, "RS-232C cable"},
-      {0x2A, OpenFailure::kUnknown, "error code 0x2A"},
+      {ERR_PORT_OPEN, PortOpenFailure::kBusy, "COM3 is busy: another program holds it"},
+      {ERR_PORT_OPEN, PortOpenFailure::kNotPermitted, "dialout group"},
+      {ERR_PORT_OPEN, PortOpenFailure::kMissing, "COM3 does not exist"},
+      {ERR_PORT_OPEN, PortOpenFailure::kNotSerial, "COM3 is not a serial device"},
+      {ERR_PORT_OPEN, PortOpenFailure::kSettingsRefused, "COM3 opened but refused the line"},
+      {ERR_PORT_OPEN, PortOpenFailure::kUnknown, "Check that COM3 is free"},
+      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown, "switch S201"},
+      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown, "RS-232C cable"},
+      {0x2A, PortOpenFailure::kUnknown, "error code 0x2A"},
   };
   for (const Case& c : cases) {
     const std::string report = FailureReport(c.code, "COM3", c.openFailure);
     EXPECT_EQ(report.rfind(std::string(OutcomeMessage(c.code)) + "\n", 0), 0u) << report;
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
   }
-  EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", OpenFailure::kUnknown),
+  EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", PortOpenFailure::kUnknown),
             "Failed!  The firmware has not been updated.\nResult code: 0x92 (146)\n");
 }
 

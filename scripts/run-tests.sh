@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test suite.
-# Usage: scripts/run-tests.sh [dev|release|asan|tsan]   (default: dev)
+# Usage: scripts/run-tests.sh [dev|release|asan|tsan|windows]...
+# Without a preset: dev, then windows (the Windows programs, cross-built with
+# MinGW-w64 and tested under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset="${1:-dev}"
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(dev windows)
 
 scripts/install-deps.sh
 
@@ -11,6 +14,8 @@ extra=()
 # CI (and anyone who sets SELKIN_WERROR=1) treats every warning as an error.
 if [ "${SELKIN_WERROR:-0}" = "1" ]; then extra+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON); fi
 
-cmake --preset "$preset" "${extra[@]}"
-cmake --build --preset "$preset"
-ctest --preset "$preset" -j "$(nproc)"
+for preset in "${presets[@]}"; do
+  cmake --preset "$preset" "${extra[@]}"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+done

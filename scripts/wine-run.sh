@@ -12,8 +12,12 @@ export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$(dirname "$prefix")"
 # Keep one server running with standard streams that are not the caller's: a
-# server that Wine starts for the program lingers after it with them, and a
-# caller that reads the program's output (ctest) would wait for it each time.
-# Does nothing when the prefix's server already runs.
-wineserver -p30 </dev/null >/dev/null 2>&1 || true
+# server that Wine starts for the program, and the service processes it starts
+# with the first program (making the prefix on first use), would linger with
+# the caller's streams, and a caller that reads the program's output (ctest)
+# would wait for them each time. When the prefix's server already runs this
+# does nothing (status 2).
+if wineserver -p30 </dev/null >/dev/null 2>&1; then
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec wine "$@"

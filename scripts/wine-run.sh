@@ -17,7 +17,8 @@ mkdir -p "$(dirname "$prefix")"
 # the caller's streams, and a caller that reads the program's output (ctest)
 # would wait for them each time. When the prefix's server already runs this
 # does nothing (status 2).
-if wineserver -p30 </dev/null >/dev/null 2>&1; then
+if [ ! -d "$prefix" ] || wineserver -p30 </dev/null >/dev/null 2>&1; then
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wineserver -p30 </dev/null >/dev/null 2>&1 || true
 fi
 exec wine "$@"

@@ -1,6 +1,8 @@
 #include "serial/TransmitPacer.h"
 
-#include <thread>
+#include <algorithm>
+
+#include "serial/LineSleep.h"
 
 namespace selkin {
 namespace {
@@ -14,8 +16,7 @@ constexpr std::uint64_t kFifoRefill = 8;
 }  // namespace
 
 TransmitPacer::TransmitPacer(SerialDriver& inner)
-    : TransmitPacer(inner, &Clock::now,
-                    [](Clock::time_point t) { std::this_thread::sleep_until(t); }) {}
+    : TransmitPacer(inner, &Clock::now, &LineSleepUntil, LineSleepGranularity()) {}
 
 PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   const PortHandle port = inner_.OpenPort(portName, probe);
@@ -40,8 +41,10 @@ bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   const std::chrono::nanoseconds byteTime(10'000'000'000ull / rate_);
   const auto now = now_();
   lineFree_ = std::max(now, lineFree_) + byteTime;
-  if (lineFree_ - now > byteTime * kFifoBytes) {
-    sleepUntil_(lineFree_ - byteTime * kFifoRefill);
+  const auto ahead = std::max<std::chrono::nanoseconds>(byteTime * kFifoBytes, 2 * granularity_);
+  if (lineFree_ - now > ahead) {
+    sleepUntil_(lineFree_ -
+                std::max<std::chrono::nanoseconds>(byteTime * kFifoRefill, granularity_));
   }
   return true;
 }
@@ -52,7 +55,7 @@ bool TransmitPacer::BytesWaiting(PortHandle port, std::uint32_t& count) {
 }
 
 void TransmitPacer::WaitUntilSent() const {
-  if (now_() < lineFree_) sleepUntil_(lineFree_);
+  if (lineFree_ - now_() > granularity_) sleepUntil_(lineFree_);
 }
 
 }  // namespace selkin

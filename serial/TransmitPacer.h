@@ -33,8 +33,16 @@ class TransmitPacer final : public SerialDriver {
   using SleepUntilFunction = std::function<void(Clock::time_point)>;
 
   explicit TransmitPacer(SerialDriver& inner);
-  TransmitPacer(SerialDriver& inner, NowFunction now, SleepUntilFunction sleepUntil)
-      : inner_(inner), now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
+  // `granularity`: how coarse `sleepUntil` is (it may end up to that much
+  // early). Writes then run ahead of the line by up to two granularities, so
+  // that the line never idles while the worker sleeps, and a look at what was
+  // received waits only for more than one granularity of bytes still to go.
+  TransmitPacer(SerialDriver& inner, NowFunction now, SleepUntilFunction sleepUntil,
+                std::chrono::nanoseconds granularity = std::chrono::nanoseconds::zero())
+      : inner_(inner),
+        now_(std::move(now)),
+        sleepUntil_(std::move(sleepUntil)),
+        granularity_(granularity) {}
 
   PortHandle OpenPort(const char* portName, bool probe) override;
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
@@ -67,6 +75,7 @@ class TransmitPacer final : public SerialDriver {
   SerialDriver& inner_;
   NowFunction now_;
   SleepUntilFunction sleepUntil_;
+  std::chrono::nanoseconds granularity_;
   // The engine's port only (one update at a time, on its worker thread).
   std::uint32_t rate_ = 0;
   Clock::time_point lineFree_{};

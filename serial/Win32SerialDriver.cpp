@@ -12,15 +12,26 @@ namespace selkin {
 
 namespace {
 
-// Reads are served from a buffer of this size; the boot protocol's longest
-// reply is a 128-byte block plus a few bytes of framing, and a run longer than
-// this is simply fetched in two ReadFiles.
-constexpr DWORD kReadBufferSize = 64;
+// Reads are served from a buffer of this size: the boot protocol's longest
+// reply (a 128-byte block and a few bytes of framing) fits in one ReadFile,
+// which under Wine costs several round trips to its server and a signal.
+constexpr DWORD kReadBufferSize = 256;
 
 // How long a ReadFile of bytes that ClearCommError has already counted, or the
 // end of a cancelled call, may take before the port counts as broken. Both end
 // at once on a working port.
 constexpr DWORD kSettleMs = 1000;
+
+// Each WriteFile costs a round trip to the Wine server under Wine (and a
+// system call on Windows): a byte at a time, that alone took a third of a
+// core at 115200. Written bytes are therefore gathered, at most about one
+// millisecond of line time's worth (none at 9600 and below), and handed over
+// together, always before the port is next read, waited on or set.
+constexpr DWORD kWriteBatchMax = 16;
+
+DWORD WriteBatch(std::uint32_t rate) {
+  return std::clamp<DWORD>(rate / 10000, 1, kWriteBatchMax);
+}
 
 PortOpenFailure FailureFromError(DWORD error) {
   switch (error) {
@@ -83,10 +94,12 @@ struct Win32SerialDriver::Port {
   OVERLAPPED readOverlapped{};
   OVERLAPPED writeOverlapped{};
   bool readPending = false;   // a one-byte ReadFile into pendingByte is under way
-  bool writePending = false;  // only ever while a WriteByte waits
+  bool writePending = false;  // only while a write would not end
+  bool writeFailed = false;   // a write of gathered bytes failed; the next call says so
   bool broken = false;        // a read failed: the device is gone or stuck
   std::uint8_t pendingByte = 0;
-  std::uint8_t writeByte = 0;
+  std::uint8_t out[kWriteBatchMax] = {};  // bytes written but not yet handed to the port
+  DWORD outCount = 0;
   std::uint8_t buffer[kReadBufferSize] = {};
   DWORD head = 0;  // buffer[head, tail) are received bytes not yet handed out
   DWORD tail = 0;
@@ -120,7 +133,9 @@ bool Finish(Port& port, OVERLAPPED& overlapped, HANDLE event, DWORD ms, DWORD& t
 
 // Takes in the pending read's byte once that read has ended.
 void CollectPendingRead(Port& port) {
-  if (!port.readPending || WaitForSingleObject(port.readEvent, 0) != WAIT_OBJECT_0) return;
+  // Read from the record itself: asking the event would cost a call into the
+  // system (under Wine, a round trip to its server) on every poll.
+  if (!port.readPending || !HasOverlappedIoCompleted(&port.readOverlapped)) return;
   port.readPending = false;
   DWORD got = 0;
   if (GetOverlappedResult(port.handle, &port.readOverlapped, &got, FALSE)) {
@@ -255,6 +270,7 @@ bool Win32SerialDriver::SaveAndClearTimeouts(PortHandle port, CommTimeouts& save
 void Win32SerialDriver::RestoreTimeouts(PortHandle port, const CommTimeouts& saved) {
   const auto p = Find(port);
   if (!p) return;
+  Flush(*p);
   COMMTIMEOUTS t{};
   t.ReadIntervalTimeout = saved.ReadIntervalTimeout;
   t.ReadTotalTimeoutMultiplier = saved.ReadTotalTimeoutMultiplier;
@@ -268,7 +284,8 @@ int Win32SerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
   if (FindRate(rate) < 0) return 0;
   const auto p = Find(port);
   DCB dcb;
-  if (!p || !ReadLine(p->handle, dcb)) return 0;
+  // Bytes written at the old rate leave at the old rate.
+  if (!p || !Flush(*p) || !ReadLine(p->handle, dcb)) return 0;
   dcb.BaudRate = rate;
   SetUpdateLine(dcb);
   if (!SetCommState(p->handle, &dcb)) return 0;
@@ -281,27 +298,37 @@ int Win32SerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
 
 bool Win32SerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
   const auto p = Find(port);
-  if (!p || p->probe) return false;
-  p->writeByte = byte;
-  p->writeOverlapped = OVERLAPPED{};
-  p->writeOverlapped.hEvent = p->writeEvent;
-  if (WriteFile(p->handle, &p->writeByte, 1, nullptr, &p->writeOverlapped)) return true;
-  if (GetLastError() != ERROR_IO_PENDING) return false;
-  // With cleared timeouts the write lasts until the port has taken the byte;
-  // a port that takes nothing for this long is as good as gone.
-  p->writePending = true;
+  if (!p || p->probe || p->writeFailed) return false;
+  p->out[p->outCount++] = byte;
+  if (p->outCount < WriteBatch(p->lineRate)) return true;
+  return Flush(*p);
+}
+
+bool Win32SerialDriver::Flush(Port& port) const {
+  if (port.outCount == 0) return !port.writeFailed;
+  const DWORD count = port.outCount;
+  port.outCount = 0;
+  port.writeOverlapped = OVERLAPPED{};
+  port.writeOverlapped.hEvent = port.writeEvent;
   DWORD written = 0;
-  bool done = true;
-  const bool ok = Finish(*p, p->writeOverlapped, p->writeEvent,
-                         static_cast<DWORD>(writeStallLimit_.count()), written, done);
-  p->writePending = !done;
-  if (!done) p->broken = true;
+  bool ok = WriteFile(port.handle, port.out, count, &written, &port.writeOverlapped) != FALSE;
+  if (!ok && GetLastError() == ERROR_IO_PENDING) {
+    // With cleared timeouts the write lasts until the port has taken the
+    // bytes; a port that takes nothing for this long is as good as gone.
+    port.writePending = true;
+    bool done = true;
+    ok = Finish(port, port.writeOverlapped, port.writeEvent,
+                static_cast<DWORD>(writeStallLimit_.count()), written, done);
+    port.writePending = !done;
+    if (!done) port.broken = true;
+  }
+  if (!ok) port.writeFailed = true;
   return ok;
 }
 
 bool Win32SerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
   const auto p = Find(port);
-  if (!p || p->probe || p->broken) return false;
+  if (!p || p->probe || p->broken || !Flush(*p)) return false;
   CollectPendingRead(*p);
   if (p->broken) return false;
   // Bytes already fetched are counted without asking the port again: one
@@ -322,7 +349,7 @@ bool Win32SerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
 
 bool Win32SerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
   const auto p = Find(port);
-  if (!p || p->probe || p->broken) return false;
+  if (!p || p->probe || p->broken || !Flush(*p)) return false;
   if (p->Buffered() == 0 && p->readPending) {
     // Bytes are known to be waiting, and the pending read takes the first.
     WaitForSingleObject(p->readEvent, kSettleMs);
@@ -360,7 +387,7 @@ void Win32SerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
                                      const WakeSignal& wake, std::uint32_t bytesWanted) {
   const HANDLE wakeEvent = reinterpret_cast<HANDLE>(wake.NativeHandle());
   const auto p = Find(port);
-  if (!p || p->probe || p->broken) {
+  if (!p || p->probe || p->broken || !Flush(*p)) {
     wake.Wait(maxWait);
     return;
   }
@@ -385,7 +412,11 @@ void Win32SerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
   const std::uint32_t here = p->Buffered() + status.cbInQue;
   const std::chrono::nanoseconds byteTime = ByteTime(p->lineRate);
   if (here >= bytesWanted || byteTime == std::chrono::nanoseconds::zero()) return;
-  wake.Wait(std::min<std::chrono::nanoseconds>(byteTime * (bytesWanted - here), maxWait));
+  // Whole milliseconds, cut down: a wait rounded up would hold the bytes
+  // that came meanwhile; the last few are then read as they come.
+  const auto rest = std::chrono::floor<std::chrono::milliseconds>(
+      std::min<std::chrono::nanoseconds>(byteTime * (bytesWanted - here), maxWait));
+  if (rest.count() > 0) wake.Wait(rest);
 }
 
 void Win32SerialDriver::ClosePort(PortHandle port) {
@@ -397,6 +428,7 @@ void Win32SerialDriver::ClosePort(PortHandle port) {
     p = std::move(it->second);
     ports_.erase(it);
   }
+  Flush(*p);
   const bool readEnded = DropPendingRead(*p);
   CloseHandle(p->handle);  // exactly once: the handle left the table above
   if (!readEnded || p->writePending) {

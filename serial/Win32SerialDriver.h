@@ -24,7 +24,9 @@ namespace selkin {
 //   Wine it ends at once without a byte on a pseudo-terminal);
 // - ReadByte fetches everything ClearCommError counted in one ReadFile into a
 //   small buffer and serves the next reads from it;
-// - WriteByte waits for its WriteFile, but not past a stall limit.
+// - WriteByte gathers up to about a millisecond of line time's worth of bytes
+//   and hands them over in one WriteFile, before any other call on the port;
+//   it waits for the WriteFile, but not past a stall limit.
 // The saved timeouts are the port's own COMMTIMEOUTS. Cleared (all zero), a
 // ReadFile lasts until it has every byte it asked for; only bytes counted as
 // waiting are ever asked for, and the pending byte's read is bounded by the
@@ -63,6 +65,8 @@ class Win32SerialDriver final : public SerialDriver {
  private:
   std::shared_ptr<Port> Find(PortHandle port) const;
   PortHandle Fail(PortOpenFailure why);
+  // Hands gathered bytes to the port; false when the port failed to take them.
+  bool Flush(Port& port) const;
 
   PortResolver resolver_;
   std::chrono::milliseconds writeStallLimit_;

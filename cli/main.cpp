@@ -42,7 +42,9 @@ PortResolver MakeResolver(const std::string& fixedPath) {
 // How messages name the port: the device path the user gave; on Windows the
 // COM name itself; otherwise the COM name with the device it stands for.
 std::string PortLabel(const CliOptions& options, const std::string& device) {
-  if (NativePortSyntax() == PortSyntax::kWindows) return options.givenPort;
+  if (NativePortSyntax() == PortSyntax::kWindows) {
+    return options.givenPort.empty() ? options.portName : options.givenPort;
+  }
   if (!options.devicePath.empty()) return options.devicePath;
   return options.portName + " (" + device + ")";
 }

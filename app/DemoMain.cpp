@@ -19,8 +19,7 @@
 
 #include "app/UpdateApp.h"
 #include "engine/Sleeper.h"
-#include "serial/PosixSerialDriver.h"
-#include "serial/TransmitPacer.h"
+#include "serial/PlatformSerialDriver.h"
 #include "sim/PtyRadioServer.h"
 #include "ui/core/DialogTexts.h"
 #include "ui/UpdateDlg.h"
@@ -46,10 +45,9 @@ void RunDemoDialog() {
   const selkin::PortResolver onlyCom1 = [device](const char* portName) {
     return portName != nullptr && std::strcmp(portName, "COM1") == 0 ? device : std::string();
   };
-  selkin::PosixSerialDriver driver(onlyCom1);
-  selkin::TransmitPacer paced(driver);
+  const auto driver = selkin::MakePlatformSerialDriver(onlyCom1);
   selkin::RealSleeper sleeper;
-  selkin::CUpdateDlg dialog(paced, sleeper, onlyCom1);
+  selkin::CUpdateDlg dialog(*driver, sleeper, onlyCom1);
   dialog.DoModal();
 }
 

@@ -1,19 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace selkin {
 
-// A named, per-user guard that at most one process holds at a time: an
-// exclusive flock on a lock file named after the guard. The kernel drops the
-// lock with the last descriptor, so a copy that crashes or is killed leaves no
-// guard behind.
+// A named, per-user guard that at most one process holds at a time.
 //
-// The file lives in $XDG_RUNTIME_DIR (private to the user) or, without one, in
-// /tmp under a name that carries the user id. It is opened without following a
-// symbolic link and only used when it is a regular file the user owns; it is
-// never written and never removed (removing it would let two copies lock two
-// different files).
+// Windows: the named mutex itself, created owned; a second copy learns from
+// ERROR_ALREADY_EXISTS that another holds it. The system closes a process's
+// handles however it ends, so a copy that crashes leaves no guard behind.
+//
+// POSIX: an exclusive flock on a lock file named after the guard. The kernel
+// drops the lock with the last descriptor, so a copy that crashes or is killed
+// leaves no guard behind. The file lives in $XDG_RUNTIME_DIR (private to the user) or, without one,
+// in /tmp under a name that carries the user id. It is opened without following a symbolic link and
+// only used when it is a regular file the user owns; it is never written and never removed
+// (removing it would let two copies lock two different files).
 class InstanceGuard {
  public:
   enum class State {
@@ -31,14 +34,16 @@ class InstanceGuard {
   State Acquire();
   // Gives the guard up; nothing when it is not held.
   void Release();
-  bool IsHeld() const { return fd_ >= 0; }
+  bool IsHeld() const { return held_ != kNotHeld; }
 
-  // Where the lock file for `name` lives for this user and environment.
+  // POSIX: where the lock file for `name` lives for this user and environment.
   static std::string LockFilePath(const std::string& name);
 
  private:
+  static constexpr std::intptr_t kNotHeld = -1;
+
   std::string name_;
-  int fd_ = -1;
+  std::intptr_t held_ = kNotHeld;  // the lock file's descriptor, or the mutex's HANDLE
 };
 
 }  // namespace selkin

@@ -30,10 +30,9 @@
 #include "bench/LineTimeCounter.h"
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
+#include "serial/PlatformSerialDriver.h"
 #include "serial/PortTables.h"
-#include "serial/PosixSerialDriver.h"
 #include "serial/StandardDescriptors.h"
-#include "serial/TransmitPacer.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 
@@ -231,10 +230,10 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
   }
   const std::string path = radio.devicePath;
   {
-    PosixSerialDriver posix(
+    // The driver chain selkin-flash and the window drive a port through.
+    const auto driver = MakePlatformSerialDriver(
         [path](const char* name) { return std::strcmp(name, "COM1") == 0 ? path : std::string(); });
-    TransmitPacer paced(posix);  // as selkin-flash drives the port
-    LineTimeCounter counter(paced);
+    LineTimeCounter counter(*driver);
     PauseCounter pauses;
     CFlashWriter writer(counter, pauses);
     Completion completion(writer, counter);

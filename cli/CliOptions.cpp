@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include <cctype>
 #include <cstddef>
+#include <string>
 
 #include "serial/PortTables.h"
 
@@ -23,6 +25,50 @@ void SplitOption(const std::string& arg, std::string& name, std::string& value, 
   value = hasValue ? arg.substr(eq + 1) : std::string();
 }
 
+// A Windows COM name: "COM" and a number from 1 to 255 without leading zeros,
+// in any case. Gives the number, or 0.
+int ComNumber(const std::string& text) {
+  if (text.size() < 4 || text.size() > 6) return 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) return 0;
+  }
+  if (text[3] == '0') return 0;
+  int number = 0;
+  for (std::size_t i = 3; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number <= 255 ? number : 0;
+}
+
+// Sets the port the engine receives (and the device it stands for, when it is
+// none of COM1..COM16) from a --port value; false when the value names none.
+bool TakePort(const std::string& value, PortSyntax syntax, CliOptions& options) {
+  if (syntax == PortSyntax::kWindows) {
+    const int number = ComNumber(value);
+    if (number == 0) return false;
+    const std::string name = "COM" + std::to_string(number);
+    if (FindPortName(name.c_str()) >= 0) {
+      options.portName = name;
+    } else {
+      options.portName = kPathPortName;
+      options.devicePath = "\\\\.\\" + name;
+    }
+    options.givenPort = name;
+    return true;
+  }
+  if (FindPortName(value.c_str()) >= 0) {
+    options.portName = value;
+    return true;
+  }
+  if (!value.empty() && value.front() == '/') {
+    options.portName = kPathPortName;
+    options.devicePath = value;
+    return true;
+  }
+  return false;
+}
+
 ParseResult Fail(std::string message) {
   ParseResult result;
   result.error = std::move(message);
@@ -31,47 +77,56 @@ ParseResult Fail(std::string message) {
 
 }  // namespace
 
-const char* UsageText() {
-  return "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace]\n"
-         "                   [--allow-standin-data]\n"
-         "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace]\n"
-         "       selkin-flash --list [--simulate]\n"
-         "       selkin-flash --help | --version\n"
-         "\n"
-         "Rewrites the firmware of the Orvane Selkin radio over a serial line.\n"
-         "\n"
-         "  --port PORT   COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
-         "                /dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
-         "                path such as /dev/ttyUSB0\n"
-         "  --rate RATE   Auto (default: the fastest rate that both the port and the\n"
-         "                radio take), or 115200, 57600, 38400, 19200, 9600, 4800, 2400\n"
-         "  --list        show the usable serial ports, their devices and rates\n"
-         "  --yes         start without asking to confirm that the radio is prepared\n"
-         "  --trace       print every byte sent and received, with the time, to\n"
-         "                standard error\n"
-         "  --simulate    update the simulated radio on a pseudo-terminal instead of a\n"
-         "                real radio\n"
-         "  --pace        with --simulate: every byte takes its real time on the line\n"
-         "  --allow-standin-data\n"
-         "                let a build that carries stand-in images (see --version)\n"
-         "                write them to a real serial port; they do not make a working\n"
-         "                radio, so without this option such a build refuses\n"
-         "  --help        show this text\n"
-         "  --version     show the version\n"
-         "\n"
-         "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
-         "\n"
-         "Exit status: 0 when the firmware was written and verified; 1 when nothing was\n"
-         "started (declined, no usable rate, no simulator); 2 for a usage error; otherwise\n"
-         "the update's result code: 144 (0x90) the port could not be opened, 145 (0x91)\n"
-         "the radio was not detected, 146 (0x92) cancelled, 147 (0x93) timeout,\n"
-         "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
-         "the radio sent, which may share its number with one of the above. Statuses\n"
-         "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
-         "with 146, the code of a cancelled update.\n";
+std::string UsageText(PortSyntax syntax) {
+  const bool windows = syntax == PortSyntax::kWindows;
+  std::string text =
+      "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace]\n"
+      "                   [--allow-standin-data]\n"
+      "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace]\n"
+      "       selkin-flash --list [--simulate]\n"
+      "       selkin-flash --help | --version\n"
+      "\n"
+      "Rewrites the firmware of the Orvane Selkin radio over a serial line.\n"
+      "\n";
+  text += windows ? "  --port PORT   COM1 to COM16, or any other COM port that Windows has\n"
+                    "                (USB serial adapters often get COM17 and above)\n"
+                  : "  --port PORT   COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
+                    "                /dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
+                    "                path such as /dev/ttyUSB0\n";
+  text +=
+      "  --rate RATE   Auto (default: the fastest rate that both the port and the\n"
+      "                radio take), or 115200, 57600, 38400, 19200, 9600, 4800, 2400\n"
+      "  --list        show the usable serial ports, their devices and rates\n"
+      "  --yes         start without asking to confirm that the radio is prepared\n"
+      "  --trace       print every byte sent and received, with the time, to\n"
+      "                standard error\n";
+  text += windows ? "  --simulate    update a simulated radio inside this program instead of a\n"
+                    "                real radio\n"
+                  : "  --simulate    update the simulated radio on a pseudo-terminal instead of a\n"
+                    "                real radio\n";
+  text +=
+      "  --pace        with --simulate: every byte takes its real time on the line\n"
+      "  --allow-standin-data\n"
+      "                let a build that carries stand-in images (see --version)\n"
+      "                write them to a real serial port; they do not make a working\n"
+      "                radio, so without this option such a build refuses\n"
+      "  --help        show this text\n"
+      "  --version     show the version\n"
+      "\n"
+      "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
+      "\n"
+      "Exit status: 0 when the firmware was written and verified; 1 when nothing was\n"
+      "started (declined, no usable rate, no simulator); 2 for a usage error; otherwise\n"
+      "the update's result code: 144 (0x90) the port could not be opened, 145 (0x91)\n"
+      "the radio was not detected, 146 (0x92) cancelled, 147 (0x93) timeout,\n"
+      "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
+      "the radio sent, which may share its number with one of the above. Statuses\n"
+      "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
+      "with 146, the code of a cancelled update.\n";
+  return text;
 }
 
-ParseResult ParseArguments(const std::vector<std::string>& args) {
+ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax syntax) {
   ParseResult result;
   CliOptions& options = result.options;
   bool help = false;
@@ -94,14 +149,12 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       if (name == "--port") {
         if (portGiven) return Fail("--port given twice");
         portGiven = true;
-        if (FindPortName(value.c_str()) >= 0) {
-          options.portName = value;
-        } else if (!value.empty() && value.front() == '/') {
-          options.portName = kPathPortName;
-          options.devicePath = value;
-        } else {
-          return Fail("unknown port '" + value +
-                      "': give COM1 to COM16 or a device path such as /dev/ttyUSB0");
+        options.givenPort = value;
+        if (!TakePort(value, syntax, options)) {
+          return Fail("unknown port '" + value + "': " +
+                      (syntax == PortSyntax::kWindows
+                           ? "give a COM port such as COM1 or COM17"
+                           : "give COM1 to COM16 or a device path such as /dev/ttyUSB0"));
         }
       } else {
         if (rateGiven) return Fail("--rate given twice");

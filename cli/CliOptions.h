@@ -7,13 +7,24 @@ namespace selkin {
 
 enum class CliAction { kUpdate, kList, kHelp, kVersion };
 
+// How users name a port beyond COM1..COM16: on POSIX by its device path, on
+// Windows by any COM name the system has (USB adapters often get COM17 and
+// above there).
+enum class PortSyntax { kPosix, kWindows };
+
+// This platform's way; defined in the platform's source.
+PortSyntax NativePortSyntax();
+
 // What the user asked selkin-flash to do, after the arguments were checked.
 struct CliOptions {
   CliAction action = CliAction::kUpdate;
   // The name the engine receives: always one of COM1..COM16.
   std::string portName;
-  // Set when the user gave a device path: portName then stands for it.
+  // Set when the user gave a device path, or on Windows a COM name past
+  // COM16 ("\\.\COM17"): portName then stands for it.
   std::string devicePath;
+  // The port as the user named it ("COM5", "/dev/ttyUSB0", "COM17").
+  std::string givenPort;
   std::string rateName = "Auto";
   bool yes = false;
   bool trace = false;
@@ -30,11 +41,13 @@ struct ParseResult {
 };
 
 // Reads the arguments after the program name. Nothing the user types becomes a
-// path except a --port value that is itself a device path (it starts with '/').
-ParseResult ParseArguments(const std::vector<std::string>& args);
+// path except a --port value that is itself a device path (POSIX: it starts
+// with '/'), or on Windows a COM name, which becomes "\\.\COMn" and nothing else.
+ParseResult ParseArguments(const std::vector<std::string>& args,
+                           PortSyntax syntax = NativePortSyntax());
 
 // The text that --help prints.
-const char* UsageText();
+std::string UsageText(PortSyntax syntax = NativePortSyntax());
 
 // Exit status of a usage error, of a start that was refused before any update
 // began, and of an update that was declined at the confirmation.

@@ -1,16 +1,12 @@
 #include "cli/FlashRun.h"
 
-#include <poll.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "cli/AdapterLatencyNote.h"
 #include "cli/CliOptions.h"
-#include "cli/OpenErrorRecorder.h"
 #include "cli/OutcomeText.h"
 #include "cli/ProgressDisplay.h"
 #include "engine/FlashWriter.h"
@@ -59,10 +55,6 @@ class UpdateEvents final : public NotifyHandler {
   std::atomic<int> result_{ERR_COMM};
 };
 
-bool Readable(const pollfd& fd) {
-  return (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-}
-
 // Waits for the completion message, turning interrupts into cancel requests. A
 // cancel asked for once after a successful Start is never lost, and it is asked
 // for before anything is shown: the note only queues, but the cancel comes first.
@@ -70,12 +62,9 @@ void WaitForCompletion(CFlashWriter& writer, const UpdateEvents& events,
                        const WakeSignal& interrupt, ProgressDisplay& display) {
   bool cancelling = false;
   for (;;) {
-    pollfd fds[2] = {{events.Done().NativeHandle(), POLLIN, 0},
-                     {interrupt.NativeHandle(), POLLIN, 0}};
-    const int n = poll(fds, 2, -1);
-    if (n < 0 && errno != EINTR) break;  // cannot wait: nothing sensible is left
-    if (n > 0 && Readable(fds[0])) return;
-    if (n > 0 && Readable(fds[1])) {
+    const int raised = WaitForEither(events.Done(), interrupt, std::nullopt);
+    if (raised == 0) return;
+    if (raised == 1) {
       interrupt.Clear();
       if (!cancelling) {
         cancelling = true;
@@ -107,17 +96,14 @@ ProbeOutcome ProbeRateMask(SerialDriver& driver, const std::string& portName, st
 
 int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleeper,
               const RunOutput& output, const WakeSignal& interrupt) {
-  OpenErrorRecorder recorder(driver);
-
   std::uint32_t mask = 0;
   if (request.rateName == kAutoRateName) {
-    const ProbeOutcome probe = ProbeRateMask(recorder, request.portName, mask);
+    const ProbeOutcome probe = ProbeRateMask(driver, request.portName, mask);
     if (probe == ProbeOutcome::kNotOpened) {
       // Even if the update's own open then succeeded (the port was busy only for
       // a moment), "Auto" would have no rate to choose from and the update would
       // fail after the boot upload. Stop now, as that open would have.
-      output.err << FailureReport(ERR_PORT_OPEN, request.portLabel,
-                                  ClassifyOpenError(recorder.LastOpenError()),
+      output.err << FailureReport(ERR_PORT_OPEN, request.portLabel, driver.LastOpenFailure(),
                                   FailureDetail(ERR_PORT_OPEN, UpdateStep::kPortOpen,
                                                 FailureCause::kOpenFailed))
                  << std::flush;
@@ -135,7 +121,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
                           output.err);
   // Destroyed in reverse: the notifier stops delivering before the events and
   // the engine it calls go away; the engine joins its (finished) worker last.
-  AdapterLatencyNote latencyNote(recorder, request.device,
+  AdapterLatencyNote latencyNote(driver, request.device,
                                  [&display](const std::string& text) { display.Note(text); });
   CFlashWriter writer(latencyNote, sleeper);
   UpdateEvents events(writer, display);
@@ -164,8 +150,8 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
     if (output.traceNote && detail.cause != FailureCause::kNone) {
       output.traceNote(DescribeFailure(detail));
     }
-    output.err << FailureReport(result, request.portLabel,
-                                ClassifyOpenError(recorder.LastOpenError()), detail)
+    // The engine's open was the driver's last: its reason is the one to tell.
+    output.err << FailureReport(result, request.portLabel, driver.LastOpenFailure(), detail)
                << std::flush;
   }
   return ExitStatusForResult(result);

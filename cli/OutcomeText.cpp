@@ -1,8 +1,8 @@
 #include "cli/OutcomeText.h"
 
-#include <cerrno>
 #include <cstdio>
 
+#include "cli/CliOptions.h"
 #include "engine/ResultCodes.h"
 #include "ui/core/ResultMessages.h"
 
@@ -28,42 +28,43 @@ bool IsEngineCode(int code) {
          code == ERR_TIMEOUT || code == ERR_VERIFY || code == ERR_COMM;
 }
 
-}  // namespace
-
-OpenFailure ClassifyOpenError(int errnoValue) {
-  switch (errnoValue) {
-    case EBUSY:
-    case EWOULDBLOCK:
-      return OpenFailure::kBusy;
-    case EACCES:
-    case EPERM:
-      return OpenFailure::kNotPermitted;
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return OpenFailure::kMissing;
-    default:
-      return OpenFailure::kUnknown;
+// When the platform gave no reason the user can act on.
+std::string UnknownOpenFailureAdvice(const std::string& port) {
+  if (NativePortSyntax() == PortSyntax::kWindows) {
+    return "Check that " + port +
+           " is free (no other program holds it) and that it is a serial port.";
   }
+  return "Check that " + port +
+         " is free and that you may use it (members of the dialout group may).";
 }
 
-std::string FailureAdvice(int code, const std::string& port, OpenFailure openFailure) {
+}  // namespace
+
+std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure) {
   switch (code) {
     case ERR_PORT_OPEN:
       switch (openFailure) {
-        case OpenFailure::kBusy:
+        case PortOpenFailure::kBusy:
           return port + " is busy: another program holds it. Close that program and try again.";
-        case OpenFailure::kNotPermitted:
+        case PortOpenFailure::kNotPermitted:
           return "You are not permitted to open " + port +
                  ": add your user to the dialout group (sudo usermod -aG dialout $USER), "
                  "then log in again.";
-        case OpenFailure::kMissing:
+        case PortOpenFailure::kMissing:
           return port +
                  " does not exist: check that the cable or adapter is plugged in "
                  "(selkin-flash --list shows the usable ports).";
-        case OpenFailure::kUnknown:
-          return "Check that " + port +
-                 " is free and that you may use it (members of the dialout group may).";
+        case PortOpenFailure::kNotSerial:
+          return port +
+                 " is not a serial device: give the serial port the radio's cable is on "
+                 "(selkin-flash --list shows the usable ports).";
+        case PortOpenFailure::kSettingsRefused:
+          return port +
+                 " opened but refused the line settings (8 data bits, no parity, one stop bit, "
+                 "no flow control).";
+        case PortOpenFailure::kNone:
+        case PortOpenFailure::kUnknown:
+          return UnknownOpenFailureAdvice(port);
       }
       return "";
     case ERR_NOT_DETECTED:
@@ -86,7 +87,7 @@ std::string FailureAdvice(int code, const std::string& port, OpenFailure openFai
   }
 }
 
-std::string FailureReport(int code, const std::string& port, OpenFailure openFailure,
+std::string FailureReport(int code, const std::string& port, PortOpenFailure openFailure,
                           const FailureDetail& detail) {
   char codeLine[48];
   std::snprintf(codeLine, sizeof codeLine, "Result code: 0x%02X (%d)", static_cast<unsigned>(code),

@@ -4,22 +4,19 @@
 #include <string>
 
 #include "engine/FailureDetail.h"
+#include "serial/SerialDriver.h"
 
 namespace selkin {
 
-// Why a port could not be opened, as far as the driver's failed open told.
-enum class OpenFailure { kUnknown, kBusy, kNotPermitted, kMissing };
-OpenFailure ClassifyOpenError(int errnoValue);
-
 // What the user can try after a failure with `code`; "" when there is nothing
 // useful to add. `port` names the port as the user gave it.
-std::string FailureAdvice(int code, const std::string& port, OpenFailure openFailure);
+std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure);
 
 // The whole failure report: the window's message (ResultMessageFor); where the update failed, when
 // `detail` tells; the code in hex, and whether the radio sent it; and the advice.
 // A code the radio sent gets none of the advice meant for the tool's own codes,
 // even where it shares its number with one of them.
-std::string FailureReport(int code, const std::string& port, OpenFailure openFailure,
+std::string FailureReport(int code, const std::string& port, PortOpenFailure openFailure,
                           const FailureDetail& detail = {});
 
 // "Time taken: 1 min 05.3 s" or "Time taken: 42.0 s".

@@ -1,46 +1,13 @@
 #include "engine/FlashWriter.h"
 
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "engine/WorkerThread.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortTables.h"
 
-#if defined(__linux__)
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace selkin {
-
-namespace {
-
-// The worker runs below the owner's priority so that a window stays responsive
-// while an update runs. Where the platform refuses, the update runs as it is.
-void LowerCurrentThreadPriority() {
-#if defined(__linux__)
-  // On Linux the nice value belongs to the thread named by its id.
-  const id_t self = static_cast<id_t>(gettid());
-  errno = 0;
-  const int current = getpriority(PRIO_PROCESS, self);
-  if (errno == 0) (void)setpriority(PRIO_PROCESS, self, current + 1);
-#endif
-}
-
-// The worker's sleeps are measured in byte times (87 us at 115200): the
-// transmit pacing and the waits for the rest of a reply. Linux lets a thread's
-// timers run late by its timer slack, 50 us by default, which would add most of
-// a byte time to each of them. Where the request is refused they are only less
-// exact.
-void TightenCurrentThreadTimers() {
-#if defined(__linux__)
-  (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
-}
-
-}  // namespace
 
 CFlashWriter::CFlashWriter()
     : m_driver(PlatformSerialDriver()), m_sleeper(m_realSleeper), m_images(EmbeddedImages()) {}
@@ -85,9 +52,9 @@ int CFlashWriter::Start(UpdateNotify* notify, const char* portName, const char* 
   m_bWorkerActive.store(true);
   try {
     m_worker = std::thread([this] {
-      LowerCurrentThreadPriority();
-      TightenCurrentThreadTimers();
+      PrepareWorkerThread();
       WorkerProc(this);
+      FinishWorkerThread();
     });
   } catch (const std::system_error&) {
     m_bWorkerActive.store(false);

@@ -4,7 +4,10 @@ set -euo pipefail
 
 # dpkg-dev and file: the .deb's runtime dependencies are read from the programs.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev
-  dpkg-dev file)
+  dpkg-dev file
+  # The Windows programs: the MinGW-w64 cross compiler, and Wine to run their
+  # tests (GoogleTest is built for them from libgtest-dev's sources).
+  g++-mingw-w64-x86-64-posix wine wine64)
 
 missing=()
 for p in "${packages[@]}"; do

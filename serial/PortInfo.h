@@ -8,16 +8,18 @@ namespace selkin {
 // port list and the window's tooltips. Every field but `device` may be empty.
 struct PortDeviceInfo {
   std::string device;        // the path that was asked about, e.g. "/dev/ttyUSB0"
-  std::string driver;        // kernel driver name, e.g. "ftdi_sio"
+  std::string driver;        // driver name, e.g. "ftdi_sio"
   std::string manufacturer;  // USB adapters only
-  std::string product;       // USB adapters only
+  std::string product;       // USB adapters only; on Windows the friendly name
   // The USB adapter's latency timer in milliseconds: how long it may hold
   // received bytes before passing them on (FTDI chips); -1 where there is none.
   int latencyTimerMs = -1;
 };
 
-// Reads what sysfs tells about `devicePath`; anything missing stays empty.
-// `sysfsRoot` is where sysfs is mounted (replaceable for tests).
+// Reads what the system tells about `devicePath`; anything missing stays empty.
+// Linux: sysfs, mounted at `sysfsRoot` (replaceable for tests). Windows: the
+// Ports device class (the friendly name, e.g. "USB Serial Port (COM5)", as
+// product); `sysfsRoot` is not used.
 PortDeviceInfo DescribePortDevice(const std::string& devicePath,
                                   const std::string& sysfsRoot = "/sys");
 

@@ -11,7 +11,7 @@ namespace selkin {
 using PortResolver = std::function<std::string(const char* portName)>;
 
 // Linux: COM1-COM4 are /dev/ttyS0-3, COM5-COM12 /dev/ttyUSB0-7, COM13-COM16
-// /dev/ttyACM0-3. Any other name has no device.
+// /dev/ttyACM0-3. Windows: "\\.\COMn". Any other name has no device.
 std::string DefaultPortDevice(const char* portName);
 
 }  // namespace selkin

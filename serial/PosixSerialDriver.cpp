@@ -136,6 +136,26 @@ void CloseExclusive(int fd) {
   close(fd);
 }
 
+PortOpenFailure OpenFailureFromErrno(int error) {
+  switch (error) {
+    case EBUSY:
+    case EWOULDBLOCK:
+      return PortOpenFailure::kBusy;
+    case EACCES:
+    case EPERM:
+      return PortOpenFailure::kNotPermitted;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return PortOpenFailure::kMissing;
+    case ENOTTY:
+    case EISDIR:
+      return PortOpenFailure::kNotSerial;
+    default:
+      return PortOpenFailure::kUnknown;
+  }
+}
+
 int PollMilliseconds(std::chrono::steady_clock::duration d) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
   return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
@@ -169,7 +189,7 @@ void SleepOnWake(std::chrono::nanoseconds d, const WakeSignal& wake) {
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(d.count() / 1'000'000'000);
   ts.tv_nsec = static_cast<long>(d.count() % 1'000'000'000);
-  pollfd wakeOnly{wake.NativeHandle(), POLLIN, 0};
+  pollfd wakeOnly{static_cast<int>(wake.NativeHandle()), POLLIN, 0};
   [[maybe_unused]] int ignored = ppoll(&wakeOnly, 1, &ts, nullptr);
 }
 
@@ -180,32 +200,40 @@ PosixSerialDriver::PosixSerialDriver(PortResolver resolver,
     : resolver_(std::move(resolver)), writeStallLimit_(writeStallLimit) {}
 
 PortHandle PosixSerialDriver::OpenPort(const char* portName, bool probe) {
-  if (!resolver_ || portName == nullptr) return INVALID_HANDLE_VALUE;
+  if (!resolver_ || portName == nullptr) return Fail(PortOpenFailure::kUnknown);
   const std::string path = resolver_(portName);
-  if (path.empty()) return INVALID_HANDLE_VALUE;
+  if (path.empty()) return Fail(PortOpenFailure::kUnknown);
 
   int fd;
   do {
     fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
+  if (fd < 0) return Fail(OpenFailureFromErrno(errno));
 
+  // A file, /dev/null or a pipe opens like a port but has no line to set.
+  if (!isatty(fd)) {
+    close(fd);
+    return Fail(PortOpenFailure::kNotSerial);
+  }
   // TIOCEXCL refuses later opens by other users but not by root; the lock
   // refuses every other open file, this process's own included.
-  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    const int error = errno;
     close(fd);
-    return INVALID_HANDLE_VALUE;
-  }
-  if (ioctl(fd, TIOCEXCL) != 0) {
-    close(fd);
-    return INVALID_HANDLE_VALUE;
+    return Fail(OpenFailureFromErrno(error));
   }
   RequestLowLatency(fd);
   if (!probe && !(PrepareRawLine(fd) && RaiseRts(fd))) {
     CloseExclusive(fd);
-    return INVALID_HANDLE_VALUE;
+    return Fail(PortOpenFailure::kSettingsRefused);
   }
+  lastOpenFailure_.store(PortOpenFailure::kNone);
   return fd;
+}
+
+PortHandle PosixSerialDriver::Fail(PortOpenFailure why) {
+  lastOpenFailure_.store(why);
+  return INVALID_HANDLE_VALUE;
 }
 
 bool PosixSerialDriver::SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) {
@@ -411,7 +439,7 @@ void PosixSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds 
     return;
   }
   // poll skips a negative descriptor, so an unusable handle waits on `wake` alone.
-  pollfd fds[2] = {{fd, POLLIN, 0}, {wake.NativeHandle(), POLLIN, 0}};
+  pollfd fds[2] = {{fd, POLLIN, 0}, {static_cast<int>(wake.NativeHandle()), POLLIN, 0}};
   // Any return, EINTR included, is fine: the caller polls the port again.
   const int r = poll(fds, 2, PollMilliseconds(maxWait));
   const bool onlyReadable = r > 0 && fds[0].revents == POLLIN && fds[1].revents == 0;

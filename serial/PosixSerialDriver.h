@@ -53,6 +53,7 @@ class PosixSerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  PortOpenFailure LastOpenFailure() const override { return lastOpenFailure_.load(); }
   // Once the port is readable and more than one byte is wanted, sleeps on
   // `wake` alone through the time the rest of them needs on the line (at most
   // a second), so a reply is read in one run rather than byte by byte. While a
@@ -70,6 +71,7 @@ class PosixSerialDriver final : public SerialDriver {
   // Reads up to `counted` bytes, all the kernel reported, into the buffer.
   bool FillBuffer(int fd, std::uint32_t counted);
   void ForgetPort(int fd);
+  PortHandle Fail(PortOpenFailure why);
 
   PortResolver resolver_;
   std::chrono::milliseconds writeStallLimit_;
@@ -88,6 +90,7 @@ class PosixSerialDriver final : public SerialDriver {
   std::chrono::nanoseconds rateByteTime_{0};
   // When bytes of that port were last taken from the kernel.
   std::chrono::steady_clock::time_point lastTakenAt_{};
+  std::atomic<PortOpenFailure> lastOpenFailure_{PortOpenFailure::kNone};
 };
 
 }  // namespace selkin

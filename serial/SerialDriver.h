@@ -24,6 +24,19 @@ struct CommTimeouts {
   friend bool operator==(const CommTimeouts&, const CommTimeouts&) = default;
 };
 
+// Why the last open of a port failed, as far as the platform told. Each driver
+// maps its own error codes onto these, so no platform error number has to
+// travel through the drivers that decorate it.
+enum class PortOpenFailure {
+  kNone,             // the last open worked
+  kUnknown,          // failed, and the platform said nothing more useful
+  kBusy,             // another handle or program holds the port
+  kNotPermitted,     // the user may not open the device
+  kMissing,          // there is no such device
+  kNotSerial,        // it opened, but it is no serial device (a file, /dev/null, a pipe)
+  kSettingsRefused,  // a serial device that refused the line settings
+};
+
 // The port operations. The engine drives one port through them on its worker
 // thread, a byte per call; transmit pacing passes the bytes written on in runs
 // (WriteBytes). Discovery opens short-lived probe handles on the UI thread and
@@ -74,6 +87,11 @@ class SerialDriver {
   virtual bool QueryLineSettings(PortHandle port) = 0;
   // Discovery: true when the port takes `rate` with 8N1; sends and receives nothing.
   virtual bool TryLineRate(PortHandle port, std::uint32_t rate) = 0;
+
+  // How the last OpenPort on this driver ended, for telling the user why a port
+  // could not be opened; read it once that open has returned (for the engine's
+  // open: once the update has ended). A decorator passes the call on.
+  virtual PortOpenFailure LastOpenFailure() const { return PortOpenFailure::kUnknown; }
 
   // Sleeps in the kernel until a byte may be waiting, `wake` is notified, or
   // `maxWait` has passed, whichever comes first. Callers poll BytesWaiting again

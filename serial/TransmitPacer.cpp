@@ -1,7 +1,8 @@
 #include "serial/TransmitPacer.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "serial/LineSleep.h"
 
 namespace selkin {
 namespace {
@@ -13,8 +14,7 @@ std::chrono::nanoseconds ByteTime(std::uint32_t rate) {
 }  // namespace
 
 TransmitPacer::TransmitPacer(SerialDriver& inner)
-    : TransmitPacer(inner, &Clock::now,
-                    [](Clock::time_point t) { std::this_thread::sleep_until(t); }) {}
+    : TransmitPacer(inner, &Clock::now, &LineSleepUntil, LineSleepGranularity()) {}
 
 PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   const PortHandle port = Inner().OpenPort(portName, probe);
@@ -48,17 +48,21 @@ bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   const auto toGo = [&](Clock::time_point at) {
     return std::max(at, lineFree_) + byteTime * heldCount_ - at;
   };
+  // Where sleeps are coarse, the line must not run dry while the worker sleeps.
+  const auto ahead = std::max<std::chrono::nanoseconds>(byteTime * kFifoBytes, 2 * granularity_);
   // What is still to go only shrinks as time passes: when an earlier reading
-  // of the clock already leaves at most a FIFO, so does the present, and the
+  // of the clock already leaves at most that much, so does the present, and the
   // clock (dear on some virtual machines) is read about once per run rather
   // than once per byte.
-  if (toGo(lastNow_) <= byteTime * kFifoBytes) return true;
-  // The test that used to follow each single write: more than a FIFO to go
+  if (toGo(lastNow_) <= ahead) return heldCount_ < held_.size() || HandOver(port);
+  // The test that used to follow each single write: more than that to go
   // means a pacing sleep, and the held bytes go to the port just before it.
-  // heldCount_ never passes kFifoBytes + 1, since this hands them over by then.
-  if (toGo(Now()) > byteTime * kFifoBytes) {
+  if (toGo(Now()) > ahead) {
     if (!HandOver(port)) return false;
-    SleepUntil(lineFree_ - byteTime * kFifoRefill);
+    SleepUntil(lineFree_ -
+               std::max<std::chrono::nanoseconds>(byteTime * kFifoRefill, granularity_));
+  } else if (heldCount_ == held_.size()) {
+    return HandOver(port);
   }
   return true;
 }
@@ -118,7 +122,9 @@ bool TransmitPacer::HandOverAndWaitUntilSent(PortHandle port) {
   // The engine looks once per byte it reads; the clock need not be read then.
   if (heldCount_ == 0 && allSent_) return !runFailed_;
   if (!HandOver(port)) return false;
-  if (Now() < lineFree_) SleepUntil(lineFree_);
+  // Where sleeps are coarse, a look that waited for the last few bytes would
+  // sleep past them: their answer cannot come before they have left anyway.
+  if (lineFree_ - Now() > granularity_) SleepUntil(lineFree_);
   allSent_ = true;
   return true;
 }
@@ -130,7 +136,8 @@ TransmitPacer::Clock::time_point TransmitPacer::Now() {
 
 void TransmitPacer::SleepUntil(Clock::time_point until) {
   sleepUntil_(until);
-  lastNow_ = std::max(lastNow_, until);  // a sleep returns no earlier than asked
+  // A sleep returns no earlier than asked, less its granularity where it is coarse.
+  lastNow_ = std::max(lastNow_, until - granularity_);
 }
 
 }  // namespace selkin

@@ -46,8 +46,16 @@ class TransmitPacer final : public ForwardingSerialDriver {
   using SleepUntilFunction = std::function<void(Clock::time_point)>;
 
   explicit TransmitPacer(SerialDriver& inner);
-  TransmitPacer(SerialDriver& inner, NowFunction now, SleepUntilFunction sleepUntil)
-      : ForwardingSerialDriver(inner), now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
+  // `granularity`: how coarse `sleepUntil` is (it may end up to that much
+  // early). Writes then run ahead of the line by up to two granularities, so
+  // that the line never idles while the worker sleeps, and a look at what was
+  // received waits only for more than one granularity of bytes still to go.
+  TransmitPacer(SerialDriver& inner, NowFunction now, SleepUntilFunction sleepUntil,
+                std::chrono::nanoseconds granularity = std::chrono::nanoseconds::zero())
+      : ForwardingSerialDriver(inner),
+        now_(std::move(now)),
+        sleepUntil_(std::move(sleepUntil)),
+        granularity_(granularity) {}
 
   PortHandle OpenPort(const char* portName, bool probe) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
@@ -78,6 +86,7 @@ class TransmitPacer final : public ForwardingSerialDriver {
 
   NowFunction now_;
   SleepUntilFunction sleepUntil_;
+  std::chrono::nanoseconds granularity_;
   // The port an update drives; only it is paced. Atomic because probe handles
   // are closed on another thread and compared with it.
   std::atomic<PortHandle> pacedPort_{INVALID_HANDLE_VALUE};
@@ -85,6 +94,8 @@ class TransmitPacer final : public ForwardingSerialDriver {
   std::uint32_t rate_ = 0;
   Clock::time_point lineFree_{};  // when every byte handed over has left
   Clock::time_point lastNow_{};   // the last clock reading; the present is no earlier
+  // Up to a FIFO and one byte; where sleeps are coarse the writes run further
+  // ahead, and a full hold is handed over without a sleep.
   std::array<std::uint8_t, kFifoBytes + 1> held_{};
   std::size_t heldCount_ = 0;
   bool runFailed_ = false;

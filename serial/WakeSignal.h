@@ -1,10 +1,16 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
 namespace selkin {
 
 // A level-triggered wake-up that another thread, or a signal handler, raises to
-// cut a WaitReadable short. It stays raised until Clear().
+// cut a wait short. It stays raised until Clear().
 // POSIX: a non-blocking self-pipe; Notify() is async-signal-safe.
+// Windows: a manual-reset event; Notify() may be called from any thread,
+// a console control handler's included.
 class WakeSignal {
  public:
   WakeSignal();
@@ -14,12 +20,25 @@ class WakeSignal {
 
   void Notify() const;
   void Clear() const;
-  // A descriptor that polls readable while the signal is raised.
-  int NativeHandle() const { return readFd_; }
+
+  // Sleeps until the signal is raised or `maxWait` has passed; true when it is
+  // raised. Leaves it raised.
+  bool Wait(std::chrono::nanoseconds maxWait) const;
+
+  // For the serial drivers, which wait on a port and this signal together.
+  // POSIX: a descriptor that polls readable while the signal is raised.
+  // Windows: the event's HANDLE.
+  std::intptr_t NativeHandle() const { return waitable_; }
 
  private:
-  int readFd_ = -1;
-  int writeFd_ = -1;
+  std::intptr_t waitable_ = -1;
+  std::intptr_t notifier_ = -1;  // POSIX: the pipe's write end
 };
+
+// Sleeps until `first` or `second` is raised, or `maxWait` has passed (no
+// bound when empty). Returns 0 when `first` is raised, 1 when only `second`
+// is, -1 otherwise (the time passed, or the wait was interrupted).
+int WaitForEither(const WakeSignal& first, const WakeSignal& second,
+                  std::optional<std::chrono::milliseconds> maxWait);
 
 }  // namespace selkin

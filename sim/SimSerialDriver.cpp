@@ -1,7 +1,5 @@
 #include "sim/SimSerialDriver.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -177,13 +175,8 @@ void SimSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds ma
       until = std::min(until, received_.front().releaseAt);
     }
   }
-  const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
-  pollfd p{wake.NativeHandle(), POLLIN, 0};
-  // EINTR or a timeout both just return: the caller polls again.
-  [[maybe_unused]] int r = ppoll(&p, 1, &ts, nullptr);
+  // A timeout or an interruption both just return: the caller polls again.
+  wake.Wait(std::chrono::duration_cast<std::chrono::nanoseconds>(until - now));
 }
 
 std::vector<Violation> SimSerialDriver::Violations() const {

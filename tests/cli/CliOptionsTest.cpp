@@ -61,7 +61,7 @@ TEST(CliOptionsTest, AcceptsEveryWellFormedRequest) {
       {{"--version"}, CliAction::kVersion, "", "", "Auto", false, false, false, false},
   };
   for (const GoodCase& c : cases) {
-    const ParseResult r = ParseArguments(c.args);
+    const ParseResult r = ParseArguments(c.args, PortSyntax::kPosix);
     const std::string where = ::testing::PrintToString(c.args);
     ASSERT_TRUE(r.ok) << where << ": " << r.error;
     EXPECT_EQ(r.options.action, c.action) << where;
@@ -100,7 +100,7 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--list", "--port", "COM1"}, "--list takes no"},
   };
   for (const BadCase& c : cases) {
-    const ParseResult r = ParseArguments(c.args);
+    const ParseResult r = ParseArguments(c.args, PortSyntax::kPosix);
     const std::string where = ::testing::PrintToString(c.args);
     EXPECT_FALSE(r.ok) << where;
     EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << where << ": " << r.error;
@@ -111,6 +111,53 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
 TEST(CliOptionsTest, HelpSaysTheUpdatesStatusesAreNotSignals) {
   const std::string usage = UsageText();
   EXPECT_NE(usage.find("144 to 153 are these codes, not a signal"), std::string::npos) << usage;
+}
+
+// On Windows a port is any COM name the system has: COM1..COM16 go to the
+// engine as they are, higher ones through the device namespace; nothing else
+// becomes a path.
+TEST(CliOptionsTest, WindowsTakesAnyComNameAndNothingElse) {
+  struct Row {
+    const char* given;
+    const char* portName;  // "" when refused
+    const char* devicePath;
+    const char* shownAs;
+  };
+  const Row rows[] = {
+      {"COM1", "COM1", "", "COM1"},
+      {"COM16", "COM16", "", "COM16"},
+      {"com7", "COM7", "", "COM7"},
+      {"COM17", "COM1", "\\\\.\\COM17", "COM17"},
+      {"Com255", "COM1", "\\\\.\\COM255", "COM255"},
+      {"COM256", "", "", ""},
+      {"COM0", "", "", ""},
+      {"COM07", "", "", ""},
+      {"COM", "", "", ""},
+      {"COM1:", "", "", ""},
+      {"LPT1", "", "", ""},
+      {"/dev/ttyUSB0", "", "", ""},
+      {"\\\\.\\COM3", "", "", ""},
+      {"C:\\temp\\x", "", "", ""},
+      {"COM1 ", "", "", ""},
+  };
+  for (const Row& row : rows) {
+    const ParseResult r = ParseArguments({"--port", row.given}, PortSyntax::kWindows);
+    if (*row.portName == '\0') {
+      EXPECT_FALSE(r.ok) << row.given;
+      EXPECT_NE(r.error.find("unknown port"), std::string::npos) << row.given << ": " << r.error;
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << row.given << ": " << r.error;
+    EXPECT_EQ(r.options.portName, row.portName) << row.given;
+    EXPECT_EQ(r.options.devicePath, row.devicePath) << row.given;
+    EXPECT_EQ(r.options.givenPort, row.shownAs) << row.given;
+  }
+}
+
+TEST(CliOptionsTest, UsageNamesThePortsAsThePlatformDoes) {
+  EXPECT_NE(UsageText(PortSyntax::kPosix).find("/dev/ttyUSB0"), std::string::npos);
+  EXPECT_EQ(UsageText(PortSyntax::kWindows).find("/dev/"), std::string::npos);
+  EXPECT_NE(UsageText(PortSyntax::kWindows).find("COM17"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +269,30 @@ TEST_F(FlashEndToEndTest, APortAnotherProgramHoldsEndsWith144AndSaysSo) {
                        "Result code: 0x90 (144)\n" +
                            path_ + " is busy"))
       << run.err;
+}
+
+// A path that opens but is no serial device gets no advice about groups or
+// busy ports: the user picked the wrong thing.
+TEST(FlashNotASerialDeviceTest, NullFileAndPipeAreNotSerialDevices) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("selkin-flash-not-serial-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "file") << "x";
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& path :
+       {std::string("/dev/null"), (dir / "file").string(), (dir / "fifo").string()}) {
+    const ProgramRun run =
+        RunFlash({"--port", path, "--rate", "115200", "--yes", "--allow-standin-data"});
+    EXPECT_EQ(run.exitStatus, 144) << path;
+    EXPECT_TRUE(Contains(run.err,
+                         "Failed to open serial port.\n"
+                         "Failed while opening the port: the port could not be opened.\n"
+                         "Result code: 0x90 (144)\n" +
+                             path + " is not a serial device"))
+        << run.err;
+    EXPECT_FALSE(Contains(run.err, "dialout")) << run.err;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Ctrl-C, a polite kill and a hang-up of the terminal all cancel the update:

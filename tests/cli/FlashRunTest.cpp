@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <sstream>
 
 #include "engine/Sleeper.h"
+#include "serial/ForwardingSerialDriver.h"
 #include "sim/SimSerialDriver.h"
 
 namespace selkin {
@@ -20,41 +20,26 @@ class InstantSleeper final : public Sleeper {
 
 // The first probe open fails as if another program had the port for a moment
 // (ModemManager looking at a new adapter); every later open goes through.
-class BusyForAMomentDriver final : public SerialDriver {
+class BusyForAMomentDriver final : public ForwardingSerialDriver {
  public:
-  explicit BusyForAMomentDriver(SerialDriver& inner) : inner_(inner) {}
+  explicit BusyForAMomentDriver(SerialDriver& inner) : ForwardingSerialDriver(inner) {}
   PortHandle OpenPort(const char* portName, bool probe) override {
     if (probe && !refused_) {
       refused_ = true;
-      errno = EBUSY;
+      lastFailure_ = PortOpenFailure::kBusy;
       return INVALID_HANDLE_VALUE;
     }
     if (!probe) ++updateOpens;
-    return inner_.OpenPort(portName, probe);
+    lastFailure_ = PortOpenFailure::kNone;
+    return ForwardingSerialDriver::OpenPort(portName, probe);
   }
-  bool SaveAndClearTimeouts(PortHandle p, CommTimeouts& s, bool& ok) override {
-    return inner_.SaveAndClearTimeouts(p, s, ok);
-  }
-  int SetLineRate(PortHandle p, std::uint32_t r) override { return inner_.SetLineRate(p, r); }
-  bool WriteByte(PortHandle p, std::uint8_t b) override { return inner_.WriteByte(p, b); }
-  bool BytesWaiting(PortHandle p, std::uint32_t& c) override { return inner_.BytesWaiting(p, c); }
-  bool ReadByte(PortHandle p, std::uint8_t& b) override { return inner_.ReadByte(p, b); }
-  void RestoreTimeouts(PortHandle p, const CommTimeouts& s) override {
-    inner_.RestoreTimeouts(p, s);
-  }
-  void ClosePort(PortHandle p) override { inner_.ClosePort(p); }
-  bool QueryLineSettings(PortHandle p) override { return inner_.QueryLineSettings(p); }
-  bool TryLineRate(PortHandle p, std::uint32_t r) override { return inner_.TryLineRate(p, r); }
-  void WaitReadable(PortHandle p, std::chrono::milliseconds w, const WakeSignal& s,
-                    std::uint32_t n) override {
-    inner_.WaitReadable(p, w, s, n);
-  }
+  PortOpenFailure LastOpenFailure() const override { return lastFailure_; }
 
   int updateOpens = 0;
 
  private:
-  SerialDriver& inner_;
   bool refused_ = false;
+  PortOpenFailure lastFailure_ = PortOpenFailure::kNone;
 };
 
 // With "Auto" the rates come from a probe. A probe that could not open the port

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -46,24 +45,26 @@ TEST(OutcomeTextTest, MessagesAndExitStatusFollowTheResultTable) {
 TEST(OutcomeTextTest, FailureReportGivesCodeAndWhatToTry) {
   struct Case {
     int code;
-    OpenFailure openFailure;
+    PortOpenFailure openFailure;
     const char* expected;
   };
   const Case cases[] = {
-      {ERR_PORT_OPEN, ClassifyOpenError(EBUSY), "COM3 is busy: another program holds it"},
-      {ERR_PORT_OPEN, ClassifyOpenError(EWOULDBLOCK), "COM3 is busy"},
-      {ERR_PORT_OPEN, ClassifyOpenError(EACCES), "dialout group"},
-      {ERR_PORT_OPEN, ClassifyOpenError(ENOENT), "COM3 does not exist"},
-      {ERR_NOT_DETECTED, OpenFailure::kUnknown, "switch S201"},
-      {ERR_NOT_DETECTED, OpenFailure::kUnknown, "RS-232C cable"},
-      {0x2A, OpenFailure::kUnknown, "error code 0x2A"},
+      {ERR_PORT_OPEN, PortOpenFailure::kBusy, "COM3 is busy: another program holds it"},
+      {ERR_PORT_OPEN, PortOpenFailure::kNotPermitted, "dialout group"},
+      {ERR_PORT_OPEN, PortOpenFailure::kMissing, "COM3 does not exist"},
+      {ERR_PORT_OPEN, PortOpenFailure::kNotSerial, "COM3 is not a serial device"},
+      {ERR_PORT_OPEN, PortOpenFailure::kSettingsRefused, "COM3 opened but refused the line"},
+      {ERR_PORT_OPEN, PortOpenFailure::kUnknown, "Check that COM3 is free"},
+      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown, "switch S201"},
+      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown, "RS-232C cable"},
+      {0x2A, PortOpenFailure::kUnknown, "error code 0x2A"},
   };
   for (const Case& c : cases) {
     const std::string report = FailureReport(c.code, "COM3", c.openFailure);
     EXPECT_EQ(report.rfind(std::string(ResultMessageFor(c.code)) + "\n", 0), 0u) << report;
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
   }
-  EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", OpenFailure::kUnknown),
+  EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", PortOpenFailure::kUnknown),
             "Failed!  The firmware has not been updated.\nResult code: 0x92 (146)\n");
 }
 
@@ -88,10 +89,10 @@ TEST(OutcomeTextTest, ARadioCodeIsToldApartFromTheToolsOwn) {
       {ERR_COMM, "The communication error occurred.", "RS-232C cable"},
   };
   for (const Case& c : cases) {
-    const std::string own = FailureReport(c.code, "COM3", OpenFailure::kUnknown);
+    const std::string own = FailureReport(c.code, "COM3", PortOpenFailure::kUnknown);
     EXPECT_NE(own.find(c.toolAdvice), std::string::npos) << own;
 
-    const std::string radio = FailureReport(c.code, "COM3", OpenFailure::kUnknown,
+    const std::string radio = FailureReport(c.code, "COM3", PortOpenFailure::kUnknown,
                                             RadioError(c.code, UpdateStep::kTransitionUpload));
     char expected[512];
     std::snprintf(expected, sizeof expected,
@@ -102,7 +103,7 @@ TEST(OutcomeTextTest, ARadioCodeIsToldApartFromTheToolsOwn) {
     EXPECT_EQ(radio, expected);
   }
   // A code the tool never makes needs no such warning.
-  EXPECT_EQ(FailureReport(0x2A, "COM3", OpenFailure::kUnknown,
+  EXPECT_EQ(FailureReport(0x2A, "COM3", PortOpenFailure::kUnknown,
                           RadioError(0x2A, UpdateStep::kDeviceSelect)),
             "The communication error occurred.\n"
             "Failed while selecting the device: the radio answered with its error code 0x2A.\n"
@@ -114,7 +115,7 @@ TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
   echo.offset = 999;
   echo.expected = 0x3C;
   echo.got = 0x3D;
-  EXPECT_EQ(FailureReport(ERR_COMM, "COM3", OpenFailure::kUnknown, echo),
+  EXPECT_EQ(FailureReport(ERR_COMM, "COM3", PortOpenFailure::kUnknown, echo),
             "The communication error occurred.\n"
             "Failed while uploading the boot program, byte 999: expected 0x3C, got 0x3D.\n"
             "Result code: 0x99 (153)\n"
@@ -142,7 +143,7 @@ TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
   // A unit the image cannot be cut into is no matter of the cable.
   FailureDetail unit(ERR_COMM, UpdateStep::kProgramPass, FailureCause::kBadUnit);
   unit.got = 3;
-  EXPECT_EQ(FailureReport(ERR_COMM, "COM3", OpenFailure::kUnknown, unit),
+  EXPECT_EQ(FailureReport(ERR_COMM, "COM3", PortOpenFailure::kUnknown, unit),
             "The communication error occurred.\n"
             "Failed while starting the programming pass: the radio's programming unit of 3 bytes "
             "does not divide the image.\n"

@@ -11,9 +11,13 @@
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
 #include "serial/PortTables.h"
-#include "serial/PosixSerialDriver.h"
 #include "serial/TransmitPacer.h"
+#ifndef _WIN32
+// The radio on a pseudo-terminal exists on POSIX only; the Windows build meets
+// it from outside, through Wine (tests/windows).
+#include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
+#endif
 #include "sim/SimSerialDriver.h"
 #include "support/EventLog.h"
 #include "support/FakeSleeper.h"
@@ -500,6 +504,7 @@ TEST(RealTimeRadioTest, LateReplyWithinItsDeadlineIsTaken) {
   EXPECT_FALSE(radio.IsOpen());
 }
 
+#ifndef _WIN32
 // The real serial driver on a pseudo-terminal, paced as selkin-flash paces it:
 // a terminal write returns before the byte has had its time on a line, and the
 // rate match looks for the radio's answer right after each burst. A programming
@@ -533,6 +538,7 @@ TEST(PseudoTerminalUpdateTest, FullUpdateThroughThePosixDriver) {
   EXPECT_TRUE(server.Flash() == images.firmware) << "flash differs from the image";
   server.Stop();
 }
+#endif
 
 }  // namespace
 }  // namespace selkin::test

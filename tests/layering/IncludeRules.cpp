@@ -27,7 +27,7 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // What the dialog decides and says, for every window: no toolkit.
       {"ui/core", {"engine", "serial"}},
       {"ui", {"ui/core", "engine", "serial", "version", "Qt"}},
-      {"app", {"ui", "ui/core", "serial/StandardDescriptors.h", "Qt"}},
+      {"app", {"ui", "ui/core", "serial/StandardDescriptors.h", "serial/Win32.h", "Qt"}},
       // The command line says what the window says, from the core's own texts.
       {"cli",
        {"engine", "serial", "sim", "version", "ui/core/DialogTexts.h", "ui/core/PhaseTexts.h",

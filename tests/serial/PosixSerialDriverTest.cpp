@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -156,6 +157,7 @@ TEST_F(PosixSerialDriverTest, OpenIsExclusiveInThisAndOtherProcessesEvenForRoot)
   const PortHandle first = Open();
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   EXPECT_EQ(driver_.OpenPort("COM1", false), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(driver_.LastOpenFailure(), PortOpenFailure::kBusy);
   EXPECT_EQ(driver_.OpenPort("COM1", true), INVALID_HANDLE_VALUE);
 
   // Root passes TIOCEXCL; the lock must still refuse it.
@@ -185,20 +187,45 @@ TEST_F(PosixSerialDriverTest, OpenIsExclusiveInThisAndOtherProcessesEvenForRoot)
   close(fd);
 }
 
-TEST_F(PosixSerialDriverTest, OpenFailsForAnythingButAnExistingTerminal) {
-  const std::filesystem::path plainFile =
+TEST_F(PosixSerialDriverTest, OpenFailsForAnythingButAnExistingTerminalAndSaysWhy) {
+  const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("selkin-not-a-tty-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path plainFile = dir / "file";
+  const std::filesystem::path fifo = dir / "fifo";
   std::ofstream(plainFile) << "x";
-  extraDevices_ = {{"COM2", "/dev/selkin-no-such-device"}, {"COM3", plainFile.string()}};
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  extraDevices_ = {{"COM2", "/dev/selkin-no-such-device"},
+                   {"COM3", plainFile.string()},
+                   {"COM5", "/dev/null"},
+                   {"COM6", fifo.string()},
+                   {"COM7", dir.string()}};
   PosixSerialDriver driver(Resolver());
 
+  struct Row {
+    const char* name;
+    PortOpenFailure why;
+  };
+  const Row rows[] = {
+      {"COM2", PortOpenFailure::kMissing},   {"COM3", PortOpenFailure::kNotSerial},
+      {"COM5", PortOpenFailure::kNotSerial}, {"COM6", PortOpenFailure::kNotSerial},
+      {"COM7", PortOpenFailure::kNotSerial}, {"COM4", PortOpenFailure::kUnknown},
+      {"COM17", PortOpenFailure::kUnknown},  {"", PortOpenFailure::kUnknown},
+  };
   const int freeBefore = NextFreeDescriptor();
-  for (const char* name : {"COM2", "COM3", "COM4", "COM17", ""}) {
-    EXPECT_EQ(driver.OpenPort(name, false), INVALID_HANDLE_VALUE) << name;
-    EXPECT_EQ(driver.OpenPort(name, true), INVALID_HANDLE_VALUE) << name;
+  for (const Row& row : rows) {
+    for (const bool probe : {false, true}) {
+      EXPECT_EQ(driver.OpenPort(row.name, probe), INVALID_HANDLE_VALUE) << row.name;
+      EXPECT_EQ(driver.LastOpenFailure(), row.why) << row.name << (probe ? " (probe)" : "");
+    }
   }
   EXPECT_EQ(NextFreeDescriptor(), freeBefore) << "a failed open left a descriptor open";
-  std::filesystem::remove(plainFile);
+  std::filesystem::remove_all(dir);
+
+  const PortHandle port = driver.OpenPort("COM1", false);
+  EXPECT_NE(port, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(driver.LastOpenFailure(), PortOpenFailure::kNone);
+  driver.ClosePort(port);
 }
 
 TEST_F(PosixSerialDriverTest, TimeoutsComeBackExactlyAfterSaveClearRestore) {

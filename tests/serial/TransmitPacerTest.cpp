@@ -267,5 +267,43 @@ TEST_F(TransmitPacerTest, AProbeHandleLeavesTheUpdatesBytesAlone) {
   EXPECT_EQ(port_.runs[0], std::vector<std::uint8_t>{0x55});
 }
 
+// Where sleeps are whole milliseconds, cut down (Windows), the pacer lets the
+// writes run ahead far enough that the line never idles while it sleeps, and
+// looks for an answer no earlier than a millisecond before the frame has left.
+TEST(CoarseSleepPacerTest, KeepsTheLineBusyAndLooksWithinAGranularity) {
+  VirtualTime time;
+  RecordingPort port(time);
+  const nanoseconds granularity = std::chrono::milliseconds(1);
+  TransmitPacer pacer(
+      port, [&] { return time.now; },
+      [&](Clock::time_point until) {
+        ++time.sleeps;
+        const auto whole = std::chrono::floor<std::chrono::milliseconds>(until - time.now);
+        if (whole.count() > 0) time.now += whole;
+      },
+      granularity);
+  const PortHandle handle = pacer.OpenPort("COM1", false);
+  ASSERT_EQ(pacer.SetLineRate(handle, 115200), 1);
+  const int count = 300;
+  for (int i = 0; i < count; ++i) ASSERT_TRUE(pacer.WriteByte(handle, 0x50));
+  // A look hands over what is still held.
+  std::uint32_t waiting = 0;
+  ASSERT_TRUE(pacer.BytesWaiting(handle, waiting));
+  ASSERT_EQ(port.writes.size(), static_cast<std::size_t>(count));
+  for (int i = 1; i < count; ++i) {
+    // Byte i is handed over before byte i-1 has left: the line never idles ...
+    EXPECT_LE(port.writes[static_cast<std::size_t>(i)], Clock::time_point{} + i * kByteAt115200)
+        << i;
+    // ... and no more than two granularities (and a byte) ahead of it.
+    EXPECT_GE(port.writes[static_cast<std::size_t>(i)] + 2 * granularity + kByteAt115200,
+              Clock::time_point{} + i * kByteAt115200)
+        << i;
+  }
+  EXPECT_GT(time.sleeps, 0);
+  const Clock::time_point allSent = Clock::time_point{} + count * kByteAt115200;
+  EXPECT_LE(port.looks.back(), allSent);
+  EXPECT_GE(port.looks.back() + granularity, allSent);
+}
+
 }  // namespace
 }  // namespace selkin

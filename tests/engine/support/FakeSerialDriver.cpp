@@ -1,7 +1,5 @@
 #include "FakeSerialDriver.h"
 
-#include <poll.h>
-
 #include <cstdio>
 #include <string>
 
@@ -176,8 +174,7 @@ void FakeSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds m
   wantedAtWaits.push_back(bytesWanted);
   emptyPollsInARow_ = 0;
   if (realTime) {
-    pollfd fd{wake.NativeHandle(), POLLIN, 0};
-    (void)poll(&fd, 1, static_cast<int>(maxWait.count()));
+    wake.Wait(maxWait);
     return;
   }
   std::optional<std::uint64_t> nextByte;

@@ -1,16 +1,13 @@
-#include "serial/StandardDescriptors.h"
-
-#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#endif
+
+#include "serial/StandardDescriptors.h"
 
 namespace selkin {
 
 bool EnsureStandardDescriptors() {
-#if !defined(_WIN32)
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is this one: the ones below it are open by now.
@@ -22,7 +19,6 @@ bool EnsureStandardDescriptors() {
       if (!moved) return false;
     }
   }
-#endif
   return true;
 }
 

@@ -25,7 +25,7 @@ std::string InstanceGuard::LockFilePath(const std::string& name) {
 }
 
 InstanceGuard::State InstanceGuard::Acquire() {
-  if (fd_ >= 0) return State::Held;
+  if (IsHeld()) return State::Held;
 
   const std::string path = LockFilePath(name_);
   int fd;
@@ -50,15 +50,15 @@ InstanceGuard::State InstanceGuard::Acquire() {
     close(fd);
     return error == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
   }
-  fd_ = fd;
+  held_ = fd;
   return State::Held;
 }
 
 void InstanceGuard::Release() {
-  if (fd_ < 0) return;
+  if (!IsHeld()) return;
   // Closing the only descriptor drops the lock.
-  close(fd_);
-  fd_ = -1;
+  close(static_cast<int>(held_));
+  held_ = kNotHeld;
 }
 
 }  // namespace selkin

@@ -105,21 +105,4 @@ std::string LatencyTimerFile(const std::string& devicePath, const std::string& s
   return fs::exists(file, ec) ? file.string() : std::string();
 }
 
-std::string PortDescription(const PortDeviceInfo& info) {
-  std::string name = info.manufacturer;
-  if (!info.product.empty()) {
-    // Many adapters repeat the maker in the product string.
-    if (name.empty() || info.product.rfind(name, 0) == 0) {
-      name = info.product;
-    } else {
-      name += ' ';
-      name += info.product;
-    }
-  }
-  std::string line = info.device;
-  if (!name.empty()) line += " - " + name;
-  if (!info.driver.empty()) line += " (" + info.driver + ")";
-  return line;
-}
-
 }  // namespace selkin

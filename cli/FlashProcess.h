@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "serial/PortResolver.h"
+#include "serial/SerialDriver.h"
+#include "serial/WakeSignal.h"
+
+namespace selkin {
+
+// The parts of the selkin-flash process that differ between platforms; each
+// platform's source defines them.
+
+// Keeps a closed pipe on standard output from ending the process mid-update.
+void IgnoreBrokenPipes();
+
+// From here on Ctrl-C (POSIX: SIGINT, SIGTERM and SIGHUP; Windows: Ctrl-C and
+// Ctrl-Break through the console's control handler) raises `interrupt`
+// instead of ending the process, so that an update is cancelled and the port
+// restored and closed first. False, with `why`, when that cannot be arranged.
+bool CatchInterrupts(const WakeSignal& interrupt, std::string& why);
+
+bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
+
+// Standard output for an update. POSIX: straight to the descriptor, never
+// through a stdio buffer that could block the process's exit on a stopped
+// output. Never destroyed: a progress writer stuck on such an output may still
+// hold it while the process ends.
+std::ostream& UpdateOutput();
+
+// Whether the trace (on standard error) would land on the terminal that shows
+// the progress bar.
+bool TraceSharesProgressTerminal();
+
+// The simulated radio that --simulate updates, reached as COM1.
+class SimulatedRadioLink {
+ public:
+  virtual ~SimulatedRadioLink() = default;
+  // The driver chain that reaches the radio.
+  virtual SerialDriver& Driver() = 0;
+  virtual const PortResolver& Resolver() const = 0;
+  // Where the radio is, for the user: its pseudo-terminal, or "this program".
+  virtual std::string Where() const = 0;
+  virtual void Stop() = 0;
+};
+
+// POSIX: selkin-radio-sim's server on a pseudo-terminal, through the real
+// driver. Windows: the radio inside this process, behind the same pacing.
+std::unique_ptr<SimulatedRadioLink> StartSimulatedRadio(bool pace, std::string& error);
+
+}  // namespace selkin

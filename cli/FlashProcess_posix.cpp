@@ -1,0 +1,95 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/DescriptorOutput.h"
+#include "cli/FlashProcess.h"
+#include "cli/SameTerminal.h"
+#include "serial/PlatformSerialDriver.h"
+#include "sim/PtyRadioServer.h"
+#include "sim/RadioOptions.h"
+
+namespace selkin {
+
+namespace {
+
+const WakeSignal* g_interrupt = nullptr;
+
+extern "C" void OnInterrupt(int) {
+  if (g_interrupt != nullptr) g_interrupt->Notify();
+}
+
+class PtyRadioLink final : public SimulatedRadioLink {
+ public:
+  explicit PtyRadioLink(std::unique_ptr<sim::PtyRadioServer> radio)
+      : radio_(std::move(radio)), device_(radio_->DevicePath()) {
+    resolver_ = [device = device_](const char* name) {
+      return name != nullptr && std::strcmp(name, "COM1") == 0 ? device : std::string();
+    };
+    driver_ = MakePlatformSerialDriver(resolver_);
+  }
+  SerialDriver& Driver() override { return *driver_; }
+  const PortResolver& Resolver() const override { return resolver_; }
+  std::string Where() const override { return device_; }
+  void Stop() override { radio_->Stop(); }
+
+ private:
+  std::unique_ptr<sim::PtyRadioServer> radio_;
+  std::string device_;
+  PortResolver resolver_;
+  std::shared_ptr<SerialDriver> driver_;
+};
+
+}  // namespace
+
+void IgnoreBrokenPipes() {
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
+  g_interrupt = &interrupt;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  // SIGHUP: the terminal or the session went away.
+  if (sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
+      sigaction(SIGHUP, &action, nullptr) == 0) {
+    return true;
+  }
+  why = std::strerror(errno);
+  return false;
+}
+
+bool StandardInputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+bool StandardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
+std::ostream& UpdateOutput() {
+  static std::ostream& out = *new DescriptorOutputStream(STDOUT_FILENO);
+  return out;
+}
+
+bool TraceSharesProgressTerminal() {
+  return OnSameTerminal(STDOUT_FILENO, STDERR_FILENO);
+}
+
+std::unique_ptr<SimulatedRadioLink> StartSimulatedRadio(bool pace, std::string& error) {
+  sim::RadioOptions options;
+  options.pace = pace;
+  auto radio = std::make_unique<sim::PtyRadioServer>(options);
+  if (!radio->Start(&error)) return nullptr;
+  return std::make_unique<PtyRadioLink>(std::move(radio));
+}
+
+}  // namespace selkin

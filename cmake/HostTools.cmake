@@ -1,0 +1,25 @@
+# A cross build needs programs that run on the build machine: the converter
+# that embeds the image data, and (for the Windows tests) the Linux simulated
+# radio that selkin-flash.exe talks to through Wine. They come from a small
+# native build of this same tree inside the cross build's folder.
+include(ExternalProject)
+
+set(selkin_host_dir "${CMAKE_BINARY_DIR}/host")
+set(SELKIN_HOST_BIN2CPP "${selkin_host_dir}/engine/selkin_bin2cpp")
+set(SELKIN_HOST_RADIO_SIM "${selkin_host_dir}/sim/selkin-radio-sim")
+
+ExternalProject_Add(selkin_host_tools
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+  BINARY_DIR "${selkin_host_dir}"
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=Release
+    -DSELKIN_BUILD_UI=OFF
+    -DSELKIN_BUILD_TESTS=OFF
+    -DSELKIN_BUILD_BENCH=OFF
+    -DSELKIN_IMAGE_DIR=${SELKIN_IMAGE_DIR}
+    -DSELKIN_WARNINGS_AS_ERRORS=${SELKIN_WARNINGS_AS_ERRORS}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target selkin_bin2cpp selkin-radio-sim
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS "${SELKIN_HOST_BIN2CPP}" "${SELKIN_HOST_RADIO_SIM}"
+  USES_TERMINAL_BUILD ON)

@@ -56,7 +56,8 @@ for _ in $(seq "$runs"); do
   # The tool's CPU: what the shell's reaped children used, before and after.
   read -r _ _ cu0 cs0 < <(cat /proc/$$/stat | awk '{print $1, $2, $16, $17}')
   start=$(date +%s%N)
-  wine "$exe" --port COM1 --rate "$rate" --yes >"$work/out" 2>&1 </dev/null &
+  # Every COM port counts as a real one: the stand-in images need the option.
+  wine "$exe" --port COM1 --rate "$rate" --yes --allow-standin-data >"$work/out" 2>&1 </dev/null &
   wait $!
   status=$?
   end=$(date +%s%N)

@@ -99,6 +99,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
   std::uint32_t mask = 0;
   if (request.rateName == kAutoRateName) {
     const ProbeOutcome probe = ProbeRateMask(driver, request.portName, mask);
+    if (probe != ProbeOutcome::kTookRates && output.traceEnd) output.traceEnd();
     if (probe == ProbeOutcome::kNotOpened) {
       // Even if the update's own open then succeeded (the port was busy only for
       // a moment), "Auto" would have no rate to choose from and the update would
@@ -129,6 +130,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
 
   const auto started = std::chrono::steady_clock::now();
   if (writer.Start(&notify, request.portName.c_str(), request.rateName.c_str(), mask) == 0) {
+    if (output.traceEnd) output.traceEnd();
     output.err << "selkin-flash: the update could not be started\n";
     return kExitNotStarted;
   }
@@ -139,6 +141,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
   // told on the error stream and only gives the progress a moment to drain.
   display.Finish(result == 0 ? std::nullopt : std::optional(kStoppedOutputWait));
   if (result == 0) {
+    if (output.traceEnd) output.traceEnd();
     output.out << kCompletedText << "\n\n"
                << kNormalModeText << "\n\n"
                << TimeTakenText(elapsed) << '\n'
@@ -150,6 +153,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
     if (output.traceNote && detail.cause != FailureCause::kNone) {
       output.traceNote(DescribeFailure(detail));
     }
+    if (output.traceEnd) output.traceEnd();
     // The engine's open was the driver's last: its reason is the one to tell.
     output.err << FailureReport(result, request.portLabel, driver.LastOpenFailure(), detail)
                << std::flush;

@@ -26,6 +26,9 @@ struct RunOutput {
   bool traceOnSameTerminal = false;
   // With --trace: takes a line for the trace (where a failed update stopped).
   std::function<void(const std::string&)> traceNote;
+  // With --trace: called once the port is given back, before the outcome is
+  // told, so that the trace is out before it.
+  std::function<void()> traceEnd;
 };
 
 // Runs one update through `driver` and tells its outcome; returns the exit

@@ -13,6 +13,7 @@
 #include "cli/FlashRun.h"
 #include "cli/PortListing.h"
 #include "cli/PrintableText.h"
+#include "cli/QueuedOutput.h"
 #include "cli/StandInGuard.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
@@ -109,13 +110,27 @@ int Run(const CliOptions& options) {
     platform = MakePlatformSerialDriver(resolver);
   }
   SerialDriver& chain = radio ? radio->Driver() : *platform;
+  // The trace is written for every byte by the update's worker, which must
+  // never wait for a standard error that is stopped.
+  std::optional<QueuedOutput> traceOutput;
   std::optional<TracingSerialDriver> tracer;
-  if (options.trace) tracer.emplace(chain, std::cerr);
+  if (options.trace) {
+    traceOutput.emplace(std::cerr, "lines of the trace");
+    tracer.emplace(chain, traceOutput->Stream());
+  }
+  // Waits for the trace to be written, for as long as the output takes: the
+  // port has been given back by then. A Ctrl-C from here on gives up on it.
+  const auto endTrace = [&traceOutput] {
+    if (!traceOutput) return;
+    InterruptSignal().Clear();
+    traceOutput->Finish(InterruptSignal());
+  };
   SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
 
   int status;
   if (!update) {
     status = ListPorts(driver, resolver, std::cout, std::cerr);
+    endTrace();
   } else {
     UpdateRequest request;
     request.portName = options.portName;
@@ -134,8 +149,11 @@ int Run(const CliOptions& options) {
     // The trace goes to standard error; on the terminal that shows the progress
     // its lines would break into the bar.
     const bool traceOnSameTerminal = tracer && TraceSharesProgressTerminal();
-    RunOutput output{out, std::cerr, StandardOutputIsTerminal(), traceOnSameTerminal, {}};
-    if (tracer) output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
+    RunOutput output{out, std::cerr, StandardOutputIsTerminal(), traceOnSameTerminal, {}, {}};
+    if (tracer) {
+      output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
+      output.traceEnd = endTrace;
+    }
     status = RunUpdate(request, driver, sleeper, output, InterruptSignal());
   }
   if (radio) radio->Stop();

@@ -52,6 +52,7 @@ std::string ReadWholeFile(const std::string& path) {
 struct Stdio {
   bool closeAll = false;  // starts with 0, 1 and 2 closed, as `<&- >&- 2>&-`
   int out = -1;           // this descriptor as standard output instead of the test's pipe
+  int err = -1;           // this descriptor as standard error instead of the test's file
 };
 
 // selkin-flash as a child process: standard input from /dev/null (not a
@@ -83,7 +84,7 @@ class FlashProcess {
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
       posix_spawn_file_actions_adddup2(&actions, stdio.out >= 0 ? stdio.out : outPipe[1],
                                        STDOUT_FILENO);
-      posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, stdio.err >= 0 ? stdio.err : errFd, STDERR_FILENO);
     }
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -387,6 +388,45 @@ TEST_F(StoppedOutputTest, CtrlCStillCancels) {
   const ProgramRun run = process.Finish();
   EXPECT_EQ(run.exitStatus, 146) << run.err;
   EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
+}
+
+// The trace is written for every byte by the update's worker: a standard error
+// that takes nothing must not hold up its deadlines. The port is given back at
+// the sync reply's deadline (1 s); the program then waits for its output.
+TEST_F(StoppedOutputTest, AStoppedTraceHoldsUpNoDeadline) {
+  sim::RadioOptions options;
+  options.faults.push_back(sim::Fault::Replace(sim::ReplyPoint::kSync, {}));
+  StartRadio(options);
+  FlashProcess process({"--port", path_, "--rate", "115200", "--yes", "--trace"},
+                       Stdio{false, -1, writer_});
+  ASSERT_TRUE(process.started());
+  close(writer_);
+  writer_ = -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the port is taken by then
+  PosixSerialDriver again([this](const char*) { return path_; });
+  bool given = false;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!given && std::chrono::steady_clock::now() < limit) {
+    const PortHandle port = again.OpenPort("COM1", false);
+    given = port != INVALID_HANDLE_VALUE;
+    if (given) {
+      again.ClosePort(port);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  EXPECT_TRUE(given) << "the port was still held: the update waited for its trace";
+
+  ASSERT_EQ(fcntl(reader_, F_SETFL, 0), 0);
+  std::string err;
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader_, buffer, sizeof buffer)) > 0;) {
+    err.append(buffer, static_cast<std::size_t>(n));
+  }
+  const ProgramRun run = process.Finish();
+  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_TRUE(Contains(err, "] TX 55\n")) << "the trace was lost";
+  EXPECT_LT(err.find("] close"), err.find("Result code: 0x93 (147)\n")) << err.substr(65536);
 }
 
 // A full disk or a closed pipe on standard output is said once; the update is

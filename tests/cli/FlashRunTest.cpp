@@ -54,8 +54,9 @@ TEST(FlashRunTest, AProbeThatCannotOpenThePortStopsBeforeTheUpdate) {
   std::ostringstream err;
   const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "Auto"};
 
-  EXPECT_EQ(RunUpdate(request, driver, sleeper, RunOutput{out, err, false, false, {}}, interrupt),
-            0x90);
+  EXPECT_EQ(
+      RunUpdate(request, driver, sleeper, RunOutput{out, err, false, false, {}, {}}, interrupt),
+      0x90);
   EXPECT_EQ(driver.updateOpens, 0);
   EXPECT_EQ(radio.Radio().BytesReceived(), 0u);
   EXPECT_EQ(out.str(), "");

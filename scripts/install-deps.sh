@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev
   dpkg-dev file
   # The Windows programs: the MinGW-w64 cross compiler, and Wine to run their
-  # tests (GoogleTest is built for them from libgtest-dev's sources).
-  g++-mingw-w64-x86-64-posix wine wine64)
+  # tests (GoogleTest is built for them from libgtest-dev's sources); chmcmd
+  # for their help file and makensis for their setup program.
+  g++-mingw-w64-x86-64-posix wine wine64 fp-utils-3.2.2 nsis)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,7 +7,10 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   dpkg-dev file
   # The Windows programs: the MinGW-w64 cross compiler, and Wine to run their
   # tests (GoogleTest is built for them from libgtest-dev's sources).
-  g++-mingw-w64-x86-64-posix wine wine64)
+  g++-mingw-w64-x86-64-posix wine wine64
+  # The Windows window: its dialog tests run on a virtual X display (xvfb-run);
+  # ImageMagick remakes its icon (scripts/make-windows-icon.sh).
+  xvfb xauth imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include "ui/core/AboutTexts.h"
 #include "ui/core/DialogTexts.h"
 #include "version/SelkinVersion.h"
+#include "winui/WindowPlacement.h"
 
 namespace selkin::winui {
 
@@ -35,6 +36,7 @@ INT_PTR CALLBACK CAboutDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam,
   switch (message) {
     case WM_INITDIALOG:
       FillTexts(dialog);
+      CenterWindow(dialog, GetWindow(dialog, GW_OWNER));
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

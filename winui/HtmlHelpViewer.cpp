@@ -20,6 +20,14 @@ std::string SystemFolderFile(const char* name) {
   return std::string(folder.data(), length) + "\\" + name;
 }
 
+// A drive's or a share's full path; anything else would be looked up from the
+// current folder.
+bool IsFullPath(const std::string& path) {
+  const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  const bool share = path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+  return drive || share;
+}
+
 }  // namespace
 
 HtmlHelpViewer::~HtmlHelpViewer() {
@@ -42,8 +50,8 @@ bool HtmlHelpViewer::Bind() {
 }
 
 HtmlHelpViewer::Outcome HtmlHelpViewer::DisplayTopic(const std::string& file) {
-  const DWORD attributes =
-      file.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(file.c_str());
+  if (!IsFullPath(file)) return Outcome::kNoFile;
+  const DWORD attributes = GetFileAttributesA(file.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return Outcome::kNoFile;
   }

@@ -19,8 +19,9 @@ class HtmlHelpViewer {
   HtmlHelpViewer(const HtmlHelpViewer&) = delete;
   HtmlHelpViewer& operator=(const HtmlHelpViewer&) = delete;
 
-  // Opens `file` (a full path) at its default topic, in a help window the
-  // dialog does not own. Nothing is opened when the file or the viewer is missing.
+  // Opens `file` at its default topic, in a help window the dialog does not
+  // own. Nothing is opened when the file or the viewer is missing, or when
+  // `file` is not a full path.
   Outcome DisplayTopic(const std::string& file);
   // Closes every help window of the process; nothing when none was opened.
   void CloseAll();

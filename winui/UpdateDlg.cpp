@@ -6,6 +6,7 @@
 #include "ui/core/DialogTexts.h"
 #include "winui/AboutDlg.h"
 #include "winui/HelpFile.h"
+#include "winui/WindowPlacement.h"
 
 namespace selkin::winui {
 
@@ -99,6 +100,7 @@ BOOL CUpdateDlg::OnInitDialog(HWND dialog) {
   SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageA(dialog, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(m_hSmallIcon != nullptr ? m_hSmallIcon : m_hIcon));
+  CenterWindow(dialog, nullptr);
   m_core->OnInitDialog();
   // The focus goes to the first tab stop, the Update button.
   return TRUE;

@@ -23,13 +23,8 @@
 namespace selkin::winui {
 namespace {
 
-// The windows go on a desktop of this program's own, which Wine draws on this
-// process's display: the prefix's default desktop belongs to the tests that
-// run without one. Then the progress bar's class, as the program readies it.
+// The progress bar's class, as the program readies it at start.
 const bool kControlsReady = [] {
-  const std::string name = "SelkinDialogTests-" + std::to_string(GetCurrentProcessId());
-  const HDESK desktop = CreateDesktopA(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-  if (desktop == nullptr || SetThreadDesktop(desktop) == FALSE) return false;
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
@@ -327,3 +322,42 @@ TEST(UpdateDlgTest, OpensIdleOnTheRadiosPortAndEscapeLeavesItOpen) {
 
 }  // namespace
 }  // namespace selkin::winui
+
+// Wine draws a desktop on the display of the process that first uses it, and a
+// process keeps the drawing of the desktop it started on. The prefix's default
+// desktop belongs to the tests that run without a display, so the suite runs
+// in a copy of this program started on a desktop of its own, which Wine then
+// draws on this process's (virtual) display.
+namespace {
+
+constexpr const char* kOnOwnDesktop = "SELKIN_DIALOG_TESTS_ON_OWN_DESKTOP";
+
+int RunOnOwnDesktop() {
+  std::string name = "SelkinDialogTests-" + std::to_string(GetCurrentProcessId());
+  const HDESK desktop = CreateDesktopA(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  if (desktop == nullptr) return 1;
+  SetEnvironmentVariableA(kOnOwnDesktop, "1");
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  startup.lpDesktop = name.data();
+  PROCESS_INFORMATION child{};
+  std::string commandLine = GetCommandLineA();
+  DWORD status = 1;
+  if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &child) != FALSE) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  CloseDesktop(desktop);
+  return static_cast<int>(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (GetEnvironmentVariableA(kOnOwnDesktop, nullptr, 0) == 0) return RunOnOwnDesktop();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

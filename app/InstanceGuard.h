@@ -5,6 +5,10 @@
 
 namespace selkin {
 
+// The guard that keeps a second copy of the window program from starting, on
+// every platform.
+inline constexpr const char* kInstanceGuardName = "TolvexUpdate_eDialog";
+
 // A named, per-user guard that at most one process holds at a time.
 //
 // Windows: the named mutex itself, created owned; a second copy learns from

@@ -7,9 +7,6 @@
 
 namespace selkin {
 
-// The guard that keeps a second copy of the program from starting.
-inline constexpr const char* kInstanceGuardName = "TolvexUpdate_eDialog";
-
 // Starts and ends the program: one copy at a time, then the main dialog, whose
 // life is the program's working life.
 class CUpdateApp {

@@ -8,7 +8,10 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # The Windows programs: the MinGW-w64 cross compiler, and Wine to run their
   # tests (GoogleTest is built for them from libgtest-dev's sources); chmcmd
   # for their help file and makensis for their setup program.
-  g++-mingw-w64-x86-64-posix wine wine64 fp-utils-3.2.2 nsis)
+  g++-mingw-w64-x86-64-posix wine wine64 fp-utils-3.2.2 nsis
+  # The Windows window: its dialog tests run on a virtual X display (xvfb-run);
+  # ImageMagick remakes its icon (scripts/make-windows-icon.sh).
+  xvfb xauth imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

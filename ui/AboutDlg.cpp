@@ -3,25 +3,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "engine/FirmwareImages.h"
-#include "ui/core/DialogTexts.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiResources.h"
+#include "ui/core/AboutTexts.h"
+#include "ui/core/DialogTexts.h"
 #include "version/SelkinVersion.h"
 
 namespace selkin {
-
-namespace {
-
-QString MakersNotice() {
-  return QStringLiteral(
-             "Made by the Selkin Update developers.\n"
-             "This copy carries %1.")
-      .arg(QString::fromLatin1(EmbeddedImageDataDescription()));
-}
-
-}  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -44,7 +33,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   version->setTextFormat(Qt::PlainText);
   version->setGeometry(du.Rect(43, 11, 130, 8));
 
-  auto* notice = new QLabel(MakersNotice(), this);
+  auto* notice = new QLabel(QString::fromStdString(MakersNotice()), this);
   notice->setObjectName(QStringLiteral("MakersNotice"));
   notice->setTextFormat(Qt::PlainText);
   notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -2,9 +2,9 @@
 
 #include <QDialog>
 
-namespace selkin {
+#include "ui/core/DialogIds.h"
 
-inline constexpr int IDD_ABOUTBOX = 100;
+namespace selkin {
 
 // The about box: the program's icon, name and version, and who made it.
 class CAboutDlg final : public QDialog {

@@ -28,6 +28,9 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       {"ui/core", {"engine", "serial"}},
       {"ui", {"ui/core", "engine", "serial", "version", "Qt"}},
       {"app", {"ui", "ui/core", "serial/StandardDescriptors.h", "serial/Win32.h", "Qt"}},
+      // The native Windows window on the same core, and its application object
+      // with the single-instance guard.
+      {"winui", {"ui/core", "engine", "serial", "version", "app/InstanceGuard.h"}},
       // The command line says what the window says, from the core's own texts.
       {"cli",
        {"engine", "serial", "sim", "version", "ui/core/DialogTexts.h", "ui/core/PhaseTexts.h",

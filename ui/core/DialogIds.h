@@ -2,11 +2,14 @@
 
 namespace selkin {
 
-// The numbers both windows share with the dialog's logic: control ids of the
-// main dialog's template, the answers and flags of message boxes, and the
-// commands of the window menu.
+// The numbers both windows share with the dialog's logic: the resources and
+// control ids of the dialogs' templates, the answers and flags of message
+// boxes, and the commands of the window menu. The Windows window's resource
+// script reads the IDD_, IDR_, IDC_ and IDM_ numbers from here.
 
+inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_UPDATE_DIALOG = 102;
+inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDC_PORT_LIST = 1001;
 inline constexpr int IDC_RATE_LIST = 1002;
 inline constexpr int IDC_BTN_UPDATE = 1004;

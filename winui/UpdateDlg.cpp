@@ -1,0 +1,276 @@
+#include "winui/UpdateDlg.h"
+
+#include <string>
+
+#include "serial/PlatformSerialDriver.h"
+#include "ui/core/DialogTexts.h"
+#include "winui/AboutDlg.h"
+#include "winui/HelpFile.h"
+#include "winui/WindowPlacement.h"
+
+namespace selkin::winui {
+
+namespace {
+
+constexpr const char* kHelpFileMissingText =
+    "The help file could not be found. It belongs in the program's folder:\n";
+constexpr const char* kHelpViewerMissingText =
+    "The help cannot be shown: the HTML Help viewer of Windows (hhctrl.ocx) is not available.";
+
+}  // namespace
+
+CUpdateDlg::CUpdateDlg(HINSTANCE instance)
+    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(), PlatformSerialDriver(),
+                 DefaultPortDevice) {}
+
+CUpdateDlg::CUpdateDlg(HINSTANCE instance, SerialDriver& driver, Sleeper& sleeper,
+                       PortResolver resolver)
+    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(driver, sleeper), driver,
+                 std::move(resolver)) {}
+
+CUpdateDlg::CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer,
+                       SerialDriver& driver, PortResolver resolver)
+    : m_hInstance(instance),
+      m_notify(
+          [this](unsigned id) { m_core->OnTimer(id); },
+          [this](unsigned message, std::intptr_t wParam) { m_core->OnMessage(message, wParam); }),
+      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), m_cbPort, m_cbRate,
+                                                driver, std::move(writer), std::move(resolver))) {
+  m_hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
+  m_hSmallIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+}
+
+CUpdateDlg::~CUpdateDlg() {
+  if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
+  // The engine joins its worker; the dialog refuses to end while one runs, so
+  // by now there is none. Whatever a worker would reach still exists here.
+  m_core.reset();
+}
+
+INT_PTR CUpdateDlg::DoModal() {
+  const HWND dialog = CreateDialogParamA(m_hInstance, MAKEINTRESOURCEA(IDD_UPDATE_DIALOG), nullptr,
+                                         DialogProc, reinterpret_cast<LPARAM>(this));
+  if (dialog == nullptr) return -1;
+
+  // The dialog's own loop, so that keys reach PreTranslateMessage before the
+  // dialog manager turns them into commands.
+  MSG message{};
+  while (!m_bEnded) {
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      // Someone asked the thread to quit: pass it on once the dialog has gone.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (PreTranslateMessage(message)) continue;
+    if (!IsDialogMessageA(dialog, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  DestroyWindow(dialog);
+  return m_nResult;
+}
+
+INT_PTR CALLBACK CUpdateDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<CUpdateDlg*>(lParam);
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    return self->OnInitDialog(dialog);
+  }
+  auto* self = reinterpret_cast<CUpdateDlg*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  // Messages before WM_INITDIALOG (WM_SETFONT and the like) are the system's.
+  if (self == nullptr) return FALSE;
+  const INT_PTR result = self->OnMessage(message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(dialog, DWLP_USER, 0);
+    self->m_hWnd = nullptr;
+  }
+  return result;
+}
+
+BOOL CUpdateDlg::OnInitDialog(HWND dialog) {
+  m_hWnd = dialog;
+  m_notify.Attach(dialog);
+  m_cbPort.Bind(Control(IDC_PORT_LIST));
+  m_cbRate.Bind(Control(IDC_RATE_LIST));
+  SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageA(dialog, WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(m_hSmallIcon != nullptr ? m_hSmallIcon : m_hIcon));
+  CenterWindow(dialog, nullptr);
+  m_core->OnInitDialog();
+  // The focus goes to the first tab stop, the Update button.
+  return TRUE;
+}
+
+INT_PTR CUpdateDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      // The title bar's close button, the menu's Close, Alt+F4.
+      m_core->OnCancel();
+      return TRUE;
+    case WM_SYSCOMMAND:
+      if (m_core->OnSysCommand(static_cast<unsigned>(wParam))) return FALSE;  // default handling
+      SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, 0);
+      return TRUE;
+    case WM_HELP:
+      m_core->OnBtnHelp();
+      SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<INT_PTR>(m_hIcon);
+    case WM_DESTROY:
+      OnDestroy();
+      return FALSE;
+    default:
+      return m_notify.HandleMessage(message, wParam, lParam) ? TRUE : FALSE;
+  }
+}
+
+void CUpdateDlg::OnCommand(int id, int code) {
+  switch (id) {
+    case IDC_BTN_UPDATE:
+      if (code == BN_CLICKED) m_core->OnBtnUpdate();
+      break;
+    case IDC_BTN_CANCEL:
+      if (code == BN_CLICKED) m_core->OnBtnCancel();
+      break;
+    case IDC_BTN_HELP:
+      if (code == BN_CLICKED) m_core->OnBtnHelp();
+      break;
+    case IDOK:
+      if (code == BN_CLICKED) m_core->OnOK();
+      break;
+    case IDC_PORT_LIST:
+      if (code == CBN_SELCHANGE) m_core->OnSelChangePort();
+      break;
+    default:
+      // IDCANCEL: close requests come as WM_CLOSE, and Escape never gets this far.
+      break;
+  }
+}
+
+bool CUpdateDlg::PreTranslateMessage(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  if (message.hwnd != m_hWnd && !IsChild(m_hWnd, message.hwnd)) return false;
+  switch (message.wParam) {
+    case VK_ESCAPE:
+      // Escape does nothing here, in either state.
+      return true;
+    case VK_F1:
+      if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) return false;
+      // F1 anywhere in the dialog: the same help as the Help button.
+      m_core->OnBtnHelp();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CUpdateDlg::OnDestroy() {
+  m_core->OnDestroy();
+  m_notify.Detach();
+}
+
+HWND CUpdateDlg::Control(int id) const {
+  return m_hWnd != nullptr ? GetDlgItem(m_hWnd, id) : nullptr;
+}
+
+int CUpdateDlg::ShowMessageBox(const char* text, const char* caption, unsigned type) {
+  const int answer = MessageBoxA(m_hWnd, text, caption, type);
+  if (answer != 0) return answer;
+  // The box could not be shown: the safe answer.
+  return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+}
+
+void CUpdateDlg::EnableControl(int id, bool enabled) {
+  if (const HWND control = Control(id)) EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void CUpdateDlg::SetDefaultButton(int id) {
+  if (m_hWnd != nullptr) SendMessageA(m_hWnd, DM_SETDEFID, static_cast<WPARAM>(id), 0);
+}
+
+void CUpdateDlg::FocusControl(int id) {
+  if (const HWND control = Control(id)) SetFocus(control);
+}
+
+void CUpdateDlg::SetControlText(int id, const char* text) {
+  if (const HWND control = Control(id)) SetWindowTextA(control, text);
+}
+
+void CUpdateDlg::SetProgressRange(int low, int high) {
+  if (const HWND progress = Control(IDC_PROGRESS)) {
+    SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(low, high));
+  }
+}
+
+void CUpdateDlg::SetProgressPos(int position) {
+  if (const HWND progress = Control(IDC_PROGRESS)) {
+    SendMessageA(progress, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  }
+}
+
+void CUpdateDlg::AppendMenuSeparator() {
+  if (const HMENU menu = GetSystemMenu(m_hWnd, FALSE)) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+}
+
+void CUpdateDlg::AppendMenuItem(unsigned command, const char* text) {
+  if (const HMENU menu = GetSystemMenu(m_hWnd, FALSE)) AppendMenuA(menu, MF_STRING, command, text);
+}
+
+void CUpdateDlg::EnableMenuCommand(unsigned command, bool enabled) {
+  if (const HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
+    EnableMenuItem(menu, command,
+                   static_cast<UINT>(MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)));
+  }
+}
+
+void CUpdateDlg::ShowAboutBox() {
+  CAboutDlg about(m_hInstance);
+  about.DoModal(m_hWnd);
+}
+
+void CUpdateDlg::ShowHelp() {
+  const std::string file = ProgramHelpFile();
+  switch (m_help.DisplayTopic(file)) {
+    case HtmlHelpViewer::Outcome::kOpened:
+      break;
+    case HtmlHelpViewer::Outcome::kNoFile:
+      ShowMessageBox((kHelpFileMissingText + (file.empty() ? kHelpFileName : file)).c_str(),
+                     kDialogTitle, MB_ICONWARNING);
+      break;
+    case HtmlHelpViewer::Outcome::kNoViewer:
+      ShowMessageBox(kHelpViewerMissingText, kDialogTitle, MB_ICONWARNING);
+      break;
+  }
+}
+
+void CUpdateDlg::CloseHelp() {
+  m_help.CloseAll();
+}
+
+void CUpdateDlg::EndDialog(int result) {
+  m_nResult = result;
+  m_bEnded = true;
+}
+
+bool CUpdateDlg::ArmTimer(unsigned id, unsigned periodMs) {
+  return m_notify.Arm(id, periodMs);
+}
+
+bool CUpdateDlg::StopTimer(unsigned id) {
+  return m_notify.Stop(id);
+}
+
+bool CUpdateDlg::PostToDialog(unsigned message, std::intptr_t wParam) {
+  return m_notify.Post(message, wParam);
+}
+
+}  // namespace selkin::winui

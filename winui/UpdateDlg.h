@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/FlashWriter.h"
+#include "engine/Sleeper.h"
+#include "serial/PortResolver.h"
+#include "serial/SerialDriver.h"
+#include "ui/core/DialogView.h"
+#include "ui/core/UpdateDialogCore.h"
+#include "winui/ComboBoxListView.h"
+#include "winui/HtmlHelpViewer.h"
+#include "winui/Win32Ui.h"
+#include "winui/WindowNotify.h"
+
+namespace selkin::winui {
+
+// The program's window on Windows, from dialog template IDD_UPDATE_DIALOG:
+// pick a port and a rate, press Update, watch the progress, read the outcome.
+// What it does on each event is decided by its UpdateDialogCore; the window
+// holds the controls, keys and window menu, and is the core's view. While
+// Updating it cannot be closed, so the engine outlives every update.
+//
+// The engine's worker reaches the window only through the core's UpdateNotify:
+// its timers become window timers and its completion messages posted messages
+// (WindowNotify), handled on the window's thread.
+class CUpdateDlg final : private DialogView {
+ public:
+  // The platform's serial ports, their usual names and real pauses.
+  explicit CUpdateDlg(HINSTANCE instance);
+  // Another driver, pauses the caller controls, and the mapping of port names to devices.
+  CUpdateDlg(HINSTANCE instance, SerialDriver& driver, Sleeper& sleeper, PortResolver resolver);
+  ~CUpdateDlg() override;
+
+  CUpdateDlg(const CUpdateDlg&) = delete;
+  CUpdateDlg& operator=(const CUpdateDlg&) = delete;
+
+  // Creates the window, initialises it and runs it modally until it ends;
+  // returns IDOK or IDCANCEL, or -1 when the window could not be made. When
+  // initialisation ends the dialog (no usable port) the loop never runs.
+  INT_PTR DoModal();
+
+ private:
+  CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer, SerialDriver& driver,
+             PortResolver resolver);
+
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  BOOL OnInitDialog(HWND dialog);
+  void OnCommand(int id, int code);
+  // Keys the dialog manager would otherwise act on: true when handled here.
+  bool PreTranslateMessage(const MSG& message);
+  void OnDestroy();
+  HWND Control(int id) const;
+
+  // DialogView.
+  int ShowMessageBox(const char* text, const char* caption, unsigned type) override;
+  void EnableControl(int id, bool enabled) override;
+  void SetDefaultButton(int id) override;
+  void FocusControl(int id) override;
+  void SetControlText(int id, const char* text) override;
+  void SetProgressRange(int low, int high) override;
+  void SetProgressPos(int position) override;
+  void AppendMenuSeparator() override;
+  void AppendMenuItem(unsigned command, const char* text) override;
+  void EnableMenuCommand(unsigned command, bool enabled) override;
+  void ShowAboutBox() override;
+  void ShowHelp() override;
+  void CloseHelp() override;
+  void EndDialog(int result) override;
+  bool ArmTimer(unsigned id, unsigned periodMs) override;
+  bool StopTimer(unsigned id) override;
+  bool PostToDialog(unsigned message, std::intptr_t wParam) override;
+
+  HINSTANCE m_hInstance;
+  HICON m_hIcon = nullptr;
+  HICON m_hSmallIcon = nullptr;
+  HWND m_hWnd = nullptr;
+  bool m_bEnded = false;
+  int m_nResult = IDCANCEL;
+
+  ComboBoxListView m_cbPort;
+  ComboBoxListView m_cbRate;
+  WindowNotify m_notify;
+  HtmlHelpViewer m_help;
+
+  // Decides what the window does; owns the engine (m_pWriter) and the port
+  // discovery with its rate mask. Last, so that it goes first: its worker, if
+  // one still ran, reaches m_notify until it has been joined.
+  std::unique_ptr<UpdateDialogCore> m_core;
+};
+
+}  // namespace selkin::winui

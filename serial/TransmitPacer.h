@@ -72,10 +72,10 @@ class TransmitPacer final : public ForwardingSerialDriver {
   // go, and lasts until half of them have gone: a long frame costs one sleep
   // and one run per half FIFO rather than one per byte. The FIFO is a 16550's
   // 16 bytes or, at rates where those take less, about kFifoLineTime of line
-  // time. Each sleep and run costs the same whatever the rate, so at 115200
-  // the larger FIFO saves CPU; measured in time, what a write leaves still to
-  // go (and so how long before the frame's end a read's deadline may start)
-  // stays as short as at 57600, and at 57600 and below nothing changes.
+  // time. A sleep and a run cost the same CPU at any rate, so at 115200 the
+  // larger FIFO saves CPU, while what a write leaves still to go, measured in
+  // time (how long before a frame's end a read's deadline may start), stays
+  // shorter than at 57600. At 57600 and below nothing changes.
   static constexpr std::size_t kFifoBytes = 16;
   static constexpr std::chrono::microseconds kFifoLineTime{2000};
   // The FIFO at `rate`, in bytes.

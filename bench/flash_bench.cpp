@@ -4,12 +4,14 @@
 // that the figures of this process are the tool's alone.
 //
 //   flash_bench [--rate RATE]... [--busy] [--latency MS]... [--no-unpaced]
+//               [--unpaced N]
 //
 // Each --rate adds one paced update at that working rate (default: 115200).
 // --busy adds one at 115200 while every core of the machine is kept busy by
 // processes the bench starts and stops itself. Each --latency adds one at
 // 115200 behind an adapter whose latency timer holds every reply turn back by
-// MS milliseconds. One unpaced update at 115200 follows unless --no-unpaced.
+// MS milliseconds. One unpaced update at 115200 follows unless --no-unpaced;
+// --unpaced N runs N of them and no paced one unless asked for.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -286,7 +288,8 @@ int main(int argc, char** argv) {
   if (!selkin::EnsureStandardDescriptors()) return 1;
   std::vector<RunKind> runs;
   std::vector<RunKind> extra;
-  bool unpaced = true;
+  int unpaced = 1;
+  bool pacedByDefault = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rate" && i + 1 < argc && FindRateName(argv[i + 1]) >= 0) {
@@ -296,17 +299,20 @@ int main(int argc, char** argv) {
     } else if (arg == "--latency" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
       extra.push_back({"115200", true, false, std::chrono::milliseconds(std::atoi(argv[++i]))});
     } else if (arg == "--no-unpaced") {
-      unpaced = false;
+      unpaced = 0;
+    } else if (arg == "--unpaced" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      unpaced = std::atoi(argv[++i]);
+      pacedByDefault = false;
     } else {
       std::fprintf(stderr,
                    "usage: flash_bench [--rate RATE]... [--busy] [--latency MS]... "
-                   "[--no-unpaced]\n");
+                   "[--no-unpaced] [--unpaced N]\n");
       return 2;
     }
   }
-  if (runs.empty()) runs.push_back({});
+  if (runs.empty() && pacedByDefault) runs.push_back({});
   runs.insert(runs.end(), extra.begin(), extra.end());
-  if (unpaced) runs.push_back({"115200", false, false, {}});
+  for (int i = 0; i < unpaced; ++i) runs.push_back({"115200", false, false, {}});
 
   std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %7s %8s\n", "rate", "line",
               "result", "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio",

@@ -4,12 +4,14 @@
 // that the figures of this process are the tool's alone.
 //
 //   flash_bench [--rate RATE]... [--busy] [--latency MS]... [--no-unpaced]
+//               [--unpaced N]
 //
 // Each --rate adds one paced update at that working rate (default: 115200).
 // --busy adds one at 115200 while every core of the machine is kept busy by
 // processes the bench starts and stops itself. Each --latency adds one at
 // 115200 behind an adapter whose latency timer holds every reply turn back by
-// MS milliseconds. One unpaced update at 115200 follows unless --no-unpaced.
+// MS milliseconds. One unpaced update at 115200 follows unless --no-unpaced;
+// --unpaced N runs N of them and no paced one unless asked for.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -65,12 +67,21 @@ double CpuSeconds() {
   return Seconds(self.ru_utime) + Seconds(self.ru_stime);
 }
 
+// Times a thread of this process went to sleep (voluntary context switches):
+// the wake-ups the update cost, a figure the machine's load hardly changes.
+long Sleeps() {
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  return self.ru_nvcsw;
+}
+
 // Where a phase began, as the first progress tick that showed it saw it.
 struct PhaseMark {
   std::int16_t phase;
   Clock::time_point at;
   double wire;
   double cpu;
+  long sleeps;
 };
 
 class Completion final : public NotifyHandler {
@@ -86,7 +97,7 @@ class Completion final : public NotifyHandler {
     writer_.GetProgress(&position, &maximum, &phase);
     std::lock_guard<std::mutex> lock(mutex_);
     if (marks_.empty() || marks_.back().phase != phase) {
-      marks_.push_back({phase, Clock::now(), counter_.WireSeconds(), CpuSeconds()});
+      marks_.push_back({phase, Clock::now(), counter_.WireSeconds(), CpuSeconds(), Sleeps()});
     }
   }
   std::vector<PhaseMark> Marks() {
@@ -210,6 +221,7 @@ struct RunFigures {
   double pauses = 0;
   double wall = 0;
   double cpu = 0;
+  long sleeps = 0;
   double radioCpu = 0;
   std::vector<PhaseMark> marks;  // the last one marks the end
 };
@@ -245,6 +257,7 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     // before the figures are printed.
     const std::vector<pid_t> load = kind.busy ? StartBusyLoad() : std::vector<pid_t>{};
     const double cpuBefore = CpuSeconds();
+    const long sleepsBefore = Sleeps();
     const auto start = Clock::now();
     if (writer.Start(&notify, "COM1", rateName, allRates) == 0) {
       std::fprintf(stderr, "flash_bench: the update was refused\n");
@@ -255,6 +268,7 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     figures.result = completion.Wait();
     figures.wall = std::chrono::duration<double>(Clock::now() - start).count();
     figures.cpu = CpuSeconds() - cpuBefore;
+    figures.sleeps = Sleeps() - sleepsBefore;
     StopBusyLoad(load);
     figures.sent = counter.BytesSent();
     figures.received = counter.BytesReceived();
@@ -262,7 +276,7 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     figures.sentWire = counter.SentWireSeconds();
     figures.pauses = std::chrono::duration<double>(pauses.Total()).count();
     figures.marks = completion.Marks();
-    figures.marks.push_back({0, Clock::now(), counter.WireSeconds(), CpuSeconds()});
+    figures.marks.push_back({0, Clock::now(), counter.WireSeconds(), CpuSeconds(), Sleeps()});
   }
   figures.radioCpu = StopRadio(radio);
   return true;
@@ -274,7 +288,8 @@ int main(int argc, char** argv) {
   if (!selkin::EnsureStandardDescriptors()) return 1;
   std::vector<RunKind> runs;
   std::vector<RunKind> extra;
-  bool unpaced = true;
+  int unpaced = 1;
+  bool pacedByDefault = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rate" && i + 1 < argc && FindRateName(argv[i + 1]) >= 0) {
@@ -284,21 +299,24 @@ int main(int argc, char** argv) {
     } else if (arg == "--latency" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
       extra.push_back({"115200", true, false, std::chrono::milliseconds(std::atoi(argv[++i]))});
     } else if (arg == "--no-unpaced") {
-      unpaced = false;
+      unpaced = 0;
+    } else if (arg == "--unpaced" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      unpaced = std::atoi(argv[++i]);
+      pacedByDefault = false;
     } else {
       std::fprintf(stderr,
                    "usage: flash_bench [--rate RATE]... [--busy] [--latency MS]... "
-                   "[--no-unpaced]\n");
+                   "[--no-unpaced] [--unpaced N]\n");
       return 2;
     }
   }
-  if (runs.empty()) runs.push_back({});
+  if (runs.empty() && pacedByDefault) runs.push_back({});
   runs.insert(runs.end(), extra.begin(), extra.end());
-  if (unpaced) runs.push_back({"115200", false, false, {}});
+  for (int i = 0; i < unpaced; ++i) runs.push_back({"115200", false, false, {}});
 
-  std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %8s\n", "rate", "line", "result",
-              "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio", "cpu s",
-              "cpu %", "radio s");
+  std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %7s %8s\n", "rate", "line",
+              "result", "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio",
+              "cpu s", "cpu %", "sleeps", "radio s");
   int failures = 0;
   for (const RunKind& kind : runs) {
     RunFigures f;
@@ -318,18 +336,19 @@ int main(int argc, char** argv) {
     // Paced, the line itself bounds the update; unpaced only the pauses do.
     // Behind an adapter's latency the limit stays the ideal line's.
     const double limit = (kind.pace ? f.wire : 0.0) + f.pauses;
-    std::printf("%-8s %-9s   0x%02X %9llu %9llu %8.3f %8.3f %8.3f %8.3f %6.3f %7.3f %6.2f %8.3f\n",
-                rate.c_str(), line.c_str(), static_cast<unsigned>(f.result),
-                static_cast<unsigned long long>(f.sent),
-                static_cast<unsigned long long>(f.received), f.wire, f.pauses, limit, f.wall,
-                f.wall / limit, f.cpu, 100.0 * f.cpu / f.wall, f.radioCpu);
+    std::printf(
+        "%-8s %-9s   0x%02X %9llu %9llu %8.3f %8.3f %8.3f %8.3f %6.3f %7.3f %6.2f %7ld %8.3f\n",
+        rate.c_str(), line.c_str(), static_cast<unsigned>(f.result),
+        static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.received),
+        f.wire, f.pauses, limit, f.wall, f.wall / limit, f.cpu, 100.0 * f.cpu / f.wall, f.sleeps,
+        f.radioCpu);
     // Per phase, to the resolution of the 500 ms progress ticks.
     for (std::size_t i = 0; i + 1 < f.marks.size(); ++i) {
       const PhaseMark& a = f.marks[i];
       const PhaseMark& b = f.marks[i + 1];
-      std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s, cpu %6.3f s\n", rate.c_str(),
-                  a.phase, std::chrono::duration<double>(b.at - a.at).count(), b.wire - a.wire,
-                  b.cpu - a.cpu);
+      std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s, cpu %6.3f s, sleeps %ld\n",
+                  rate.c_str(), a.phase, std::chrono::duration<double>(b.at - a.at).count(),
+                  b.wire - a.wire, b.cpu - a.cpu, b.sleeps - a.sleeps);
     }
     if (kind.latency.count() > 0) {
       std::printf("%-8s adapter latency %lld ms: %.3f s beyond the ideal line's %.3f s\n",

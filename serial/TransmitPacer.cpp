@@ -13,6 +13,11 @@ std::chrono::nanoseconds ByteTime(std::uint32_t rate) {
 
 }  // namespace
 
+std::size_t TransmitPacer::FifoBytes(std::uint32_t rate) {
+  const auto byTime = static_cast<std::size_t>(kFifoLineTime / ByteTime(rate));
+  return std::clamp(byTime, kFifoBytes, kHoldCapacity - 1);
+}
+
 TransmitPacer::TransmitPacer(SerialDriver& inner)
     : TransmitPacer(inner, &Clock::now, &LineSleepUntil, LineSleepGranularity()) {}
 
@@ -20,6 +25,7 @@ PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
   const PortHandle port = Inner().OpenPort(portName, probe);
   if (!probe && port != INVALID_HANDLE_VALUE) {
     rate_ = 0;  // unknown until the engine sets one
+    holdLimit_ = kFifoBytes + 1;
     lineFree_ = Clock::time_point{};
     lastNow_ = Clock::time_point{};
     heldCount_ = 0;
@@ -35,7 +41,14 @@ int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
   // A new rate applies to bytes not yet sent; the old ones go at the old rate.
   if (!HandOverAndWaitUntilSent(port)) return 0;
   const int taken = Inner().SetLineRate(port, rate);
-  if (taken != 0) rate_ = rate;
+  if (taken != 0) {
+    rate_ = rate;
+    byteTime_ = ByteTime(rate);
+    const std::size_t fifo = FifoBytes(rate);
+    fifoTime_ = byteTime_ * fifo;
+    refillTime_ = byteTime_ * (fifo / 2);
+    holdLimit_ = fifo + 1;
+  }
   return taken;
 }
 
@@ -44,24 +57,22 @@ bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   if (!IsPaced(port) || rate_ == 0) return Inner().WriteByte(port, byte);
   if (runFailed_) return false;
   held_[heldCount_++] = byte;
-  const std::chrono::nanoseconds byteTime = ByteTime(rate_);
   const auto toGo = [&](Clock::time_point at) {
-    return std::max(at, lineFree_) + byteTime * heldCount_ - at;
+    return std::max(at, lineFree_) + byteTime_ * heldCount_ - at;
   };
   // Where sleeps are coarse, the line must not run dry while the worker sleeps.
-  const auto ahead = std::max<std::chrono::nanoseconds>(byteTime * kFifoBytes, 2 * granularity_);
+  const auto ahead = std::max<std::chrono::nanoseconds>(fifoTime_, 2 * granularity_);
   // What is still to go only shrinks as time passes: when an earlier reading
   // of the clock already leaves at most that much, so does the present, and the
   // clock (dear on some virtual machines) is read about once per run rather
   // than once per byte.
-  if (toGo(lastNow_) <= ahead) return heldCount_ < held_.size() || HandOver(port);
+  if (toGo(lastNow_) <= ahead) return heldCount_ < holdLimit_ || HandOver(port);
   // The test that used to follow each single write: more than that to go
   // means a pacing sleep, and the held bytes go to the port just before it.
   if (toGo(Now()) > ahead) {
     if (!HandOver(port)) return false;
-    SleepUntil(lineFree_ -
-               std::max<std::chrono::nanoseconds>(byteTime * kFifoRefill, granularity_));
-  } else if (heldCount_ == held_.size()) {
+    SleepUntil(lineFree_ - std::max<std::chrono::nanoseconds>(refillTime_, granularity_));
+  } else if (heldCount_ == holdLimit_) {
     return HandOver(port);
   }
   return true;
@@ -113,7 +124,7 @@ bool TransmitPacer::HandOver(PortHandle port) {
     runFailed_ = true;
     return false;
   }
-  lineFree_ = std::max(Now(), lineFree_) + ByteTime(rate_) * count;
+  lineFree_ = std::max(Now(), lineFree_) + byteTime_ * count;
   allSent_ = false;
   return true;
 }

@@ -68,11 +68,18 @@ class TransmitPacer final : public ForwardingSerialDriver {
   void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;
   void ClosePort(PortHandle port) override;
 
-  // A pacing sleep comes once more than this many bytes are still to go, and
-  // lasts until half of them have gone: a long frame costs one sleep and one
-  // run per eight bytes rather than one per byte.
+  // A pacing sleep comes once more than a FIFO's worth of bytes is still to
+  // go, and lasts until half of them have gone: a long frame costs one sleep
+  // and one run per half FIFO rather than one per byte. The FIFO is a 16550's
+  // 16 bytes or, at rates where those take less, about kFifoLineTime of line
+  // time. A sleep and a run cost the same CPU at any rate, so at 115200 the
+  // larger FIFO saves CPU, while what a write leaves still to go, measured in
+  // time (how long before a frame's end a read's deadline may start), stays
+  // shorter than at 57600. At 57600 and below nothing changes.
   static constexpr std::size_t kFifoBytes = 16;
-  static constexpr std::size_t kFifoRefill = 8;
+  static constexpr std::chrono::microseconds kFifoLineTime{2000};
+  // The FIFO at `rate`, in bytes.
+  static std::size_t FifoBytes(std::uint32_t rate);
 
  private:
   bool IsPaced(PortHandle port) const { return port == pacedPort_.load(); }
@@ -92,11 +99,17 @@ class TransmitPacer final : public ForwardingSerialDriver {
   std::atomic<PortHandle> pacedPort_{INVALID_HANDLE_VALUE};
   // The paced port only (one update at a time, on its worker thread).
   std::uint32_t rate_ = 0;
-  Clock::time_point lineFree_{};  // when every byte handed over has left
-  Clock::time_point lastNow_{};   // the last clock reading; the present is no earlier
+  std::chrono::nanoseconds byteTime_{0};
+  std::chrono::nanoseconds fifoTime_{0};    // the FIFO's bytes on the line
+  std::chrono::nanoseconds refillTime_{0};  // half of them
+  Clock::time_point lineFree_{};            // when every byte handed over has left
+  Clock::time_point lastNow_{};             // the last clock reading; the present is no earlier
   // Up to a FIFO and one byte; where sleeps are coarse the writes run further
-  // ahead, and a full hold is handed over without a sleep.
-  std::array<std::uint8_t, kFifoBytes + 1> held_{};
+  // ahead, and a full hold is handed over without a sleep. The largest FIFO
+  // is that of the fastest rate a port can be set to.
+  static constexpr std::size_t kHoldCapacity = 64;
+  std::array<std::uint8_t, kHoldCapacity> held_{};
+  std::size_t holdLimit_ = kFifoBytes + 1;  // at the rate in force
   std::size_t heldCount_ = 0;
   bool runFailed_ = false;
   bool allSent_ = false;  // nothing handed over since the line was last seen free

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,11 @@ class WakeSignal {
  private:
   std::intptr_t waitable_ = -1;
   std::intptr_t notifier_ = -1;  // POSIX: the pipe's write end
+  // Set by Notify() once it has raised the signal, taken by Clear(): the
+  // engine clears before every read, nearly always with nothing raised, and
+  // that then costs no system call. (A signal handler may set it: lock-free.)
+  mutable std::atomic<bool> raised_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 // Sleeps until `first` or `second` is raised, or `maxWait` has passed (no

@@ -41,10 +41,13 @@ void WakeSignal::Notify() const {
   int saved = errno;  // may run inside a signal handler
   // A full pipe already reads as raised, so EAGAIN is success.
   [[maybe_unused]] ssize_t n = write(Fd(notifier_), &one, 1);
+  // After the write: a Clear() that finds this set drains what was written.
+  raised_.store(true);
   errno = saved;
 }
 
 void WakeSignal::Clear() const {
+  if (!raised_.exchange(false)) return;
   char sink[64];
   while (read(Fd(waitable_), sink, sizeof sink) > 0) {
   }

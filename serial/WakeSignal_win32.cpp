@@ -38,10 +38,12 @@ WakeSignal::~WakeSignal() {
 
 void WakeSignal::Notify() const {
   SetEvent(Event(waitable_));
+  // After the event: a Clear() that finds this set resets what was raised.
+  raised_.store(true);
 }
 
 void WakeSignal::Clear() const {
-  ResetEvent(Event(waitable_));
+  if (raised_.exchange(false)) ResetEvent(Event(waitable_));
 }
 
 bool WakeSignal::Wait(std::chrono::nanoseconds maxWait) const {

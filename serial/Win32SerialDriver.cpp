@@ -28,6 +28,9 @@ constexpr DWORD kSettleMs = 1000;
 // millisecond of line time's worth (none at 9600 and below), and handed over
 // together, always before the port is next read, waited on or set.
 constexpr DWORD kWriteBatchMax = 16;
+// A run handed over in one WriteBytes call (the pacer's, at most a transmit
+// FIFO and a byte) goes to the port in one WriteFile.
+constexpr DWORD kWriteRunMax = 64;
 
 DWORD WriteBatch(std::uint32_t rate) {
   return std::clamp<DWORD>(rate / 10000, 1, kWriteBatchMax);
@@ -98,7 +101,7 @@ struct Win32SerialDriver::Port {
   bool writeFailed = false;   // a write of gathered bytes failed; the next call says so
   bool broken = false;        // a read failed: the device is gone or stuck
   std::uint8_t pendingByte = 0;
-  std::uint8_t out[kWriteBatchMax] = {};  // bytes written but not yet handed to the port
+  std::uint8_t out[kWriteRunMax] = {};  // bytes written but not yet handed to the port
   DWORD outCount = 0;
   std::uint8_t buffer[kReadBufferSize] = {};
   DWORD head = 0;  // buffer[head, tail) are received bytes not yet handed out
@@ -301,6 +304,19 @@ bool Win32SerialDriver::WriteByte(PortHandle port, std::uint8_t byte) {
   if (!p || p->probe || p->writeFailed) return false;
   p->out[p->outCount++] = byte;
   if (p->outCount < WriteBatch(p->lineRate)) return true;
+  return Flush(*p);
+}
+
+bool Win32SerialDriver::WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) {
+  const auto p = Find(port);
+  if (!p || p->probe || p->writeFailed || (bytes == nullptr && count > 0)) return false;
+  // The caller chose the run: it goes now, behind anything gathered before it,
+  // and none of it waits in the driver for a later call. (Copied first: a
+  // write that never ends must not keep reading the caller's memory.)
+  for (std::size_t i = 0; i < count; ++i) {
+    p->out[p->outCount++] = bytes[i];
+    if (p->outCount == kWriteRunMax && !Flush(*p)) return false;
+  }
   return Flush(*p);
 }
 

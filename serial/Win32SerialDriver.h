@@ -26,7 +26,8 @@ namespace selkin {
 //   small buffer and serves the next reads from it;
 // - WriteByte gathers up to about a millisecond of line time's worth of bytes
 //   and hands them over in one WriteFile, before any other call on the port;
-//   it waits for the WriteFile, but not past a stall limit.
+//   WriteBytes hands its run over at once, in one WriteFile. Both wait for
+//   the WriteFile, but not past a stall limit.
 // The saved timeouts are the port's own COMMTIMEOUTS. Cleared (all zero), a
 // ReadFile lasts until it has every byte it asked for; only bytes counted as
 // waiting are ever asked for, and the pending byte's read is bounded by the
@@ -47,6 +48,7 @@ class Win32SerialDriver final : public SerialDriver {
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
+  bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override;
   bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
   bool ReadByte(PortHandle port, std::uint8_t& byte) override;
   void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;

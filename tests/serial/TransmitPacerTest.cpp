@@ -123,15 +123,46 @@ TEST_F(TransmitPacerTest, LooksForAnAnswerOnlyOnceTheBurstHasLeft) {
   EXPECT_EQ(port_.looks[0], Start() + 10 * kByteAt9600);
 }
 
+nanoseconds ByteAt(std::uint32_t rate) {
+  return nanoseconds(10'000'000'000ull / rate);
+}
+
+// A write returns with at most a FIFO's worth still to go; a long frame costs
+// one sleep per half FIFO. The FIFO is larger at 115200 than at the low rates.
 TEST_F(TransmitPacerTest, ALongFrameReturnsWithAtMostAFifoStillToGo) {
-  ASSERT_EQ(pacer_.SetLineRate(handle_, 115200), 1);
-  for (int i = 0; i < 134; ++i) ASSERT_TRUE(pacer_.WriteByte(handle_, 0x50));
-  const Clock::time_point allSent = Start() + 134 * kByteAt115200;
-  EXPECT_GE(time_.now, allSent - 16 * kByteAt115200);
-  EXPECT_LT(time_.now, allSent);
-  // One sleep per eight bytes once the FIFO is full, not one per byte.
-  EXPECT_LE(time_.sleeps, (134 - 16) / 8 + 1);
-  EXPECT_GE(time_.sleeps, (134 - 16) / 8);
+  for (const std::uint32_t rate : {9600u, 57600u, 115200u}) {
+    SCOPED_TRACE(rate);
+    const std::size_t fifo = TransmitPacer::FifoBytes(rate);
+    const Clock::time_point start = time_.now;
+    time_.sleeps = 0;
+    ASSERT_EQ(pacer_.SetLineRate(handle_, rate), 1);
+    for (int i = 0; i < 134; ++i) ASSERT_TRUE(pacer_.WriteByte(handle_, 0x50));
+    const Clock::time_point allSent = start + 134 * ByteAt(rate);
+    EXPECT_GE(time_.now, allSent - static_cast<int>(fifo) * ByteAt(rate));
+    EXPECT_LT(time_.now, allSent);
+    // Once the FIFO is full, one sleep per half FIFO and a byte (the byte
+    // that found it full), not one per byte.
+    const int perSleep = static_cast<int>(fifo - fifo / 2 + 1);
+    EXPECT_LE(time_.sleeps, (134 - static_cast<int>(fifo)) / perSleep + 1);
+    EXPECT_GE(time_.sleeps, (134 - static_cast<int>(fifo)) / perSleep);
+    // The next rate starts on a quiet line.
+    std::uint32_t waiting = 0;
+    ASSERT_TRUE(pacer_.BytesWaiting(handle_, waiting));
+  }
+}
+
+// What a write may leave still to go is where a read's deadline can start
+// before the frame's end: at the low rates a 16550's 16 bytes, at 115200 more
+// bytes but never more time than those 16 take at 57600.
+TEST(TransmitPacerFifoTest, SixteenBytesAtLowRatesAndNoLongerThanAt57600Above) {
+  const nanoseconds at57600 = 16 * ByteAt(57600);
+  for (const std::uint32_t rate : {2400u, 4800u, 9600u, 19200u, 38400u, 57600u}) {
+    EXPECT_EQ(TransmitPacer::FifoBytes(rate), 16u) << rate;
+  }
+  const std::size_t fast = TransmitPacer::FifoBytes(115200);
+  EXPECT_GT(fast, 16u);
+  EXPECT_LE(static_cast<int>(fast) * ByteAt(115200), at57600);
+  EXPECT_LE(static_cast<int>(fast) * ByteAt(115200), TransmitPacer::kFifoLineTime);
 }
 
 TEST_F(TransmitPacerTest, ARateChangeWaitsForTheBytesAtTheOldRate) {
@@ -158,28 +189,44 @@ TEST_F(TransmitPacerTest, BeforeARateIsSetNothingWaits) {
 // The engine writes a byte per call; the port gets them in runs, one per
 // pacing sleep, yet every byte leaves when it would have left had each been
 // written alone: the line never idles inside a frame.
-TEST_F(TransmitPacerTest, ALongFrameGoesInFifoSizedRunsAtTheSameTimes) {
-  ASSERT_EQ(pacer_.SetLineRate(handle_, 115200), 1);
-  std::vector<std::uint8_t> frame(134);
-  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
-  for (std::uint8_t b : frame) ASSERT_TRUE(pacer_.WriteByte(handle_, b));
-  std::uint32_t waiting = 0;
-  ASSERT_TRUE(pacer_.BytesWaiting(handle_, waiting));
+TEST(TransmitPacerRunsTest, ALongFrameGoesInFifoSizedRunsAtTheSameTimes) {
+  for (const std::uint32_t rate : {9600u, 115200u}) {
+    SCOPED_TRACE(rate);
+    VirtualTime time;
+    RecordingPort port(time);
+    TransmitPacer pacer(
+        port, [&time] { return time.now; },
+        [&time](Clock::time_point until) {
+          ++time.sleeps;
+          time.now = std::max(time.now, until);
+        });
+    const PortHandle handle = pacer.OpenPort("COM1", false);
+    ASSERT_EQ(pacer.SetLineRate(handle, rate), 1);
+    std::vector<std::uint8_t> frame(134);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::uint8_t b : frame) ASSERT_TRUE(pacer.WriteByte(handle, b));
+    std::uint32_t waiting = 0;
+    ASSERT_TRUE(pacer.BytesWaiting(handle, waiting));
 
-  std::vector<std::uint8_t> onTheLine;
-  for (const auto& run : port_.runs) {
-    EXPECT_LE(run.size(), TransmitPacer::kFifoBytes + 1);
-    onTheLine.insert(onTheLine.end(), run.begin(), run.end());
-  }
-  EXPECT_EQ(onTheLine, frame);
-  EXPECT_LE(port_.runs.size(), static_cast<std::size_t>(time_.sleeps) + 1);
+    std::vector<std::uint8_t> onTheLine;
+    std::size_t longest = 0;
+    for (const auto& run : port.runs) {
+      longest = std::max(longest, run.size());
+      onTheLine.insert(onTheLine.end(), run.begin(), run.end());
+    }
+    EXPECT_EQ(onTheLine, frame);
+    EXPECT_LE(longest, TransmitPacer::FifoBytes(rate) + 1);
+    EXPECT_GE(longest, TransmitPacer::FifoBytes(rate) / 2);
+    EXPECT_LE(port.runs.size(), static_cast<std::size_t>(time.sleeps) + 1);
 
-  const std::vector<Clock::time_point> left = port_.LeftAt(kByteAt115200);
-  ASSERT_EQ(left.size(), frame.size());
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    ASSERT_EQ(left[i], Start() + static_cast<int>(i + 1) * kByteAt115200) << "byte " << i;
+    const std::vector<Clock::time_point> left = port.LeftAt(ByteAt(rate));
+    ASSERT_EQ(left.size(), frame.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      ASSERT_EQ(left[i], Clock::time_point{} + static_cast<int>(i + 1) * ByteAt(rate))
+          << "byte " << i;
+    }
+    EXPECT_EQ(port.looks.back(), left.back());
   }
-  EXPECT_EQ(port_.looks.back(), left.back());
 }
 
 // Bytes held between pacing sleeps reach the port before anything else is

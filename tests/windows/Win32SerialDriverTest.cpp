@@ -97,6 +97,16 @@ TEST_F(Win32SerialDriverTest, EveryBytePassesUnchangedAndRunsAreReadWhole) {
   for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<std::uint8_t>(i * 37);
   ASSERT_TRUE(Send(port, run));
   EXPECT_EQ(Receive(port, run.size()), run);
+  // So does a run handed over in one call, longer than one WriteFile takes,
+  // behind a byte still gathered from a single write.
+  ASSERT_TRUE(driver_.WriteByte(port, 0xA5));
+  std::vector<std::uint8_t> longRun(150);
+  for (std::size_t i = 0; i < longRun.size(); ++i) {
+    longRun[i] = static_cast<std::uint8_t>(i * 53 + 1);
+  }
+  ASSERT_TRUE(driver_.WriteBytes(port, longRun.data(), longRun.size()));
+  longRun.insert(longRun.begin(), 0xA5);
+  EXPECT_EQ(Receive(port, longRun.size()), longRun);
 }
 
 TEST_F(Win32SerialDriverTest, LineRatesAreTakenOnlyFromTheTable) {

@@ -47,17 +47,31 @@ mkdir -p "$shots"
 step="start"
 start_ns=$(date +%s%N)
 
+# The live processes of the group other than this shell, in $others. pgrep
+# runs as a command of this shell, not in a subshell, which would itself be one
+# of them; an ended process that no one reaps is no longer running.
+find_others() {
+  others=()
+  local pid state
+  pgrep -g $$ >"$work/group"
+  while read -r pid; do
+    [ "$pid" = $$ ] && continue
+    read -r _ _ state _ <"/proc/$pid/stat" 2>/dev/null || continue
+    [ "$state" != Z ] && others+=("$pid")
+  done <"$work/group"
+}
+
 cleanup() {
   trap '' TERM
   # The shell's word about each ended process is no news.
-  exec 3>&2 2>/dev/null
-  kill -TERM -- -$$ 2>/dev/null
+  exec 2>/dev/null
+  kill -TERM -- -$$
   for _ in $(seq 50); do
-    [ "$(pgrep -g $$ | grep -cvx $$)" -eq 0 ] && break
+    find_others
+    [ ${#others[@]} -eq 0 ] && break
     sleep 0.1
   done
-  echo "left after TERM: $(pgrep -g $$ | grep -vx $$ | xargs -r ps -o pid=,cmd= -p)" >&3
-  pgrep -g $$ | grep -vx $$ | xargs -r kill -KILL 2>/dev/null
+  [ ${#others[@]} -gt 0 ] && kill -KILL "${others[@]}"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -11,7 +11,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   g++-mingw-w64-x86-64-posix wine wine64 fp-utils-3.2.2 nsis
   # The Windows window: its dialog tests run on a virtual X display (xvfb-run);
   # ImageMagick remakes its icon (scripts/make-windows-icon.sh).
-  xvfb xauth imagemagick)
+  xvfb xauth imagemagick
+  # The window scenario presses the keys of the Windows window with xdotool.
+  xdotool)
 
 missing=()
 for p in "${packages[@]}"; do

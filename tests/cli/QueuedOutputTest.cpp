@@ -3,66 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include "StoppableBuffer.h"
 
 namespace selkin {
 namespace {
-
-using namespace std::chrono_literals;
-
-// An output that takes nothing while it is stopped (a terminal after Ctrl-S, a
-// pipe nobody reads).
-class GateBuffer final : public std::streambuf {
- public:
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-  }
-  void Go() {
-    std::lock_guard lock(mutex_);
-    stopped_ = false;
-    changed_.notify_all();
-  }
-  bool WaitForBlockedWriter() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 30s, [&] { return blocked_; });
-  }
-  std::string Text() const {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- protected:
-  int_type overflow(int_type ch) override {
-    const char c = traits_type::to_char_type(ch);
-    return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
-  }
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    std::unique_lock lock(mutex_);
-    blocked_ = stopped_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return !stopped_; });
-    blocked_ = false;
-    text_.append(bytes, static_cast<std::size_t>(count));
-    return count;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stopped_ = false;
-  bool blocked_ = false;
-  std::string text_;
-};
 
 // While the output is stopped every write returns at once, and past the
 // capacity whole writes are dropped; once it goes again, what was kept comes
 // out in order, followed by how many writes were dropped.
 TEST(QueuedOutputTest, WritesNeverWaitForAStoppedOutputAndOverflowIsCounted) {
-  GateBuffer gate;
+  StoppableBuffer gate;
   std::ostream target(&gate);
   QueuedOutput queued(target, "lines of the trace", 12);
   gate.Stop();
@@ -85,7 +39,7 @@ TEST(QueuedOutputTest, WritesNeverWaitForAStoppedOutputAndOverflowIsCounted) {
 // An output that stays stopped holds Finish only until it is given up on.
 TEST(QueuedOutputTest, FinishGivesUpOnAStoppedOutputWhenAsked) {
   // Outlives the test: the writer left behind finishes its write into it.
-  static GateBuffer gate;
+  static StoppableBuffer gate;
   static std::ostream target(&gate);
   gate.Stop();
   {

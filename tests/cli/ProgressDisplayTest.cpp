@@ -59,9 +59,12 @@ TEST(ProgressDisplayTest, WithoutATerminalEachPhaseGetsOneLine) {
 // piled up meanwhile come out as the newest one; a failure's outcome is not
 // held back by the stopped output.
 TEST(ProgressDisplayTest, AStoppedOutputHoldsUpNoTickAndNoNote) {
-  // Outlives the test: a writer left stuck in its write may still use it.
-  static StoppableBuffer buffer;
-  static std::ostream out(&buffer);
+  // Never destroyed: a writer left stuck in its write may still use them, and
+  // nothing orders its end before the end of the process.
+  static auto* const stoppable = new StoppableBuffer;
+  static auto* const stream = new std::ostream(stoppable);
+  StoppableBuffer& buffer = *stoppable;
+  std::ostream& out = *stream;
   std::ostringstream err;
   auto display = std::make_unique<ProgressDisplay>(out, true, err);
   buffer.Stop();

@@ -38,19 +38,22 @@ TEST(QueuedOutputTest, WritesNeverWaitForAStoppedOutputAndOverflowIsCounted) {
 
 // An output that stays stopped holds Finish only until it is given up on.
 TEST(QueuedOutputTest, FinishGivesUpOnAStoppedOutputWhenAsked) {
-  // Outlives the test: the writer left behind finishes its write into it.
-  static StoppableBuffer gate;
-  static std::ostream target(&gate);
-  gate.Stop();
+  // Never destroyed: the writer left behind finishes its write into them, and
+  // nothing orders its end before the end of the process.
+  static auto* const gate = new StoppableBuffer;
+  static auto* const target = new std::ostream(gate);
+  gate->Stop();
   {
-    QueuedOutput queued(target, "lines");
+    QueuedOutput queued(*target, "lines");
     queued.Stream() << "stuck\n";
-    ASSERT_TRUE(gate.WaitForBlockedWriter());
+    ASSERT_TRUE(gate->WaitForBlockedWriter());
     WakeSignal giveUp;
     giveUp.Notify();
     EXPECT_FALSE(queued.Finish(giveUp));
   }
-  gate.Go();
+  // Let go, the writer left behind ends its write on its own.
+  gate->Go();
+  EXPECT_TRUE(gate->WaitForText("stuck\n"));
 }
 
 TEST(QueuedOutputTest, WritesFromSeveralThreadsArriveWhole) {

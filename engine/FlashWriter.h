@@ -64,7 +64,10 @@ class CFlashWriter {
 
   // Framing (every byte on the line goes through these).
   [[nodiscard]] int Send(std::uint32_t count, const std::uint8_t* bytes);
-  [[nodiscard]] int Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer);
+  // `restOfReply`: how many bytes the caller expects to read after these, as
+  // part of the same reply; the driver may let them pile up before waking.
+  [[nodiscard]] int Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer,
+                            std::uint32_t restOfReply = 0);
   [[nodiscard]] int Expect(std::uint8_t value, std::uint32_t seconds);
   [[nodiscard]] int ReadReply(std::uint32_t capacity, std::uint32_t* count, std::uint8_t* buffer);
   [[nodiscard]] int ReadDataReply(std::uint32_t capacity, std::uint32_t* count,

@@ -26,7 +26,8 @@ int CFlashWriter::Send(std::uint32_t count, const std::uint8_t* bytes) {
   return 0;
 }
 
-int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer) {
+int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8_t* buffer,
+                          std::uint32_t restOfReply) {
   // The owner's thread measures the deadline and raises m_bTimeout when it passes.
   // Only this read's own deadline may fail it: a tick of an earlier read's timer
   // can land after that read ended, but never after its KillTimer returned, so
@@ -54,7 +55,7 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
       // Sleep until a byte may be there, or a cancel or the deadline wakes us.
       // Told how many are still to come, the driver may sleep on until most of
       // them are there, so a long reply costs a few wake-ups, not one per byte.
-      m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake, count - stored);
+      m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake, count - stored + restOfReply);
     }
     // Cancel before timeout, after every poll, also after the last byte.
     if (m_bCancel.load() == 1) {
@@ -111,13 +112,16 @@ int CFlashWriter::ReadDataReply(std::uint32_t capacity, std::uint32_t* count,
     return Fail(ERR_COMM, FailureCause::kNoBuffer);
   }
   *count = 0;
-  int result = Receive(2, kDataReplyHeadSeconds, buffer);
+  // The caller sizes the buffer for the reply it asked for; its pieces are
+  // read one by one, but the driver may wait for the whole of it at once (an
+  // error reply, shorter, then waits that long before it is read).
+  int result = Receive(2, kDataReplyHeadSeconds, buffer, capacity - 2);
   if (result != 0) return result;
   *count = 2;
   if ((buffer[0] & REPLY_ERROR_BIT) != 0) return 0;
   if (capacity < 5) return Fail(ERR_COMM, FailureCause::kNoBuffer);
 
-  result = Receive(3, kDataReplyLengthSeconds, buffer + 2);
+  result = Receive(3, kDataReplyLengthSeconds, buffer + 2, capacity - 5);
   if (result != 0) return CountEarlierReplyBytes(result, *count);
   *count = 5;
   // The length comes from the radio: widen before adding so that no value of it

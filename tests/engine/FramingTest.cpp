@@ -285,6 +285,22 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {2000, 3000, 10000}}));
 
+// A data reply is read in three pieces, but the driver is told what the whole
+// reply still lacks, so a read-back block costs one long wait, not three.
+TEST_F(FramingTest, DataReplyWaitsAskForTheRestOfTheWholeReply) {
+  const Bytes reply = DataReply(128, 128, true);
+  for (std::size_t alreadyThere : {0u, 1u, 2u, 4u, 5u, 133u}) {
+    engine->SetFlags(0, 0);
+    driver.wantedAtWaits.clear();
+    driver.Preload(Bytes(reply.begin(), reply.begin() + static_cast<long>(alreadyThere)));
+    std::uint8_t buffer[134] = {};
+    std::uint32_t count = 0;
+    EXPECT_EQ(engine->ReadDataReply(134, &count, buffer), ERR_TIMEOUT);
+    ASSERT_FALSE(driver.wantedAtWaits.empty());
+    for (std::uint32_t wanted : driver.wantedAtWaits) EXPECT_EQ(wanted, 134 - alreadyThere);
+  }
+}
+
 TEST_F(FramingTest, BootChecksumIsTheTwosComplementOfTheSum) {
   struct Row {
     Bytes bytes;

@@ -71,13 +71,15 @@ class TransmitPacer final : public ForwardingSerialDriver {
   // A pacing sleep comes once more than a FIFO's worth of bytes is still to
   // go, and lasts until half of them have gone: a long frame costs one sleep
   // and one run per half FIFO rather than one per byte. The FIFO is a 16550's
-  // 16 bytes or, at rates where those take less, about kFifoLineTime of line
-  // time. A sleep and a run cost the same CPU at any rate, so at 115200 the
-  // larger FIFO saves CPU, while what a write leaves still to go, measured in
-  // time (how long before a frame's end a read's deadline may start), stays
-  // shorter than at 57600. At 57600 and below nothing changes.
+  // 16 bytes or, at rates where those take less, as many bytes as take
+  // kFifoLineTime, the time of 16 bytes at 57600. A sleep and a run cost the
+  // same CPU at any rate, so at 115200 the larger FIFO saves CPU (a 134-byte
+  // frame costs 6 sleeps, not 9), and more is left on the line while the
+  // worker sleeps, while what a write leaves still to go, measured in time
+  // (how long before a frame's end a read's deadline may start), is no longer
+  // than at 57600. At 57600 and below nothing changes.
   static constexpr std::size_t kFifoBytes = 16;
-  static constexpr std::chrono::microseconds kFifoLineTime{2000};
+  static constexpr std::chrono::nanoseconds kFifoLineTime{kFifoBytes * 10'000'000'000ull / 57600};
   // The FIFO at `rate`, in bytes.
   static std::size_t FifoBytes(std::uint32_t rate);
 

@@ -315,8 +315,9 @@ TEST_F(TransmitPacerTest, AProbeHandleLeavesTheUpdatesBytesAlone) {
 }
 
 // Where sleeps are whole milliseconds, cut down (Windows), the pacer lets the
-// writes run ahead far enough that the line never idles while it sleeps, and
-// looks for an answer no earlier than a millisecond before the frame has left.
+// writes run ahead far enough that the line never idles while it sleeps (two
+// granularities, or the FIFO where that is longer), and looks for an answer no
+// earlier than a millisecond before the frame has left.
 TEST(CoarseSleepPacerTest, KeepsTheLineBusyAndLooksWithinAGranularity) {
   VirtualTime time;
   RecordingPort port(time);
@@ -332,6 +333,8 @@ TEST(CoarseSleepPacerTest, KeepsTheLineBusyAndLooksWithinAGranularity) {
   const PortHandle handle = pacer.OpenPort("COM1", false);
   ASSERT_EQ(pacer.SetLineRate(handle, 115200), 1);
   const int count = 300;
+  const nanoseconds ahead = std::max<nanoseconds>(
+      2 * granularity, static_cast<int>(TransmitPacer::FifoBytes(115200)) * kByteAt115200);
   for (int i = 0; i < count; ++i) ASSERT_TRUE(pacer.WriteByte(handle, 0x50));
   // A look hands over what is still held.
   std::uint32_t waiting = 0;
@@ -341,8 +344,8 @@ TEST(CoarseSleepPacerTest, KeepsTheLineBusyAndLooksWithinAGranularity) {
     // Byte i is handed over before byte i-1 has left: the line never idles ...
     EXPECT_LE(port.writes[static_cast<std::size_t>(i)], Clock::time_point{} + i * kByteAt115200)
         << i;
-    // ... and no more than two granularities (and a byte) ahead of it.
-    EXPECT_GE(port.writes[static_cast<std::size_t>(i)] + 2 * granularity + kByteAt115200,
+    // ... and no further (and a byte) ahead of it.
+    EXPECT_GE(port.writes[static_cast<std::size_t>(i)] + ahead + kByteAt115200,
               Clock::time_point{} + i * kByteAt115200)
         << i;
   }

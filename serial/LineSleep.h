@@ -5,7 +5,8 @@
 namespace selkin {
 
 // Sleeps measured in byte times (87 us at 115200), for the transmit pacing.
-// POSIX sleeps to the microsecond. Windows sleeps in whole milliseconds; there
+// POSIX sleeps to the microsecond, asked to end a little early by what the
+// last sleeps overran (SleepLead). Windows sleeps in whole milliseconds; there
 // a sleep shorter than one would return at once or, rounded up, leave the line
 // idle, so callers plan around LineSleepGranularity().
 
@@ -13,7 +14,7 @@ namespace selkin {
 // granularity before it (never past it). Never spins.
 void LineSleepUntil(std::chrono::steady_clock::time_point until);
 
-// Zero where sleeps end on time; Windows: one millisecond.
+// How early a sleep may end: POSIX SleepLead::kMaxLead; Windows one millisecond.
 std::chrono::nanoseconds LineSleepGranularity();
 
 }  // namespace selkin

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "serial/PortTables.h"
+#include "serial/SleepLead.h"
 
 // Signals: every handle is a terminal (checked with isatty at open). A terminal
 // whose other end went away (pseudo-terminal master closed, USB adapter pulled)
@@ -184,13 +185,21 @@ std::chrono::nanoseconds ReceiveByteTime(int fd) {
 // in the terminal's buffers; a reply of the longest kind fills a small part.)
 constexpr std::chrono::seconds kLongestRestSleep{1};
 
-// Sleeps for `d` unless `wake` is notified first.
+// Per thread, as the lateness of a sleep is the sleeping thread's own.
+thread_local SleepLead restSleepLead;
+
+// Sleeps for about `d` (asked to end early by the lead the last sleeps
+// showed, see SleepLead) unless `wake` is notified first.
 void SleepOnWake(std::chrono::nanoseconds d, const WakeSignal& wake) {
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::nanoseconds asked = d - restSleepLead.Lead();
+  if (asked <= std::chrono::nanoseconds::zero()) return;
   timespec ts{};
-  ts.tv_sec = static_cast<time_t>(d.count() / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(d.count() % 1'000'000'000);
+  ts.tv_sec = static_cast<time_t>(asked.count() / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(asked.count() % 1'000'000'000);
   pollfd wakeOnly{static_cast<int>(wake.NativeHandle()), POLLIN, 0};
-  [[maybe_unused]] int ignored = ppoll(&wakeOnly, 1, &ts, nullptr);
+  const Clock::time_point start = Clock::now();
+  if (ppoll(&wakeOnly, 1, &ts, nullptr) == 0) restSleepLead.Observe(Clock::now() - start - asked);
 }
 
 }  // namespace

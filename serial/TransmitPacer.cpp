@@ -46,7 +46,7 @@ int TransmitPacer::SetLineRate(PortHandle port, std::uint32_t rate) {
     byteTime_ = ByteTime(rate);
     const std::size_t fifo = FifoBytes(rate);
     fifoTime_ = byteTime_ * fifo;
-    refillTime_ = byteTime_ * (fifo / 2);
+    lowWaterTime_ = byteTime_ * kLowWaterBytes;
     holdLimit_ = fifo + 1;
   }
   return taken;
@@ -71,7 +71,7 @@ bool TransmitPacer::WriteByte(PortHandle port, std::uint8_t byte) {
   // means a pacing sleep, and the held bytes go to the port just before it.
   if (toGo(Now()) > ahead) {
     if (!HandOver(port)) return false;
-    SleepUntil(lineFree_ - std::max<std::chrono::nanoseconds>(refillTime_, granularity_));
+    SleepUntil(lineFree_ - std::max<std::chrono::nanoseconds>(lowWaterTime_, granularity_));
   } else if (heldCount_ == holdLimit_) {
     return HandOver(port);
   }

@@ -69,16 +69,18 @@ class TransmitPacer final : public ForwardingSerialDriver {
   void ClosePort(PortHandle port) override;
 
   // A pacing sleep comes once more than a FIFO's worth of bytes is still to
-  // go, and lasts until half of them have gone: a long frame costs one sleep
-  // and one run per half FIFO rather than one per byte. The FIFO is a 16550's
-  // 16 bytes or, at rates where those take less, as many bytes as take
-  // kFifoLineTime, the time of 16 bytes at 57600. A sleep and a run cost the
-  // same CPU at any rate, so at 115200 the larger FIFO saves CPU (a 134-byte
-  // frame costs 6 sleeps, not 9), and more is left on the line while the
-  // worker sleeps, while what a write leaves still to go, measured in time
-  // (how long before a frame's end a read's deadline may start), is no longer
-  // than at 57600. At 57600 and below nothing changes.
+  // go, and lasts until kLowWaterBytes (half a 16550's FIFO) are left: a long
+  // frame costs one sleep and one run per refill rather than one per byte.
+  // The FIFO is a 16550's 16 bytes or, at rates where those take less, as many
+  // bytes as take kFifoLineTime, the time of 16 bytes at 57600. A sleep and a
+  // run cost the same CPU at any rate, so at 115200 the larger FIFO saves CPU
+  // (a 134-byte frame costs 4 sleeps, not 9), while what a write leaves still
+  // to go, measured in time (how long before a frame's end a read's deadline
+  // may start), is no longer than at 57600, and a sleep may still end up to 8
+  // byte times late before the line idles, as with a 16550's FIFO. At 57600
+  // and below nothing changes.
   static constexpr std::size_t kFifoBytes = 16;
+  static constexpr std::size_t kLowWaterBytes = kFifoBytes / 2;
   static constexpr std::chrono::nanoseconds kFifoLineTime{kFifoBytes * 10'000'000'000ull / 57600};
   // The FIFO at `rate`, in bytes.
   static std::size_t FifoBytes(std::uint32_t rate);
@@ -102,10 +104,10 @@ class TransmitPacer final : public ForwardingSerialDriver {
   // The paced port only (one update at a time, on its worker thread).
   std::uint32_t rate_ = 0;
   std::chrono::nanoseconds byteTime_{0};
-  std::chrono::nanoseconds fifoTime_{0};    // the FIFO's bytes on the line
-  std::chrono::nanoseconds refillTime_{0};  // half of them
-  Clock::time_point lineFree_{};            // when every byte handed over has left
-  Clock::time_point lastNow_{};             // the last clock reading; the present is no earlier
+  std::chrono::nanoseconds fifoTime_{0};      // the FIFO's bytes on the line
+  std::chrono::nanoseconds lowWaterTime_{0};  // kLowWaterBytes on the line
+  Clock::time_point lineFree_{};              // when every byte handed over has left
+  Clock::time_point lastNow_{};               // the last clock reading; the present is no earlier
   // Up to a FIFO and one byte; where sleeps are coarse the writes run further
   // ahead, and a full hold is handed over without a sleep. The largest FIFO
   // is that of the fastest rate a port can be set to.

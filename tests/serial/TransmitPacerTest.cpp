@@ -128,7 +128,8 @@ nanoseconds ByteAt(std::uint32_t rate) {
 }
 
 // A write returns with at most a FIFO's worth still to go; a long frame costs
-// one sleep per half FIFO. The FIFO is larger at 115200 than at the low rates.
+// one sleep per refill down to 8 bytes. The FIFO is larger at 115200 than at
+// the low rates.
 TEST_F(TransmitPacerTest, ALongFrameReturnsWithAtMostAFifoStillToGo) {
   for (const std::uint32_t rate : {9600u, 57600u, 115200u}) {
     SCOPED_TRACE(rate);
@@ -140,9 +141,9 @@ TEST_F(TransmitPacerTest, ALongFrameReturnsWithAtMostAFifoStillToGo) {
     const Clock::time_point allSent = start + 134 * ByteAt(rate);
     EXPECT_GE(time_.now, allSent - static_cast<int>(fifo) * ByteAt(rate));
     EXPECT_LT(time_.now, allSent);
-    // Once the FIFO is full, one sleep per half FIFO and a byte (the byte
-    // that found it full), not one per byte.
-    const int perSleep = static_cast<int>(fifo - fifo / 2 + 1);
+    // Once the FIFO is full, one sleep per refill and a byte (the byte that
+    // found it full), not one per byte.
+    const int perSleep = static_cast<int>(fifo - TransmitPacer::kLowWaterBytes + 1);
     EXPECT_LE(time_.sleeps, (134 - static_cast<int>(fifo)) / perSleep + 1);
     EXPECT_GE(time_.sleeps, (134 - static_cast<int>(fifo)) / perSleep);
     // The next rate starts on a quiet line.

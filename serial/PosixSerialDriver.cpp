@@ -189,10 +189,11 @@ constexpr std::chrono::seconds kLongestRestSleep{1};
 thread_local SleepLead restSleepLead;
 
 // Sleeps for about `d` (asked to end early by the lead the last sleeps
-// showed, see SleepLead) unless `wake` is notified first.
+// showed, see SleepLead, but by no more than half of it, so that a sleep of a
+// byte time at a high rate still sleeps) unless `wake` is notified first.
 void SleepOnWake(std::chrono::nanoseconds d, const WakeSignal& wake) {
   using Clock = std::chrono::steady_clock;
-  const std::chrono::nanoseconds asked = d - restSleepLead.Lead();
+  const std::chrono::nanoseconds asked = d - std::min(restSleepLead.Lead(), d / 2);
   if (asked <= std::chrono::nanoseconds::zero()) return;
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(asked.count() / 1'000'000'000);

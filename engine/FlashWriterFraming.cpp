@@ -37,6 +37,11 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
   m_wake.Clear();
   if (m_bCancel.load() == 1) m_wake.Notify();
   m_hWndNotify->SetTimer(TIMER_READ, seconds * 1000);
+  // The first look at the port waits until the command has left the line, and
+  // its answer cannot come before: waiting for the answer's first byte before
+  // that look lets one wake-up serve for both. (A driver returns at once when
+  // bytes are already waiting.)
+  m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake, count + restOfReply);
   int result = 0;
   std::uint32_t stored = 0;
   while (stored < count) {

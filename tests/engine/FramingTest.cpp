@@ -96,9 +96,10 @@ TEST_F(FramingTest, ReceiveWithNothingArrivingTimesOutAtItsDeadlineWithoutSpinni
   EXPECT_EQ(engine->Receive(1, 2, &byte), ERR_TIMEOUT);
   EXPECT_EQ(time.Now(), 2000u);
   EXPECT_EQ(engine->TimeoutFlag(), 1);
-  // Every poll that found nothing was followed by a wait for the port.
+  // Every poll that found nothing was followed by a wait for the port, and
+  // the first look came after one.
   EXPECT_GT(driver.emptyPolls, 0u);
-  EXPECT_EQ(driver.waits, driver.emptyPolls);
+  EXPECT_EQ(driver.waits, driver.emptyPolls + 1);
   EXPECT_FALSE(time.Armed(TIMER_READ));
 
   // Only a read's own deadline fails it: the next read starts with the flag clear.
@@ -132,16 +133,21 @@ TEST_F(FramingTest, ATickThatOutlivesItsReadFailsNoLaterRead) {
 }
 
 // The driver learns how much of the reply is still to come, so it can let the
-// rest pile up instead of waking for each byte.
+// rest pile up instead of waking for each byte: at every wait, all that the
+// engine has not read yet.
 TEST_F(FramingTest, EveryWaitTellsTheDriverHowManyBytesAreStillToCome) {
   for (std::uint32_t alreadyThere : {0u, 2u, 4u}) {
     engine->SetFlags(0, 0);
     driver.wantedAtWaits.clear();
+    driver.readsAtWaits.clear();
+    const std::size_t readBefore = driver.reads;
     driver.Preload(Bytes(alreadyThere, 0x5A));
     std::uint8_t buffer[5] = {};
     EXPECT_EQ(engine->Receive(5, 1, buffer), ERR_TIMEOUT);
-    ASSERT_FALSE(driver.wantedAtWaits.empty());
-    for (std::uint32_t wanted : driver.wantedAtWaits) EXPECT_EQ(wanted, 5 - alreadyThere);
+    ASSERT_GT(driver.wantedAtWaits.size(), 1u);
+    for (std::size_t i = 0; i < driver.wantedAtWaits.size(); ++i) {
+      EXPECT_EQ(driver.wantedAtWaits[i], 5 - (driver.readsAtWaits[i] - readBefore)) << i;
+    }
   }
 }
 
@@ -292,12 +298,18 @@ TEST_F(FramingTest, DataReplyWaitsAskForTheRestOfTheWholeReply) {
   for (std::size_t alreadyThere : {0u, 1u, 2u, 4u, 5u, 133u}) {
     engine->SetFlags(0, 0);
     driver.wantedAtWaits.clear();
+    driver.readsAtWaits.clear();
+    const std::size_t readBefore = driver.reads;
     driver.Preload(Bytes(reply.begin(), reply.begin() + static_cast<long>(alreadyThere)));
     std::uint8_t buffer[134] = {};
     std::uint32_t count = 0;
     EXPECT_EQ(engine->ReadDataReply(134, &count, buffer), ERR_TIMEOUT);
     ASSERT_FALSE(driver.wantedAtWaits.empty());
-    for (std::uint32_t wanted : driver.wantedAtWaits) EXPECT_EQ(wanted, 134 - alreadyThere);
+    for (std::size_t i = 0; i < driver.wantedAtWaits.size(); ++i) {
+      EXPECT_EQ(driver.wantedAtWaits[i], 134 - (driver.readsAtWaits[i] - readBefore)) << i;
+    }
+    // The waits that found nothing there asked for all that had not come.
+    EXPECT_EQ(driver.wantedAtWaits.back(), 134 - alreadyThere);
   }
 }
 

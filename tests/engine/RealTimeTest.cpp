@@ -44,8 +44,9 @@ TEST_F(RealTimeTest, ReplyThatNeverComesTimesOutAfterItsDeadline) {
   EXPECT_EQ(engine->ReadReply(sizeof buffer, &count, buffer), ERR_TIMEOUT);
   // Never before the deadline; how much later is up to the machine.
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
-  // It slept in the driver between polls instead of spinning.
-  EXPECT_EQ(driver.waits, driver.emptyPolls);
+  // It slept in the driver between polls instead of spinning (and once before
+  // its first look).
+  EXPECT_EQ(driver.waits, driver.emptyPolls + 1);
 }
 
 TEST_F(RealTimeTest, CancelFromAnotherThreadEndsAWaitingRead) {

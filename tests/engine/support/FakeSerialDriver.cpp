@@ -172,11 +172,15 @@ void FakeSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds m
   if (!Usable(port, "WaitReadable")) return;
   ++waits;
   wantedAtWaits.push_back(bytesWanted);
+  readsAtWaits.push_back(reads);
   emptyPollsInARow_ = 0;
+  // As a real port does: no wait while a byte is there or the signal is raised.
+  if (!rx_.empty() && rx_.front().readableAt <= time_.Now()) return;
   if (realTime) {
     wake.Wait(maxWait);
     return;
   }
+  if (wake.Wait(std::chrono::nanoseconds::zero())) return;
   std::optional<std::uint64_t> nextByte;
   if (!rx_.empty()) nextByte = rx_.front().readableAt;
   if (!time_.AdvanceToNext(nextByte)) {

@@ -65,6 +65,7 @@ class FakeSerialDriver final : public SerialDriver {
   std::size_t emptyPolls = 0;                // ... that found nothing
   std::size_t waits = 0;                     // WaitReadable calls
   std::vector<std::uint32_t> wantedAtWaits;  // bytesWanted of each of them
+  std::vector<std::size_t> readsAtWaits;     // `reads` when each of them came
   std::size_t reads = 0;                     // bytes read
   bool ScriptDone() const { return step_ == script_.size(); }
   std::size_t Unread() const { return rx_.size(); }

@@ -319,6 +319,9 @@ bool PosixSerialDriver::WriteBytes(PortHandle port, const std::uint8_t* bytes, s
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
   }
+  // A write starts a new turn: what streamed in before it has ended, and the
+  // next wait is for the answer, which must be watched for.
+  if (ratePort_.load(std::memory_order_relaxed) == fd) lastTakenAt_ = {};
   // The bytes are queued, not yet sent: TransmitPacer, in front of this driver
   // on every path that updates a radio, gives them their time on the line.
   return true;

@@ -88,7 +88,8 @@ class PosixSerialDriver final : public SerialDriver {
   // for none); the same threads as the buffer.
   std::atomic<int> ratePort_{-1};
   std::chrono::nanoseconds rateByteTime_{0};
-  // When bytes of that port were last taken from the kernel.
+  // When bytes of that port were last taken from the kernel; forgotten at a
+  // write, which starts a new turn.
   std::chrono::steady_clock::time_point lastTakenAt_{};
   std::atomic<PortOpenFailure> lastOpenFailure_{PortOpenFailure::kNone};
 };

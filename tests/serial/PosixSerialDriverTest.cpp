@@ -453,5 +453,30 @@ TEST_F(PosixSerialDriverTest, WaitingForTheRestOfAReplyEndsOnTheWakeSignal) {
   EXPECT_EQ(ReceiveFromPort(port, 4), (std::vector<std::uint8_t>{0x52, 0x00, 0x00, 0x01}));
 }
 
+// Bytes taken a moment ago mean a reply is streaming in, and the next wait
+// sleeps through their line time without watching the port. A write in between
+// starts a new turn: its wait watches the port for the answer.
+TEST_F(PosixSerialDriverTest, AWriteEndsAReplysStreamingAndTheNextWaitWatchesThePort) {
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(driver_.SetLineRate(port, 2400), 1);  // a byte time of 4.2 ms
+  pty_.Write({0x52});
+  ASSERT_EQ(ReceiveFromPort(port, 1), std::vector<std::uint8_t>{0x52});
+  const std::uint8_t command = 0x11;
+  ASSERT_TRUE(driver_.WriteBytes(port, &command, 1));
+
+  std::thread farEnd([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    pty_.Write({0x06});
+  });
+  driver_.WaitReadable(port, kLongWait, wake_);
+  std::uint32_t count = 0;
+  const bool counted = driver_.BytesWaiting(port, count);
+  farEnd.join();
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(count, 1u) << "the wait ended before the answer came";
+  EXPECT_EQ(pty_.Read(1), std::vector<std::uint8_t>{command});
+}
+
 }  // namespace
 }  // namespace selkin

@@ -41,7 +41,7 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
   // its answer cannot come before: waiting for the answer's first byte before
   // that look lets one wake-up serve for both. (A driver returns at once when
   // bytes are already waiting.)
-  m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake, count + restOfReply);
+  if (count > 0) m_driver.WaitReadable(m_hPort, kReadableWaitBound, m_wake, count + restOfReply);
   int result = 0;
   std::uint32_t stored = 0;
   while (stored < count) {

@@ -31,6 +31,7 @@ PortHandle TransmitPacer::OpenPort(const char* portName, bool probe) {
     heldCount_ = 0;
     runFailed_ = false;
     allSent_ = false;
+    answersEarly_ = false;
     pacedPort_.store(port);
   }
   return port;
@@ -97,9 +98,24 @@ bool TransmitPacer::ReadByte(PortHandle port, std::uint8_t& byte) {
 
 void TransmitPacer::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
                                  const WakeSignal& wake, std::uint32_t bytesWanted) {
+  if (!IsPaced(port)) return Inner().WaitReadable(port, maxWait, wake, bytesWanted);
   // A failed run is reported by the next BytesWaiting.
-  if (IsPaced(port)) HandOver(port);
+  HandOver(port);
+  const bool commandOnTheLine = !allSent_ && rate_ != 0;
+  if (commandOnTheLine && answersEarly_) {
+    // The next look waits for the line anyway; the answer will be there by then.
+    HandOverAndWaitUntilSent(port);
+    answersEarly_ = AnswerWaiting(port);
+    if (answersEarly_) return;
+  }
   Inner().WaitReadable(port, maxWait, wake, bytesWanted);
+  if (commandOnTheLine && lineFree_ - Now() > granularity_)
+    answersEarly_ = AnswerWaiting(port);
+}
+
+bool TransmitPacer::AnswerWaiting(PortHandle port) {
+  std::uint32_t count = 0;
+  return Inner().BytesWaiting(port, count) && count > 0;
 }
 
 void TransmitPacer::RestoreTimeouts(PortHandle port, const CommTimeouts& saved) {

@@ -63,6 +63,9 @@ class TransmitPacer final : public ForwardingSerialDriver {
   bool WriteBytes(PortHandle port, const std::uint8_t* bytes, std::size_t count) override;
   bool BytesWaiting(PortHandle port, std::uint32_t& count) override;
   bool ReadByte(PortHandle port, std::uint8_t& byte) override;
+  // Hands the held bytes over and waits on the port for the answer, or, where
+  // the radio answered the last command before it had left the line, sleeps
+  // until the line is free and waits on the port only if nothing came by then.
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override;
   void RestoreTimeouts(PortHandle port, const CommTimeouts& saved) override;
@@ -91,6 +94,8 @@ class TransmitPacer final : public ForwardingSerialDriver {
   bool HandOver(PortHandle port);
   // Hands the held bytes over and sleeps until every byte written has left.
   bool HandOverAndWaitUntilSent(PortHandle port);
+  // Whether the port has a byte to read (asked of the port itself).
+  bool AnswerWaiting(PortHandle port);
   // Reads the clock, keeping the reading.
   Clock::time_point Now();
   void SleepUntil(Clock::time_point until);
@@ -117,6 +122,12 @@ class TransmitPacer final : public ForwardingSerialDriver {
   std::size_t heldCount_ = 0;
   bool runFailed_ = false;
   bool allSent_ = false;  // nothing handed over since the line was last seen free
+  // The radio answered the last command before that command had left the
+  // line. Only a radio with no line of its own can (a program on a
+  // pseudo-terminal); with it, waiting on the port for the answer and then
+  // sleeping until the line is free for the look costs two wake-ups a turn
+  // where one sleep until the line is free does. Learned at each turn.
+  bool answersEarly_ = false;
 };
 
 }  // namespace selkin

@@ -33,6 +33,8 @@ class RecordingPort final : public SerialDriver {
   // Every call in order: "write N" for a run of N bytes, else the call's name.
   std::vector<std::string> calls;
   bool failRuns = false;
+  std::uint32_t waiting = 0;           // what BytesWaiting reports
+  std::function<void()> onWait = [] {};  // what happens while WaitReadable waits
 
   PortHandle OpenPort(const char*, bool) override { return nextHandle_++; }
   bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) override {
@@ -59,7 +61,7 @@ class RecordingPort final : public SerialDriver {
   bool BytesWaiting(PortHandle, std::uint32_t& count) override {
     calls.push_back("BytesWaiting");
     looks.push_back(time_.now);
-    count = 0;
+    count = waiting;
     return true;
   }
   bool ReadByte(PortHandle, std::uint8_t&) override {
@@ -75,6 +77,7 @@ class RecordingPort final : public SerialDriver {
   void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
                     std::uint32_t) override {
     calls.push_back("WaitReadable");
+    onWait();
   }
 
   // When each byte of the runs has left, on a line that sends a run's bytes
@@ -121,6 +124,50 @@ TEST_F(TransmitPacerTest, LooksForAnAnswerOnlyOnceTheBurstHasLeft) {
   ASSERT_TRUE(pacer_.BytesWaiting(handle_, waiting));
   ASSERT_EQ(port_.looks.size(), 1u);
   EXPECT_EQ(port_.looks[0], Start() + 10 * kByteAt9600);
+}
+
+// A radio with no line of its own answers while its command is still on the
+// line. Its answer is then looked for once the line is free, in one sleep,
+// rather than waited for on the port and then the line; a radio that answers
+// after the line is free is waited for on the port, as any real one is.
+TEST_F(TransmitPacerTest, ARadioThatAnswersEarlyIsLookedAtOnceTheLineIsFree) {
+  const WakeSignal wake;
+  ASSERT_EQ(pacer_.SetLineRate(handle_, 115200), 1);
+  Clock::time_point lineFree{};
+  const auto turn = [&] {
+    port_.calls.clear();
+    port_.looks.clear();
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(pacer_.WriteByte(handle_, 0x52));
+    lineFree = time_.now + 12 * kByteAt115200;
+    pacer_.WaitReadable(handle_, std::chrono::milliseconds(5), wake, 134);
+    std::uint32_t waiting = 0;
+    EXPECT_TRUE(pacer_.BytesWaiting(handle_, waiting));  // the engine's look
+    EXPECT_GE(port_.looks.back(), lineFree);
+    return port_.calls;
+  };
+  using Calls = std::vector<std::string>;
+  const Calls waitedOnThePort{"write 12", "WaitReadable", "BytesWaiting"};
+
+  // A paced radio: its answer comes a byte time after the command has left.
+  port_.onWait = [&] { time_.now += 13 * kByteAt115200; };
+  EXPECT_EQ(turn(), waitedOnThePort);
+
+  // An answer there at once: noted (the look before the line is free) ...
+  port_.onWait = [] {};
+  port_.waiting = 134;
+  EXPECT_EQ(turn(), (Calls{"write 12", "WaitReadable", "BytesWaiting", "BytesWaiting"}));
+  // ... and the next turns only sleep until the line is free.
+  const int sleeps = time_.sleeps;
+  EXPECT_EQ(turn(), (Calls{"write 12", "BytesWaiting", "BytesWaiting"}));
+  EXPECT_EQ(time_.sleeps, sleeps + 1);
+  EXPECT_EQ(port_.looks, (std::vector<Clock::time_point>{lineFree, lineFree}));
+
+  // Nothing there once the line is free: waited for on the port, and so again.
+  port_.waiting = 0;
+  port_.onWait = [&] { time_.now += kByteAt115200; };
+  EXPECT_EQ(turn(), (Calls{"write 12", "BytesWaiting", "WaitReadable", "BytesWaiting"}));
+  port_.onWait = [&] { time_.now += 13 * kByteAt115200; };
+  EXPECT_EQ(turn(), waitedOnThePort);
 }
 
 nanoseconds ByteAt(std::uint32_t rate) {
@@ -272,7 +319,8 @@ TEST_F(TransmitPacerTest, HeldBytesGoBeforeAnyOtherUseOfThePort) {
 
     use.use(pacer, handle);
     const std::vector<std::string> expected{"write 5", use.name};
-    EXPECT_EQ(port.calls, expected);
+    ASSERT_GE(port.calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(port.calls.begin(), port.calls.begin() + 2), expected);
     ASSERT_EQ(port.runs.size(), 1u);
     EXPECT_EQ(port.runs[0], (std::vector<std::uint8_t>{0x50, 0x00, 0x01, 0x02, 0x03}));
   }

@@ -109,8 +109,7 @@ void TransmitPacer::WaitReadable(PortHandle port, std::chrono::milliseconds maxW
     if (answersEarly_) return;
   }
   Inner().WaitReadable(port, maxWait, wake, bytesWanted);
-  if (commandOnTheLine && lineFree_ - Now() > granularity_)
-    answersEarly_ = AnswerWaiting(port);
+  if (commandOnTheLine && lineFree_ - Now() > granularity_) answersEarly_ = AnswerWaiting(port);
 }
 
 bool TransmitPacer::AnswerWaiting(PortHandle port) {

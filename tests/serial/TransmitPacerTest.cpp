@@ -33,7 +33,7 @@ class RecordingPort final : public SerialDriver {
   // Every call in order: "write N" for a run of N bytes, else the call's name.
   std::vector<std::string> calls;
   bool failRuns = false;
-  std::uint32_t waiting = 0;           // what BytesWaiting reports
+  std::uint32_t waiting = 0;             // what BytesWaiting reports
   std::function<void()> onWait = [] {};  // what happens while WaitReadable waits
 
   PortHandle OpenPort(const char*, bool) override { return nextHandle_++; }

@@ -74,17 +74,18 @@ class TransmitPacer final : public ForwardingSerialDriver {
   // A pacing sleep comes once more than a FIFO's worth of bytes is still to
   // go, and lasts until kLowWaterBytes (half a 16550's FIFO) are left: a long
   // frame costs one sleep and one run per refill rather than one per byte.
-  // The FIFO is a 16550's 16 bytes or, at rates where those take less, as many
-  // bytes as take kFifoLineTime, the time of 16 bytes at 57600. A sleep and a
-  // run cost the same CPU at any rate, so at 115200 the larger FIFO saves CPU
-  // (a 134-byte frame costs 4 sleeps, not 9), while what a write leaves still
-  // to go, measured in time (how long before a frame's end a read's deadline
-  // may start), is no longer than at 57600, and a sleep may still end up to 8
-  // byte times late before the line idles, as with a 16550's FIFO. At 57600
-  // and below nothing changes.
+  // The FIFO is a 16550's 16 bytes or, at rates where those take less time,
+  // as many bytes as take kFifoLineTime (64 at 115200, 32 at 57600). A sleep
+  // and a run cost the same CPU at any rate, and at the fast rates they come
+  // often: a 134-byte frame at 115200 costs 2 sleeps, where a 16-byte FIFO
+  // would cost 15. What a write leaves still to go (how long before a frame's
+  // end a read's deadline may start, and what a cancel can no longer hold
+  // back) is then at most 5.6 ms, a third of what 16 bytes leave at 9600, and
+  // a sleep may still end up to 8 byte times late before the line idles.
   static constexpr std::size_t kFifoBytes = 16;
   static constexpr std::size_t kLowWaterBytes = kFifoBytes / 2;
-  static constexpr std::chrono::nanoseconds kFifoLineTime{kFifoBytes * 10'000'000'000ull / 57600};
+  static constexpr std::chrono::nanoseconds kFifoLineTime{(64 * 10'000'000'000ull + 115199) /
+                                                          115200};
   // The FIFO at `rate`, in bytes.
   static std::size_t FifoBytes(std::uint32_t rate);
 
@@ -116,7 +117,7 @@ class TransmitPacer final : public ForwardingSerialDriver {
   // Up to a FIFO and one byte; where sleeps are coarse the writes run further
   // ahead, and a full hold is handed over without a sleep. The largest FIFO
   // is that of the fastest rate a port can be set to.
-  static constexpr std::size_t kHoldCapacity = 64;
+  static constexpr std::size_t kHoldCapacity = 128;
   std::array<std::uint8_t, kHoldCapacity> held_{};
   std::size_t holdLimit_ = kFifoBytes + 1;  // at the rate in force
   std::size_t heldCount_ = 0;

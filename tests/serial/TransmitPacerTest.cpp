@@ -200,17 +200,21 @@ TEST_F(TransmitPacerTest, ALongFrameReturnsWithAtMostAFifoStillToGo) {
 }
 
 // What a write may leave still to go is where a read's deadline can start
-// before the frame's end: at the low rates a 16550's 16 bytes, at 115200 more
-// bytes but never more time than those 16 take at 57600.
-TEST(TransmitPacerFifoTest, SixteenBytesAtLowRatesAndNoLongerThanAt57600Above) {
-  const nanoseconds at57600 = 16 * ByteAt(57600);
-  for (const std::uint32_t rate : {2400u, 4800u, 9600u, 19200u, 38400u, 57600u}) {
-    EXPECT_EQ(TransmitPacer::FifoBytes(rate), 16u) << rate;
+// before the frame's end: at the low rates a 16550's 16 bytes, at the fast
+// rates more bytes but never more time than kFifoLineTime, far less than 16
+// bytes take at 9600.
+TEST(TransmitPacerFifoTest, SixteenBytesAtLowRatesAndAFixedTimeAtFastOnes) {
+  const struct {
+    std::uint32_t rate;
+    std::size_t bytes;
+  } rows[] = {{2400, 16}, {9600, 16}, {19200, 16}, {38400, 21}, {57600, 32}, {115200, 64}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(TransmitPacer::FifoBytes(row.rate), row.bytes) << row.rate;
+    if (row.bytes > TransmitPacer::kFifoBytes) {
+      EXPECT_LE(static_cast<int>(row.bytes) * ByteAt(row.rate), TransmitPacer::kFifoLineTime);
+    }
   }
-  const std::size_t fast = TransmitPacer::FifoBytes(115200);
-  EXPECT_GT(fast, 16u);
-  EXPECT_LE(static_cast<int>(fast) * ByteAt(115200), at57600);
-  EXPECT_LE(static_cast<int>(fast) * ByteAt(115200), TransmitPacer::kFifoLineTime);
+  EXPECT_LT(TransmitPacer::kFifoLineTime, 16 * ByteAt(9600) / 2);
 }
 
 TEST_F(TransmitPacerTest, ARateChangeWaitsForTheBytesAtTheOldRate) {

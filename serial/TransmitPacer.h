@@ -78,7 +78,7 @@ class TransmitPacer final : public ForwardingSerialDriver {
   // as many bytes as take kFifoLineTime (64 at 115200, 32 at 57600). A sleep
   // and a run cost the same CPU at any rate, and at the fast rates they come
   // often: a 134-byte frame at 115200 costs 2 sleeps, where a 16-byte FIFO
-  // would cost 15. What a write leaves still to go (how long before a frame's
+  // would cost about 14. What a write leaves still to go (how long before a frame's
   // end a read's deadline may start, and what a cancel can no longer hold
   // back) is then at most 5.6 ms, a third of what 16 bytes leave at 9600, and
   // a sleep may still end up to 8 byte times late before the line idles.

@@ -143,9 +143,10 @@ void PtyRadioServer::Serve() {
     // releases every reply up to a millisecond late.
     timespec timeout{};
     const timespec* timeoutOrNone = nullptr;
+    Clock::time_point wakeAt{};
     if (toolAttached_ && !outgoing_.empty() && !waitingToWrite_) {
-      const auto left =
-          std::max(Clock::duration::zero(), outgoing_.front().releaseAt - Clock::now());
+      wakeAt = outgoing_.front().releaseAt - releaseLead_.Lead();
+      const auto left = std::max(Clock::duration::zero(), wakeAt - Clock::now());
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
       timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
       timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
@@ -162,6 +163,7 @@ void PtyRadioServer::Serve() {
       if (errno == EINTR) continue;
       break;
     }
+    if (r == 0 && timeoutOrNone != nullptr) releaseLead_.Observe(Clock::now() - wakeAt);
     if (fds[0].revents != 0) break;
     // Opens and closes first: after a close and a new open, the bytes waiting
     // belong to the new session.
@@ -221,7 +223,10 @@ void PtyRadioServer::FeedRadio(const std::uint8_t* bytes, std::size_t count) {
 
 void PtyRadioServer::WriteDue() {
   if (waitingToWrite_ || outgoing_.empty()) return;
-  const auto now = Clock::now();
+  // Due as the wake for it was asked: a wake that ended on time (sooner than
+  // the lead assumed) must not find its byte not yet due and sleep again for
+  // a few microseconds.
+  const auto now = Clock::now() + releaseLead_.Lead();
   const std::uint32_t toolListens = ToolRates(master_).second;
   std::uint8_t buffer[4096];
   std::size_t n = 0;

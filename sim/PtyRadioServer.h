@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "serial/SleepLead.h"
 #include "sim/RadioModel.h"
 #include "sim/RadioOptions.h"
 
@@ -112,6 +113,10 @@ class PtyRadioServer {
   int openDescriptors_ = 0;
   Clock::time_point toRadioFree_{};
   Clock::time_point fromRadioFree_{};
+  // A timed wake ends tens of microseconds late on a virtual machine; a
+  // paced reply whose bytes each left that much after their time would count
+  // against the tool as a slow turn. Each wake is asked that much early.
+  SleepLead releaseLead_;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable sessionEnded_;

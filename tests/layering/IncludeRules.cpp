@@ -22,8 +22,9 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       {"serial", {}},
       {"engine", {"serial"}},
       // The simulated radio knows the port tables and implements the driver
-      // interface, and nothing else of the serial layer.
-      {"sim", {"serial/PortTables.h", "serial/SerialDriver.h"}},
+      // interface; of the rest of the serial layer it shares only how a timed
+      // wake learns its own lateness.
+      {"sim", {"serial/PortTables.h", "serial/SerialDriver.h", "serial/SleepLead.h"}},
       // What the dialog decides and says, for every window: no toolkit.
       {"ui/core", {"engine", "serial"}},
       {"ui", {"ui/core", "engine", "serial", "version", "Qt"}},

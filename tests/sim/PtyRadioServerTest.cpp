@@ -7,9 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "ScriptedClient.h"
+#include "serial/SleepLead.h"
 
 namespace selkin::sim::test {
 namespace {
@@ -190,6 +193,29 @@ TEST(PtyRadioServer, EveryReplyTurnComesLateByTheLatency) {
     ASSERT_EQ(line.Read(1, 5s), Bytes{answer});
     EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms) << "answer to " << int{sent};
   }
+  CloseAsTool(fd);
+}
+
+// A paced radio answers no sooner than the command's bytes and its own take on
+// the line, however early its timer is asked to wake it. (Both ways at once:
+// the answer to the first byte is on its way while the second arrives.)
+TEST(PtyRadioServer, APacedReplyTakesItsLineTimeBothWays) {
+  RadioOptions options;
+  options.pace = true;
+  PtyRadioServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const int fd = OpenAsTool(server.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  ScriptedClient client(line);
+  ASSERT_TRUE(client.Match(9600)) << client.Error();
+  std::this_thread::sleep_for(20ms);  // the rest of the matching burst leaves the line
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(line.Write({0x55, 0x07}));
+  ASSERT_EQ(line.Read(2, 5s), (Bytes{0xAA, 0x07}));
+  constexpr auto kByteAt9600 = std::chrono::nanoseconds(1'000'000'000 / 960);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3 * kByteAt9600 - SleepLead::kMaxLead);
   CloseAsTool(fd);
 }
 

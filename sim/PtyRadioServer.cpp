@@ -226,12 +226,12 @@ void PtyRadioServer::WriteDue() {
   // Due as the wake for it was asked: a wake that ended on time (sooner than
   // the lead assumed) must not find its byte not yet due and sleep again for
   // a few microseconds.
-  const auto now = Clock::now() + releaseLead_.Lead();
+  const auto dueBy = Clock::now() + releaseLead_.Lead();
   const std::uint32_t toolListens = ToolRates(master_).second;
   std::uint8_t buffer[4096];
   std::size_t n = 0;
   for (const Pending& p : outgoing_) {
-    if (p.releaseAt > now || n == sizeof buffer) break;
+    if (p.releaseAt > dueBy || n == sizeof buffer) break;
     buffer[n++] = p.rate == toolListens ? p.byte : Garbled(p.byte);
   }
   if (n == 0) return;

@@ -168,10 +168,15 @@ TEST(WindowNotifyTest, StopOnTheWindowsThreadDropsATickAlreadyDue) {
 
 TEST(WindowNotifyTest, CompletionMessageFromTheWorkerArrivesOnTheWindowsThread) {
   NotifyWindow window;
+  ASSERT_NE(window.Handle(), nullptr) << "CreateWindowEx: error " << GetLastError();
   bool posted = false;
-  std::thread worker([&] { posted = window.Notify().Post(WM_UPDATE_FAILED, 0x93); });
+  DWORD postError = 0;
+  std::thread worker([&] {
+    posted = window.Notify().Post(WM_UPDATE_FAILED, 0x93);
+    postError = GetLastError();
+  });
   worker.join();
-  ASSERT_TRUE(posted);
+  ASSERT_TRUE(posted) << "PostMessage: error " << postError;
   NotifyWindow::Pump(milliseconds(1000), [&] { return !window.messages.empty(); });
   ASSERT_EQ(window.messages.size(), 1U);
   EXPECT_EQ(window.messages[0].first, WM_UPDATE_FAILED);

@@ -11,7 +11,7 @@
 //   only-box NAME       as box NAME, and no other box of the program is shown,
 //                       whether in front or behind
 //   state idle|updating the main window's buttons are those of that state, it
-//                       has the focus, and no box of the program is shown
+//                       has the focus, and no other window of the program shows
 //   phase NAME PERCENT  the line under the progress bar reads NAME's text
 //                       (prepare, transfer, verify), at PERCENT % or more
 //   about               the focused window is the about box, with its texts
@@ -158,10 +158,24 @@ int ProgramBoxCount() {
   return count;
 }
 
-// A box left behind the window would still run its loop and take the window's keys.
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+// No other window of the program shows: a box or about box left behind the
+// main window would still run its loop and take the window's keys.
+bool ShownAlone(HWND main) {
+  for (HWND window : VisibleTopWindows()) {
+    if (window != main && ProcessOf(window) == ProcessOf(main)) return false;
+  }
+  return true;
+}
+
 bool MainWindowIn(bool updating) {
   const HWND main = MainWindow();
-  return main != nullptr && GetForegroundWindow() == main && ProgramBoxCount() == 0 &&
+  return main != nullptr && GetForegroundWindow() == main && ShownAlone(main) &&
          Enabled(main, IDC_BTN_UPDATE) == !updating && Enabled(main, IDOK) == !updating &&
          Enabled(main, IDC_BTN_CANCEL) == updating && Enabled(main, IDC_BTN_HELP);
 }
@@ -192,9 +206,7 @@ bool TitleShown(const std::string& title) {
 
 bool WindowOfProcess(DWORD process) {
   for (HWND window : VisibleTopWindows()) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == process) return true;
+    if (ProcessOf(window) == process) return true;
   }
   return false;
 }

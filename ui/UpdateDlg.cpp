@@ -361,8 +361,10 @@ void CUpdateDlg::ShowAboutBox() {
   about.exec();
 }
 
-void CUpdateDlg::ShowHelp() {
+std::string CUpdateDlg::ShowHelp() {
+  // The help document is built into the program: it always opens.
   DisplayHelpTopic();
+  return {};
 }
 
 void CUpdateDlg::CloseHelp() {

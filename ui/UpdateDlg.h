@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <QDialog>
 #include <QIcon>
@@ -107,7 +108,7 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   void AppendMenuItem(unsigned command, const char* text) override;
   void EnableMenuCommand(unsigned command, bool enabled) override;
   void ShowAboutBox() override;
-  void ShowHelp() override;
+  std::string ShowHelp() override;
   void CloseHelp() override;
   void EndDialog(int result) override;
   bool ArmTimer(unsigned id, unsigned periodMs) override;

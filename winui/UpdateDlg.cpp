@@ -3,21 +3,11 @@
 #include <string>
 
 #include "serial/PlatformSerialDriver.h"
-#include "ui/core/DialogTexts.h"
 #include "winui/AboutDlg.h"
 #include "winui/HelpFile.h"
 #include "winui/WindowPlacement.h"
 
 namespace selkin::winui {
-
-namespace {
-
-constexpr const char* kHelpFileMissingText =
-    "The help file could not be found. It belongs in the program's folder:\n";
-constexpr const char* kHelpViewerMissingText =
-    "The help cannot be shown: the HTML Help viewer of Windows (hhctrl.ocx) is not available.";
-
-}  // namespace
 
 CUpdateDlg::CUpdateDlg(HINSTANCE instance)
     : CUpdateDlg(instance, std::make_unique<CFlashWriter>(), PlatformSerialDriver(),
@@ -237,19 +227,17 @@ void CUpdateDlg::ShowAboutBox() {
   about.DoModal(m_hWnd);
 }
 
-void CUpdateDlg::ShowHelp() {
+std::string CUpdateDlg::ShowHelp() {
   const std::string file = ProgramHelpFile();
   switch (m_help.DisplayTopic(file)) {
     case HtmlHelpViewer::Outcome::kOpened:
       break;
     case HtmlHelpViewer::Outcome::kNoFile:
-      ShowMessageBox((kHelpFileMissingText + (file.empty() ? kHelpFileName : file)).c_str(),
-                     kDialogTitle, MB_ICONWARNING);
-      break;
+      return kHelpFileMissingText + (file.empty() ? kHelpFileName : file);
     case HtmlHelpViewer::Outcome::kNoViewer:
-      ShowMessageBox(kHelpViewerMissingText, kDialogTitle, MB_ICONWARNING);
-      break;
+      return kHelpViewerMissingText;
   }
+  return {};
 }
 
 void CUpdateDlg::CloseHelp() {

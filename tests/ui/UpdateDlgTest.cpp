@@ -186,6 +186,42 @@ int HelpWindowCount() {
   return count;
 }
 
+int BoxesShown() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible()) ++count;
+  }
+  return count;
+}
+
+// What was up while F1 was pressed in one of the window's own boxes.
+struct F1InABox {
+  QString text;  // the box's
+  int boxes = 0;
+  int helpWindows = 0;
+  bool boxStillModal = false;
+};
+
+// Once the next modal box is up, presses F1 in it four times, as a user would,
+// then closes it with `closeKey`.
+void PressF1InTheNextBox(F1InABox& seen, Qt::Key closeKey) {
+  QTimer::singleShot(0, [&seen, closeKey] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen.text = box->text();
+    // Keys go to the active window, as the box is on a desktop.
+    QApplication::setActiveWindow(box);
+    if (!QTest::qWaitForWindowActive(box)) return;
+    QWidget* focused = box->focusWidget() != nullptr ? box->focusWidget() : box;
+    for (int press = 0; press < 4; ++press) QTest::keyClick(focused, Qt::Key_F1);
+    QCoreApplication::processEvents();
+    seen.boxes = BoxesShown();
+    seen.helpWindows = HelpWindowCount();
+    seen.boxStillModal = QApplication::activeModalWidget() == box;
+    QTest::keyClick(focused, closeKey);
+  });
+}
+
 }  // namespace
 
 class UpdateDlgTest : public QObject {
@@ -215,6 +251,7 @@ class UpdateDlgTest : public QObject {
   void timersAndMessagesFromAnotherThread();
   void windowMenuStatesAndAboutBox();
   void helpOpensAtStartPageAndClosesWithTheWindow();
+  void f1InABoxOfTheWindowPutsNothingOverIt();
 };
 
 void UpdateDlgTest::controlsFollowTheTemplate() {
@@ -773,6 +810,42 @@ void UpdateDlgTest::helpOpensAtStartPageAndClosesWithTheWindow() {
   QVERIFY(help != nullptr);
   rig.reset();
   QVERIFY(help.isNull());
+}
+
+void UpdateDlgTest::f1InABoxOfTheWindowPutsNothingOverIt() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  // The window's own modal boxes, as a user meets them.
+  rig.dialog.SetMessageBoxes(nullptr);
+
+  // The confirmation, then an outcome box: F1 in either leaves it alone on
+  // top, and once it has gone the window is Idle and answers Enter.
+  F1InABox confirm;
+  PressF1InTheNextBox(confirm, Qt::Key_Escape);
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  F1InABox outcome;
+  PressF1InTheNextBox(outcome, Qt::Key_Return);
+  rig.dialog.OnUpdateFailed(ERR_VERIFY);
+
+  const struct {
+    F1InABox& seen;
+    QString text;
+  } rows[] = {{confirm, QString::fromLatin1(kConfirmText)},
+              {outcome, QStringLiteral("Verify error.")}};
+  for (const auto& row : rows) {
+    QCOMPARE(row.seen.text, row.text);
+    QCOMPARE(row.seen.boxes, 1);
+    QCOMPARE(row.seen.helpWindows, 0);
+    QVERIFY(row.seen.boxStillModal);
+  }
+  QCOMPARE(BoxesShown(), 0);
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+
+  F1InABox next;
+  PressF1InTheNextBox(next, Qt::Key_Escape);
+  QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
+  QCOMPARE(next.text, QString::fromLatin1(kConfirmText));
+  QCOMPARE(StateOf(rig.dialog), kIdle);
 }
 
 QTEST_MAIN(UpdateDlgTest)

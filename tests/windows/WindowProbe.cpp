@@ -6,9 +6,12 @@
 //
 // Usage: winui_window_probe.exe DESKTOP COMMAND [ARGUMENT]... SECONDS
 //   box NAME            the focused window is a box of the program saying NAME's
-//                       text: standin, confirm, completed, normal-mode, cancelled
-//   state idle|updating the main window's buttons are those of that state, and
-//                       it has the focus
+//                       text: standin, confirm, completed, normal-mode, cancelled,
+//                       help-missing (the help file is not beside the program)
+//   only-box NAME       as box NAME, and no other box of the program is shown,
+//                       whether in front or behind
+//   state idle|updating the main window's buttons are those of that state, it
+//                       has the focus, and no other window of the program shows
 //   phase NAME PERCENT  the line under the progress bar reads NAME's text
 //                       (prepare, transfer, verify), at PERCENT % or more
 //   about               the focused window is the about box, with its texts
@@ -34,6 +37,7 @@
 #include "ui/core/PhaseTexts.h"
 #include "ui/core/ResultMessages.h"
 #include "version/SelkinVersion.h"
+#include "winui/HelpFile.h"
 #include "winui/Win32Ui.h"
 
 namespace selkin::winui {
@@ -118,7 +122,9 @@ bool WaitUntil(double seconds, const std::function<bool()>& holds) {
   }
 }
 
+// A box's text, or its start where the box adds more (the help file's name).
 const char* BoxText(const std::string& name) {
+  if (name == "help-missing") return kHelpFileMissingText;
   if (name == "standin") return kStandInWarningText;
   if (name == "confirm") return kConfirmText;
   if (name == "completed") return kCompletedText;
@@ -134,15 +140,42 @@ const char* PhaseText(const std::string& name) {
   return nullptr;
 }
 
+bool ProgramBoxSays(HWND window, const char* text) {
+  if (!IsBox(window) || Text(window) != kDialogTitle) return false;
+  const std::string said = Text(GetDlgItem(window, kBoxTextId));
+  return text == kHelpFileMissingText ? said.rfind(text, 0) == 0 : said == text;
+}
+
 bool FocusedBoxSays(const char* text) {
-  const HWND focused = GetForegroundWindow();
-  return IsBox(focused) && Text(focused) == kDialogTitle &&
-         Text(GetDlgItem(focused, kBoxTextId)) == text;
+  return ProgramBoxSays(GetForegroundWindow(), text);
+}
+
+int ProgramBoxCount() {
+  int count = 0;
+  for (HWND window : VisibleTopWindows()) {
+    if (IsBox(window) && Text(window) == kDialogTitle) ++count;
+  }
+  return count;
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+// No other window of the program shows: a box or about box left behind the
+// main window would still run its loop and take the window's keys.
+bool ShownAlone(HWND main) {
+  for (HWND window : VisibleTopWindows()) {
+    if (window != main && ProcessOf(window) == ProcessOf(main)) return false;
+  }
+  return true;
 }
 
 bool MainWindowIn(bool updating) {
   const HWND main = MainWindow();
-  return main != nullptr && GetForegroundWindow() == main &&
+  return main != nullptr && GetForegroundWindow() == main && ShownAlone(main) &&
          Enabled(main, IDC_BTN_UPDATE) == !updating && Enabled(main, IDOK) == !updating &&
          Enabled(main, IDC_BTN_CANCEL) == updating && Enabled(main, IDC_BTN_HELP);
 }
@@ -173,9 +206,7 @@ bool TitleShown(const std::string& title) {
 
 bool WindowOfProcess(DWORD process) {
   for (HWND window : VisibleTopWindows()) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == process) return true;
+    if (ProcessOf(window) == process) return true;
   }
   return false;
 }
@@ -216,7 +247,7 @@ bool SecondCopyEndsUnseen(const std::string& exe, std::string desktop, double se
 int Usage() {
   std::fprintf(stderr,
                "usage: winui_window_probe DESKTOP "
-               "box|state|phase|about|where|closed|window|gone|second-copy "
+               "box|only-box|state|phase|about|where|closed|window|gone|second-copy "
                "[ARGUMENT]... SECONDS\n");
   return 2;
 }
@@ -246,6 +277,10 @@ int Run(const std::vector<std::string>& args) {
     const char* text = BoxText(operands[0]);
     holds = [text] { return FocusedBoxSays(text); };
     expected = std::string("a box saying \"") + text + "\"";
+  } else if (command == "only-box" && operands.size() == 1 && BoxText(operands[0]) != nullptr) {
+    const char* text = BoxText(operands[0]);
+    holds = [text] { return FocusedBoxSays(text) && ProgramBoxCount() == 1; };
+    expected = std::string("one box of the program, focused, saying \"") + text + "\"";
   } else if (command == "state" && operands.size() == 1 &&
              (operands[0] == "idle" || operands[0] == "updating")) {
     const bool updating = operands[0] == "updating";

@@ -7,16 +7,21 @@
 #
 # Usage: window-scenario.sh --prefix WINEPREFIX --radio selkin-radio-sim
 #          --link COM1-LINK --program selkin-update.exe --probe winui_window_probe.exe
-#          --help-title TITLE --shots FOLDER
+#          --help-file Selkin_e.chm --help-title TITLE --shots FOLDER
 #
+# The program runs from a folder of its own, at first without its help file.
 # The run: the stand-in box answered with Enter (No: nothing starts), then an
-# update answered Yes and OK, a second copy started mid-update (it must end at
-# once, unseen), a screenshot mid-update, the outcome boxes, Idle again; an
-# update cancelled mid-way and its failure box; the about box from the window
-# menu; Help from F1; Exit.
+# update answered Yes and OK (F1 in the confirmation box adds nothing), a
+# second copy started mid-update (it must end at once, unseen), a screenshot
+# mid-update; F1 mid-update says the help file is missing, in one box however
+# often it is pressed, and the update ends behind that box: its outcome boxes
+# come once the box has gone, then Idle again, where Enter starts the next
+# update; an update cancelled mid-way and its failure box; the about box from
+# the window menu (F1 in it adds nothing); with the help file now beside the
+# program, Help from F1; Exit.
 set -u
 
-prefix= radio= link= program= probe= help_title= shots=
+prefix= radio= link= program= probe= help_file= help_title= shots=
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix) prefix=$2; shift 2 ;;
@@ -24,6 +29,7 @@ while [ $# -gt 0 ]; do
     --link) link=$2; shift 2 ;;
     --program) program=$2; shift 2 ;;
     --probe) probe=$2; shift 2 ;;
+    --help-file) help_file=$2; shift 2 ;;
     --help-title) help_title=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
     *) echo "window-scenario: unknown option $1" >&2; exit 2 ;;
@@ -35,7 +41,7 @@ done
 if [ -z "${SELKIN_WINDOW_SCENARIO_GROUP:-}" ]; then
   export SELKIN_WINDOW_SCENARIO_GROUP=1
   exec setsid -w "$0" --prefix "$prefix" --radio "$radio" --link "$link" --program "$program" \
-    --probe "$probe" --help-title "$help_title" --shots "$shots"
+    --probe "$probe" --help-file "$help_file" --help-title "$help_title" --shots "$shots"
 fi
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
@@ -110,9 +116,10 @@ elapsed() {
   echo "$((ms / 1000)).$(printf %03d $((ms % 1000)))"
 }
 
-# Waits until the radio has ended its session number $1 and says $2 about it.
+# Waits, up to ${3:-5} seconds, until the radio has ended its session number $1
+# and says $2 about it.
 radio_says() {
-  for _ in $(seq 100); do
+  for _ in $(seq $((${3:-5} * 20))); do
     grep -q "session $1:" "$work/radio.err" && break
     sleep 0.05
   done
@@ -145,6 +152,11 @@ fonts="$WINEPREFIX/drive_c/windows/Fonts"
 [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ] &&
   cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 
+step="the program, alone in a folder"
+folder="$work/program"
+mkdir -p "$folder" && cp "$program" "$folder/" || fail "could not copy $program"
+program="$folder/$(basename "$program")"
+
 step="the program opens, Idle"
 wine explorer "/desktop=$desktop,800x600" "$program" </dev/null >"$work/program.log" 2>&1 &
 expect state idle 30
@@ -164,7 +176,9 @@ expect box standin 10
 keys y
 expect box confirm 10
 shot 3-confirm-box
-keys Return
+# The box asks its owner for help: the help is missing, and a second box must
+# not stack over this one.
+keys F1 Return
 expect state updating 15
 
 step="a second copy ends silently while the first runs"
@@ -179,15 +193,30 @@ where=$(look where 5) || fail "$where"
 timeout 10 convert "$shots/4-mid-update.png" -crop "$where" +repage "$shots/mid-update-window.png" ||
   fail "could not cut the window out of the screenshot"
 
-step="the update completes"
-expect box completed 90
-shot 5-completed-box
+step="F1 mid-update, no help file: one box, however often it is pressed"
+keys F1
+expect only-box help-missing 10
+shot 5-help-missing-box
+# The box asks its owner for help at each press.
+keys F1 F1 F1
+
+step="the update completes behind the help box"
+radio_says 1 "0 violations, ended in verify" 90
+expect only-box help-missing 5
 keys Return
-expect box normal-mode 10
-shot 6-normal-mode-box
+expect only-box completed 10
+shot 6-completed-box
+keys Return
+expect only-box normal-mode 10
+shot 7-normal-mode-box
 keys Return
 expect state idle 10
-radio_says 1 "0 violations, ended in verify"
+
+step="Enter, now that the boxes have gone, starts an update"
+keys Return
+expect box standin 10
+keys Return
+expect state idle 10
 
 step="an update cancelled mid-way fails"
 keys alt+u
@@ -199,7 +228,7 @@ expect state updating 15
 expect phase transfer 0 30
 keys alt+c
 expect box cancelled 30
-shot 7-cancelled-box
+shot 8-cancelled-box
 keys Return
 expect state idle 10
 radio_says 2 "ended in"
@@ -210,16 +239,18 @@ keys alt+space
 sleep 0.3
 keys Up Return
 expect about 10
-shot 8-about-box
-keys Return
+shot 9-about-box
+# Here too F1 reaches the main window: still no help file, and no box over this one.
+keys F1 Return
 expect state idle 10
 
-step="Help from F1"
+step="Help from F1, the help file now beside the program"
+cp "$help_file" "$folder/" || fail "could not copy $help_file"
 keys F1
 expect window "$help_title" 20
 # The help window draws its parts a moment after it appears.
 sleep 1
-shot 9-help
+shot 10-help
 keys alt+F4
 expect gone "$help_title" 10
 

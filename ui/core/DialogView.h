@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace selkin {
 
@@ -37,8 +38,10 @@ class DialogView {
 
   // The about box, modal; returns once it is closed.
   virtual void ShowAboutBox() = 0;
-  // Opens the help at its start page; closes every help window.
-  virtual void ShowHelp() = 0;
+  // Opens the help at its start page: "" when it did, else what keeps it from
+  // being shown, for the user to read. Shows no box of its own.
+  virtual std::string ShowHelp() = 0;
+  // Closes every help window.
   virtual void CloseHelp() = 0;
 
   // Ends the modal dialog with `result` (IDOK, IDCANCEL).

@@ -44,6 +44,7 @@ UpdateDialogCore::UpdateDialogCore(DialogView& view, PortListView& portList, Por
                                    SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
                                    PortResolver resolver)
     : view_(view),
+      boxes_(view),
       portList_(portList),
       rateList_(rateList),
       discovery_(driver, portList, rateList),
@@ -144,7 +145,9 @@ void UpdateDialogCore::OnBtnCancel() {
 }
 
 void UpdateDialogCore::OnBtnHelp() {
-  view_.ShowHelp();
+  const std::string failure = view_.ShowHelp();
+  // With a box up this is F1 pressed in it: a box saying why would stack over it.
+  if (!failure.empty() && !boxes_.Showing()) ShowBox(failure.c_str(), MB_ICONWARNING);
 }
 
 void UpdateDialogCore::OnSelChangePort() {
@@ -164,7 +167,7 @@ void UpdateDialogCore::OnCancel() {
 bool UpdateDialogCore::OnSysCommand(unsigned id) {
   if ((id & 0xFFF0) == IDM_ABOUTBOX) {
     // The item is grayed while Updating; a command that comes all the same is dropped.
-    if (state_ == State::kIdle) view_.ShowAboutBox();
+    if (state_ == State::kIdle) boxes_.ShowAboutBox();
     return false;
   }
   // The whole value is compared here, not the masked one.
@@ -200,6 +203,12 @@ void UpdateDialogCore::ShowProgress() {
 }
 
 void UpdateDialogCore::OnMessage(unsigned message, std::intptr_t wParam) {
+  // The box that may show now is the help's, opened mid-update; the outcome's
+  // boxes come once it has gone rather than over it.
+  boxes_.WhenNoBox([this, message, wParam] { ShowOutcome(message, wParam); });
+}
+
+void UpdateDialogCore::ShowOutcome(unsigned message, std::intptr_t wParam) {
   // Nothing is shown for a window that has ended.
   if (state_ == State::kEnded) return;
   if (message == WM_UPDATE_DONE) {
@@ -234,7 +243,7 @@ void UpdateDialogCore::OnDestroy() {
 }
 
 int UpdateDialogCore::ShowBox(const char* text, unsigned type) {
-  return view_.ShowMessageBox(text, kDialogTitle, type);
+  return boxes_.ShowMessageBox(text, kDialogTitle, type);
 }
 
 void UpdateDialogCore::EndDialog(int result) {

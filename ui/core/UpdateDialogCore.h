@@ -9,6 +9,7 @@
 #include "serial/PortListView.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
+#include "ui/core/DialogBoxes.h"
 #include "ui/core/DialogView.h"
 
 namespace selkin {
@@ -45,7 +46,7 @@ class UpdateDialogCore final : public UpdateNotify {
   void OnBtnUpdate();
   // Cancel button, or Enter while it is the default button.
   void OnBtnCancel();
-  // Help button and F1.
+  // Help button and F1; on Windows also F1 in one of the dialog's boxes.
   void OnBtnHelp();
   void OnSelChangePort();
   // The Exit button.
@@ -57,7 +58,8 @@ class UpdateDialogCore final : public UpdateNotify {
   bool OnSysCommand(unsigned id);
   // A tick of an engine timer; other ids are left to the window.
   void OnTimer(unsigned id);
-  // A message the worker posted, now on the window's thread.
+  // A message the worker posted, now on the window's thread; handled once no
+  // box of the dialog shows.
   void OnMessage(unsigned message, std::intptr_t wParam);
   // The window is going: no help window outlives it.
   void OnDestroy();
@@ -86,8 +88,10 @@ class UpdateDialogCore final : public UpdateNotify {
   bool WouldSendStandInToRealPort() const;
   int ShowBox(const char* text, unsigned type);
   void EndDialog(int result);
+  void ShowOutcome(unsigned message, std::intptr_t wParam);
 
   DialogView& view_;
+  DialogBoxes boxes_;
   PortListView& portList_;
   PortListView& rateList_;
   PortDiscovery discovery_;

@@ -5,10 +5,12 @@
 // update it starts ends at once with "Failed to open serial port.".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,7 @@ class FakeView final : public DialogView {
 
   int ShowMessageBox(const char* text, const char* caption, unsigned type) override {
     boxes.push_back({text, caption, type, enabled[IDC_BTN_CANCEL]});
+    WhileUp(text);
     if (answers.empty()) return IDOK;
     const int answer = answers.front();
     answers.pop_front();
@@ -83,8 +86,14 @@ class FakeView final : public DialogView {
     menuEnabled[command] = on;
     calls.push_back(std::string(on ? "enable menu " : "gray menu ") + std::to_string(command));
   }
-  void ShowAboutBox() override { ++aboutBoxes; }
-  void ShowHelp() override { ++helpShown; }
+  void ShowAboutBox() override {
+    ++aboutBoxes;
+    WhileUp(kAboutBoxName);
+  }
+  std::string ShowHelp() override {
+    ++helpShown;
+    return helpFailure;
+  }
   void CloseHelp() override { ++helpClosed; }
   void EndDialog(int result) override { ended = result; }
 
@@ -167,10 +176,25 @@ class FakeView final : public DialogView {
   Lines calls;              // enabling, default button, focus and menu, in order
   int aboutBoxes = 0;
   int helpShown = 0;
+  std::string helpFailure;  // what ShowHelp answers; "" for help that opens
   int helpClosed = 0;
   std::optional<int> ended;
 
+  // What reaches the window while the box saying `text` (kAboutBoxName for the
+  // about box) is up, as that box's own message loop would hand it over.
+  static constexpr const char* kAboutBoxName = "(about box)";
+  std::function<void(const std::string& text)> whileBoxUp;
+  int boxesUp = 0;
+  int mostBoxesUp = 0;  // at one time
+
  private:
+  void WhileUp(const std::string& text) {
+    ++boxesUp;
+    mostBoxesUp = std::max(mostBoxesUp, boxesUp);
+    if (whileBoxUp) whileBoxUp(text);
+    --boxesUp;
+  }
+
   mutable std::mutex mutex_;
   std::condition_variable posted_changed_;
   std::map<unsigned, unsigned> armed_;
@@ -593,6 +617,132 @@ TEST(UpdateDialogCoreTest, ClosingAboutAndHelpFollowTheState) {
 
     rig.core->OnDestroy();
     EXPECT_EQ(rig.view.helpClosed, 1);
+  }
+}
+
+constexpr const char* kHelpMissing = "The help file is missing.";
+
+struct HelpAsked {
+  const char* name;
+  bool updating;
+  // Where F1 is pressed, four times: in the help's own box once the window has
+  // opened it (nullptr), or in the box saying this text.
+  const char* inBox;
+  std::function<void(Rig&)> open;  // what opens that box
+  Lines boxes;                     // what the window shows, in order
+};
+
+// On Windows a box passes each F1 pressed in it on to its owner, the window.
+TEST(UpdateDialogCoreTest, HelpThatCannotOpenIsToldInOneBoxAtATime) {
+  const auto help = [](Rig& rig) { rig.core->OnBtnHelp(); };
+  const HelpAsked rows[] = {
+      {"in the window, Idle", false, nullptr, help, {kHelpMissing}},
+      {"in the window, Updating", true, nullptr, help, {kHelpMissing}},
+      {"in the confirmation box",
+       false,
+       kConfirmText,
+       [](Rig& rig) {
+         rig.view.answers = {IDCANCEL};
+         rig.core->OnBtnUpdate();
+       },
+       {kConfirmText}},
+      {"in the about box",
+       false,
+       FakeView::kAboutBoxName,
+       [](Rig& rig) { rig.core->OnSysCommand(IDM_ABOUTBOX); },
+       {}},
+      {"in an outcome box",
+       true,
+       kPortOpenFailed,
+       [](Rig& rig) { rig.DeliverPosted(); },
+       {kPortOpenFailed}},
+  };
+  for (const HelpAsked& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    if (row.updating) rig.StartUpdate();
+    rig.view.boxes.clear();
+    rig.view.helpFailure = kHelpMissing;
+    const std::string pressedIn = row.inBox != nullptr ? row.inBox : kHelpMissing;
+    bool pressed = false;
+    rig.view.whileBoxUp = [&](const std::string& text) {
+      if (text != pressedIn || pressed) return;
+      pressed = true;
+      for (int press = 0; press < (row.inBox != nullptr ? 4 : 3); ++press) rig.core->OnBtnHelp();
+    };
+
+    row.open(rig);
+
+    EXPECT_TRUE(pressed);
+    Lines shown;
+    for (const auto& box : rig.view.boxes) {
+      shown.push_back(box.text);
+      if (box.text == kHelpMissing) {
+        EXPECT_EQ(box.caption, kTitle);
+        EXPECT_EQ(box.type, MB_ICONWARNING | MB_OK);
+      }
+    }
+    EXPECT_EQ(shown, row.boxes);
+    EXPECT_EQ(rig.view.mostBoxesUp, 1);
+    // Every press still tries the help: a help file put back meanwhile opens.
+    EXPECT_EQ(rig.view.helpShown, 4);
+  }
+}
+
+struct OutcomeUnderHelp {
+  const char* name;
+  unsigned message;
+  std::intptr_t wParam;
+  Lines boxes;
+};
+
+// The worker's completion reaches the window through the help box's own loop.
+TEST(UpdateDialogCoreTest, AnOutcomeArrivingUnderTheHelpBoxWaitsUntilItHasGone) {
+  const OutcomeUnderHelp rows[] = {
+      {"done", WM_UPDATE_DONE, 0, {kHelpMissing, kCompletedText, kNormalModeText}},
+      {"failed", WM_UPDATE_FAILED, ERR_COMM, {kHelpMissing, kCommunication}},
+  };
+  for (const OutcomeUnderHelp& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    rig.StartUpdate();
+    // The worker's own end is replaced by the row's.
+    ASSERT_TRUE(rig.view.TakePosted().has_value());
+    rig.view.boxes.clear();
+    rig.view.helpFailure = kHelpMissing;
+    bool arrived = false;
+    rig.view.whileBoxUp = [&](const std::string& text) {
+      if (text != kHelpMissing || arrived) return;
+      arrived = true;
+      rig.core->OnMessage(row.message, row.wParam);
+      EXPECT_EQ(rig.view.boxes.size(), 1u) << "a box over the help's";
+      EXPECT_EQ(rig.view.Look(), kUpdating);
+      // F1 again in the help box, as impatient users do.
+      rig.core->OnBtnHelp();
+    };
+
+    rig.core->OnBtnHelp();
+
+    ASSERT_TRUE(arrived);
+    Lines shown;
+    for (const auto& box : rig.view.boxes) {
+      shown.push_back(box.text);
+      if (box.text != kHelpMissing) {
+        EXPECT_TRUE(box.updatingLook) << box.text;
+      }
+    }
+    EXPECT_EQ(shown, row.boxes);
+    EXPECT_EQ(rig.view.mostBoxesUp, 1);
+    // Once the boxes have gone the window is Idle, Update the default button:
+    // Enter asks for the next update.
+    EXPECT_EQ(rig.view.Look(), kIdle);
+    EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kIdle);
+    rig.view.whileBoxUp = nullptr;
+    rig.view.answers = {IDCANCEL};
+    rig.core->OnBtnUpdate();
+    EXPECT_EQ(rig.view.boxes.back().text, kConfirmText);
   }
 }
 

@@ -41,8 +41,8 @@ QSize DialogUnits::Size(int width, int height) const {
   return {X(width), Y(height)};
 }
 
-QFont DialogFont(int pointSize) {
-  QFont font(QStringLiteral("MS Sans Serif"));
+QFont DialogFont(const char* family, int pointSize) {
+  QFont font(QString::fromLatin1(family));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(pointSize);
   return font;

@@ -28,7 +28,8 @@ class DialogUnits {
   int baseHeight_;
 };
 
-// "MS Sans Serif" at `pointSize`, or the system's sans-serif face where it is missing.
-QFont DialogFont(int pointSize);
+// `family` (a dialog's "MS Sans Serif") at `pointSize`, or the system's
+// sans-serif face where it is missing.
+QFont DialogFont(const char* family, int pointSize);
 
 }  // namespace selkin

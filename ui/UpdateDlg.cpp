@@ -12,33 +12,12 @@
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortInfo.h"
 #include "ui/AboutDlg.h"
-#include "ui/DialogUnits.h"
+#include "ui/DialogBuilder.h"
 #include "ui/HelpViewer.h"
 #include "ui/UiResources.h"
-#include "ui/core/DialogTexts.h"
+#include "ui/core/DialogLayout.h"
 
 namespace selkin {
-
-namespace {
-
-template <typename Widget>
-Widget* Control(Widget* widget, const char* name, int id) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setProperty("controlId", id);
-  return widget;
-}
-
-// Combo box heights in the template include the dropped-down list. The closed
-// box takes the toolkit's own height; the rest of the given height is list, at
-// eight units a line.
-int VisibleListLines(int templateHeightDu) {
-  constexpr int kClosedBoxDu = 12;
-  constexpr int kLineDu = 8;
-  const int lines = (templateHeightDu - kClosedBoxDu) / kLineDu;
-  return lines < 1 ? 1 : lines;
-}
-
-}  // namespace
 
 CUpdateDlg::CUpdateDlg(QWidget* parent)
     : CUpdateDlg(std::make_unique<CFlashWriter>(), PlatformSerialDriver(), DefaultPortDevice,
@@ -66,10 +45,6 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), m_portView,
                                                 m_rateView, driver, std::move(writer),
                                                 m_resolver)) {
-  setObjectName(QStringLiteral("IDD_UPDATE_DIALOG"));
-  setProperty("dialogId", IDD_UPDATE_DIALOG);
-  setWindowTitle(QString::fromLatin1(kDialogTitle));
-  setFont(DialogFont(8));
   CreateControls();
 }
 
@@ -81,83 +56,29 @@ CUpdateDlg::~CUpdateDlg() {
 }
 
 void CUpdateDlg::CreateControls() {
-  const DialogUnits du(font());
-
-  // Template order, which is also the tab order.
-  m_btnUpdate =
-      Control(new QPushButton(QStringLiteral("&Update"), this), "IDC_BTN_UPDATE", IDC_BTN_UPDATE);
-  m_btnUpdate->setGeometry(du.Rect(218, 7, 50, 14));
-  m_btnUpdate->setDefault(true);
-
-  m_btnCancel =
-      Control(new QPushButton(QStringLiteral("&Cancel"), this), "IDC_BTN_CANCEL", IDC_BTN_CANCEL);
-  m_btnCancel->setGeometry(du.Rect(218, 32, 50, 14));
-  m_btnCancel->setEnabled(false);
-
-  m_btnHelp = Control(new QPushButton(QStringLiteral("&Help"), this), "IDC_BTN_HELP", IDC_BTN_HELP);
-  m_btnHelp->setGeometry(du.Rect(218, 58, 50, 14));
-
-  m_btnExit = Control(new QPushButton(QStringLiteral("&Exit"), this), "IDOK", IDOK);
-  m_btnExit->setGeometry(du.Rect(218, 84, 50, 13));
-
-  const struct {
-    QComboBox* box;
-    const char* name;
-    int id;
-    QRect rect;
-    int heightDu;
-  } lists[] = {
-      {m_cbPort, "IDC_PORT_LIST", IDC_PORT_LIST, du.Rect(51, 7, 55, 42), 42},
-      {m_cbRate, "IDC_RATE_LIST", IDC_RATE_LIST, du.Rect(51, 33, 55, 74), 74},
+  // The lists were made first, for their views.
+  const std::vector<QWidget*> controls =
+      BuildDialog(*this, kUpdateDialogLayout, [this](const DialogControl& control) -> QWidget* {
+        if (control.id == IDC_PORT_LIST) return m_cbPort;
+        if (control.id == IDC_RATE_LIST) return m_cbRate;
+        return nullptr;
+      });
+  const auto control = [&]<typename Widget>(Widget*& member, int id) {
+    member = BuiltControl<Widget>(controls, kUpdateDialogLayout, id);
   };
-  for (const auto& list : lists) {
-    Control(list.box, list.name, list.id);
-    list.box->setEditable(false);
-    list.box->setInsertPolicy(QComboBox::InsertAtBottom);
-    list.box->setMaxVisibleItems(VisibleListLines(list.heightDu));
-    list.box->setGeometry(list.rect.x(), list.rect.y(), list.rect.width(),
-                          list.box->sizeHint().height());
-  }
-
-  auto* portLabel = Control(new QLabel(QStringLiteral("Com Port:"), this), "IDC_STATIC", -1);
-  portLabel->setGeometry(du.Rect(7, 10, 38, 11));
-  auto* rateLabel = Control(new QLabel(QStringLiteral("Baud Rate:"), this), "IDC_STATIC", -1);
-  rateLabel->setGeometry(du.Rect(7, 35, 39, 11));
-
-  m_progress = Control(new QProgressBar(this), "IDC_PROGRESS", IDC_PROGRESS);
-  m_progress->setGeometry(du.Rect(32, 69, 170, 12));
-  m_progress->setTextVisible(false);
-  m_progress->setRange(0, 100);
-  m_progress->setValue(0);
-  m_progress->setEnabled(false);
-
-  m_stPhase = Control(new QLabel(this), "IDC_PHASE_TEXT", IDC_PHASE_TEXT);
-  m_stPhase->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  m_stPhase->setGeometry(du.Rect(30, 83, 175, 11));
-
-  m_stPercent = Control(new QLabel(this), "IDC_PERCENT_TEXT", IDC_PERCENT_TEXT);
-  m_stPercent->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  m_stPercent->setGeometry(du.Rect(101, 56, 21, 11));
-
-  for (QLabel* label : {portLabel, rateLabel, m_stPhase, m_stPercent}) {
-    label->setTextFormat(Qt::PlainText);
-  }
-
-  // The combo boxes were made first (the list views need them); the tab order
-  // is the template's all the same.
-  setTabOrder(m_btnUpdate, m_btnCancel);
-  setTabOrder(m_btnCancel, m_btnHelp);
-  setTabOrder(m_btnHelp, m_btnExit);
-  setTabOrder(m_btnExit, m_cbPort);
-  setTabOrder(m_cbPort, m_cbRate);
+  control(m_btnUpdate, IDC_BTN_UPDATE);
+  control(m_btnCancel, IDC_BTN_CANCEL);
+  control(m_btnHelp, IDC_BTN_HELP);
+  control(m_btnExit, IDOK);
+  control(m_progress, IDC_PROGRESS);
+  control(m_stPhase, IDC_PHASE_TEXT);
+  control(m_stPercent, IDC_PERCENT_TEXT);
 
   connect(m_btnUpdate, &QPushButton::clicked, this, [this] { m_core->OnBtnUpdate(); });
   connect(m_btnCancel, &QPushButton::clicked, this, [this] { m_core->OnBtnCancel(); });
   connect(m_btnHelp, &QPushButton::clicked, this, [this] { m_core->OnBtnHelp(); });
   connect(m_btnExit, &QPushButton::clicked, this, [this] { m_core->OnOK(); });
   connect(m_cbPort, &QComboBox::currentIndexChanged, this, [this] { m_core->OnSelChangePort(); });
-
-  setFixedSize(du.Size(275, 104));
 }
 
 int CUpdateDlg::DoModal() {

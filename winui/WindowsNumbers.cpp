@@ -1,8 +1,12 @@
 // The numbers the dialog's logic shares with the window must be the platform's
-// own: a box's answers and flags, the window menu's commands, WM_APP. Checked
-// when the window is built, before Win32Ui.h drops the platform's macros.
+// own: a box's answers and flags, the window menu's commands, WM_APP, and the
+// window styles of the dialogs' layouts. Checked when the window is built,
+// before Win32Ui.h drops the platform's macros.
+#include <cstdint>
+
 #include "engine/UpdateNotify.h"
 #include "ui/core/DialogIds.h"
+#include "ui/core/DialogLayout.h"
 
 namespace {
 
@@ -27,6 +31,20 @@ struct Shared {
   unsigned scClose = selkin::SC_CLOSE;
   unsigned scRestore = selkin::SC_RESTORE;
   unsigned wmApp = selkin::WM_APP;
+  std::uint32_t popup = selkin::kStylePopup;
+  std::uint32_t visible = selkin::kStyleVisible;
+  std::uint32_t caption = selkin::kStyleCaption;
+  std::uint32_t sysMenu = selkin::kStyleSysMenu;
+  std::uint32_t minimizeBox = selkin::kStyleMinimizeBox;
+  std::uint32_t modalFrame = selkin::kStyleModalFrame;
+  std::uint32_t setFont = selkin::kStyleSetFont;
+  std::uint32_t appWindow = selkin::kExStyleAppWindow;
+  std::uint32_t tabStop = selkin::kStyleTabStop;
+  std::uint32_t group = selkin::kStyleGroup;
+  std::uint32_t disabled = selkin::kStyleDisabled;
+  std::uint32_t border = selkin::kStyleBorder;
+  std::uint32_t vScroll = selkin::kStyleVScroll;
+  std::uint32_t noPrefix = selkin::kStyleNoPrefix;
 };
 constexpr Shared kShared{};
 
@@ -46,3 +64,11 @@ static_assert(kShared.scSize == SC_SIZE && kShared.scMove == SC_MOVE &&
               kShared.scMinimize == SC_MINIMIZE && kShared.scMaximize == SC_MAXIMIZE &&
               kShared.scClose == SC_CLOSE && kShared.scRestore == SC_RESTORE);
 static_assert(kShared.wmApp == WM_APP);
+static_assert(kShared.popup == WS_POPUP && kShared.visible == WS_VISIBLE &&
+              kShared.caption == WS_CAPTION && kShared.sysMenu == WS_SYSMENU &&
+              kShared.minimizeBox == WS_MINIMIZEBOX);
+static_assert(kShared.modalFrame == DS_MODALFRAME && kShared.setFont == DS_SETFONT &&
+              kShared.appWindow == WS_EX_APPWINDOW);
+static_assert(kShared.tabStop == WS_TABSTOP && kShared.group == WS_GROUP &&
+              kShared.disabled == WS_DISABLED && kShared.border == WS_BORDER &&
+              kShared.vScroll == WS_VSCROLL && kShared.noPrefix == SS_NOPREFIX);

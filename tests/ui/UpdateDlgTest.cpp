@@ -14,8 +14,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "../serial/PseudoTerminal.h"
@@ -27,6 +29,8 @@
 #include "ui/DialogUnits.h"
 #include "ui/HelpViewer.h"
 #include "ui/UpdateDlg.h"
+#include "ui/core/AboutTexts.h"
+#include "ui/core/DialogLayout.h"
 #include "ui/core/DialogTexts.h"
 
 using namespace selkin;
@@ -222,6 +226,108 @@ void PressF1InTheNextBox(F1InABox& seen, Qt::Key closeKey) {
   });
 }
 
+// The widgets `dialog` shows against the layout they are built from: name,
+// caption, font, fixed size, and every control's kind, id, text, place in
+// dialog units, enabled state and default, and the tab order. Fails the
+// current test where they differ.
+void ExpectWidgetsFollowLayout(QDialog& dialog, const DialogLayout& layout) {
+  QCOMPARE(dialog.objectName(), QString::fromLatin1(layout.name));
+  QCOMPARE(dialog.property("dialogId").toInt(), layout.id);
+  QCOMPARE(dialog.windowTitle(), QString::fromLatin1(layout.caption));
+  QCOMPARE(dialog.font().family(), QString::fromLatin1(layout.fontName));
+  QCOMPARE(dialog.font().pointSize(), layout.fontPoints);
+  QCOMPARE(bool(dialog.windowFlags() & Qt::WindowMinimizeButtonHint),
+           (layout.styles & kStyleMinimizeBox) != 0);
+  QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+  const DialogUnits du(dialog.font());
+  QCOMPARE(dialog.minimumSize(), du.Size(layout.width, layout.height));
+  QCOMPARE(dialog.maximumSize(), du.Size(layout.width, layout.height));
+
+  // Controls without an id of their own share a name: the n-th of a name is
+  // the n-th row of that name.
+  std::map<std::string, int> seen;
+  QStringList tabStops;
+  for (const DialogControl& row : layout.controls) {
+    const QString name = QString::fromLatin1(row.name);
+    const QList<QWidget*> named = dialog.findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    const int index = seen[row.name]++;
+    QVERIFY2(index < named.size(), row.name);
+    QWidget* widget = named[index];
+    const QByteArray where = QByteArray(row.name) + " #" + QByteArray::number(index);
+    QVERIFY2(widget->property("controlId").toInt() == row.id, where);
+    QVERIFY2(widget->isEnabled() == ((row.styles & kStyleDisabled) == 0), where);
+    const QRect place = du.Rect(row.place.x, row.place.y, row.place.width, row.place.height);
+    const QString text = QString::fromLatin1(row.text != nullptr ? row.text : "");
+    switch (row.kind) {
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton: {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        QVERIFY2(button != nullptr, where);
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->geometry(), place);
+        QCOMPARE(button->isDefault(), row.kind == ControlKind::DefPushButton);
+        break;
+      }
+      case ControlKind::DropDownList: {
+        auto* box = qobject_cast<QComboBox*>(widget);
+        QVERIFY2(box != nullptr, where);
+        QVERIFY(!box->isEditable());
+        // The layout's height includes the dropped-down list; closed, the box
+        // takes the toolkit's height.
+        QCOMPARE(box->geometry(),
+                 QRect(place.x(), place.y(), place.width(), box->sizeHint().height()));
+        break;
+      }
+      case ControlKind::TextLeft:
+      case ControlKind::TextCentre:
+      case ControlKind::TextRight: {
+        auto* label = qobject_cast<QLabel*>(widget);
+        QVERIFY2(label != nullptr, where);
+        // The about box's texts are filled in when it is made.
+        if (!text.isEmpty()) QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        const Qt::Alignment horizontal = row.kind == ControlKind::TextCentre  ? Qt::AlignHCenter
+                                         : row.kind == ControlKind::TextRight ? Qt::AlignRight
+                                                                              : Qt::AlignLeft;
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, horizontal);
+        QCOMPARE(label->geometry(), place);
+        break;
+      }
+      case ControlKind::Icon: {
+        auto* icon = qobject_cast<QLabel*>(widget);
+        QVERIFY2(icon != nullptr, where);
+        QVERIFY(!icon->pixmap().isNull());
+        QCOMPARE(icon->geometry(), place);
+        break;
+      }
+      case ControlKind::ProgressBar: {
+        auto* bar = qobject_cast<QProgressBar*>(widget);
+        QVERIFY2(bar != nullptr, where);
+        QVERIFY(!bar->isTextVisible());
+        QCOMPARE(bar->geometry(), place);
+        break;
+      }
+    }
+    if ((row.styles & kStyleTabStop) != 0) tabStops << name;
+  }
+  const QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  QCOMPARE(std::count_if(children.begin(), children.end(),
+                         [](QWidget* child) { return child->property("controlId").isValid(); }),
+           static_cast<std::ptrdiff_t>(layout.controls.size()));
+
+  // Tab order: the tab stops in layout order, round from the first of them.
+  QStringList chain;
+  for (QWidget* widget = dialog.nextInFocusChain(); widget != &dialog;
+       widget = widget->nextInFocusChain()) {
+    if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
+  }
+  QVERIFY(!tabStops.isEmpty());
+  const auto first = std::find(chain.begin(), chain.end(), tabStops.front());
+  std::rotate(chain.begin(), first, chain.end());
+  QCOMPARE(chain, tabStops);
+}
+
 }  // namespace
 
 class UpdateDlgTest : public QObject {
@@ -230,7 +336,8 @@ class UpdateDlgTest : public QObject {
  private slots:
   void cleanup() { CloseAllHelpWindows(); }
 
-  void controlsFollowTheTemplate();
+  void controlsFollowTheLayout();
+  void aboutBoxFollowsItsLayout();
   void idleAfterStartListsThePortAndItsRates();
   void noUsablePortSaysSoAndEnds();
   void enterInIdleAsksAndDecliningChangesNothing();
@@ -254,53 +361,18 @@ class UpdateDlgTest : public QObject {
   void f1InABoxOfTheWindowPutsNothingOverIt();
 };
 
-void UpdateDlgTest::controlsFollowTheTemplate() {
+void UpdateDlgTest::controlsFollowTheLayout() {
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
-  CUpdateDlg& dialog = rig.dialog;
-  QCOMPARE(dialog.windowTitle(), QStringLiteral("Orvane Selkin Update"));
-  QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
-  QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+  ExpectWidgetsFollowLayout(rig.dialog, kUpdateDialogLayout);
+}
 
-  const DialogUnits du(dialog.font());
-  QCOMPARE(dialog.minimumSize(), du.Size(275, 104));
-  QCOMPARE(dialog.maximumSize(), du.Size(275, 104));
-
-  const struct {
-    const char* name;
-    int id;
-    QString text;
-    QRect rect;
-  } buttons[] = {
-      {"IDC_BTN_UPDATE", 1004, "&Update", du.Rect(218, 7, 50, 14)},
-      {"IDC_BTN_CANCEL", 1005, "&Cancel", du.Rect(218, 32, 50, 14)},
-      {"IDC_BTN_HELP", 1006, "&Help", du.Rect(218, 58, 50, 14)},
-      {"IDOK", 1, "&Exit", du.Rect(218, 84, 50, 13)},
-  };
-  for (const auto& b : buttons) {
-    QPushButton* button = Button(dialog, b.name);
-    QVERIFY2(button != nullptr, b.name);
-    QCOMPARE(button->property("controlId").toInt(), b.id);
-    QCOMPARE(button->text(), b.text);
-    QCOMPARE(button->geometry(), b.rect);
-  }
-  QCOMPARE(Find(dialog, "IDC_PORT_LIST")->property("controlId").toInt(), IDC_PORT_LIST);
-  QCOMPARE(Find(dialog, "IDC_RATE_LIST")->property("controlId").toInt(), IDC_RATE_LIST);
-  QCOMPARE(Find(dialog, "IDC_PROGRESS")->geometry(), du.Rect(32, 69, 170, 12));
-  QCOMPARE(Find<QLabel>(dialog, "IDC_PHASE_TEXT")->alignment() & Qt::AlignHorizontal_Mask,
-           Qt::AlignHCenter);
-  QCOMPARE(Find<QLabel>(dialog, "IDC_PERCENT_TEXT")->alignment() & Qt::AlignHorizontal_Mask,
-           Qt::AlignRight);
-
-  // Tab order: the four buttons, then the two lists, and round again.
-  const QStringList expected = {"IDC_BTN_UPDATE", "IDC_BTN_CANCEL", "IDC_BTN_HELP",
-                                "IDOK",           "IDC_PORT_LIST",  "IDC_RATE_LIST"};
-  QStringList chain;
-  QWidget* widget = Button(dialog, "IDC_BTN_UPDATE");
-  do {
-    if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
-    widget = widget->nextInFocusChain();
-  } while (widget != Button(dialog, "IDC_BTN_UPDATE"));
-  QCOMPARE(chain, expected);
+void UpdateDlgTest::aboutBoxFollowsItsLayout() {
+  CAboutDlg about;
+  ExpectWidgetsFollowLayout(about, kAboutBoxLayout);
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(Find<QLabel>(about, kVersionTextName)->text(),
+           QStringLiteral("Orvane Selkin Update Version 1.07"));
+  QCOMPARE(Find<QLabel>(about, kMakersNoticeName)->text(), QString::fromStdString(MakersNotice()));
 }
 
 void UpdateDlgTest::idleAfterStartListsThePortAndItsRates() {

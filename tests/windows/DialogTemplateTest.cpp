@@ -1,11 +1,14 @@
 // The Windows window's dialogs as the resource script makes them, on a real
-// (virtual) display under Wine: every control's id, class, styles, place in
-// dialog units and tab order; the about box's texts; the main dialog opened on
-// the simulated radio, Idle, with the about item last in its window menu.
+// (virtual) display under Wine, against the layouts they are written from:
+// the templates as stored, and every control's id, class, styles, place in
+// dialog units and tab order in the window; the about box's texts; the main
+// dialog opened on the simulated radio, Idle, with the about item last in its
+// window menu.
 // Nothing here shows a message box.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "engine/Sleeper.h"
 #include "sim/SimSerialDriver.h"
 #include "ui/core/AboutTexts.h"
+#include "ui/core/DialogLayout.h"
 #include "ui/core/DialogTexts.h"
 #include "version/SelkinVersion.h"
 #include "winui/AboutDlg.h"
@@ -31,23 +35,58 @@ const bool kControlsReady = [] {
   return InitCommonControlsEx(&controls) != FALSE;
 }();
 
-struct ControlRow {
-  int id;
+// How the window shows a control of each kind: its class, the style bits that
+// make it that kind, and which of its template's style bits it keeps. The
+// window keeps neither WS_VSCROLL of a combo box, which hands its scroll bar
+// to its list, nor WS_BORDER of a progress bar, which draws it as an edge.
+struct KindInWindow {
   const char* windowClass;
-  const char* text;
-  DWORD style;      // what the control must have of...
-  DWORD styleMask;  // ...these bits
-  int x, y, width, height;
-  bool heightAsGiven;  // a combo box's height includes its dropped-down list
+  DWORD kindStyle;
+  DWORD kept;
 };
 
 constexpr DWORD kFlags = WS_VISIBLE | WS_DISABLED | WS_TABSTOP | WS_GROUP | WS_BORDER | WS_VSCROLL;
 constexpr DWORD kButton = kFlags | BS_TYPEMASK;
 constexpr DWORD kStatic = kFlags | SS_TYPEMASK | SS_NOPREFIX;
-// The window keeps neither bit: a combo box hands its scroll bar to its list,
-// and a progress bar draws its border as an edge.
 constexpr DWORD kCombo = (kFlags & ~static_cast<DWORD>(WS_VSCROLL)) | 0x3 | CBS_SORT;
 constexpr DWORD kProgress = kFlags & ~static_cast<DWORD>(WS_BORDER);
+
+KindInWindow InWindow(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton:
+      return {"Button", BS_PUSHBUTTON, kButton};
+    case ControlKind::DefPushButton:
+      return {"Button", BS_DEFPUSHBUTTON, kButton};
+    case ControlKind::DropDownList:
+      return {"ComboBox", CBS_DROPDOWNLIST, kCombo};
+    case ControlKind::TextLeft:
+      return {"Static", SS_LEFT, kStatic};
+    case ControlKind::TextCentre:
+      return {"Static", SS_CENTER, kStatic};
+    case ControlKind::TextRight:
+      return {"Static", SS_RIGHT, kStatic};
+    case ControlKind::Icon:
+      return {"Static", SS_ICON, kStatic};
+    case ControlKind::ProgressBar:
+      return {PROGRESS_CLASSA, 0, kProgress};
+  }
+  return {"", 0, 0};
+}
+
+// The template's atom for a control class, where it names one by number.
+WORD ClassAtom(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+      return 0x80;
+    case ControlKind::DropDownList:
+      return 0x85;
+    case ControlKind::ProgressBar:
+      return 0;
+    default:
+      return 0x82;
+  }
+}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -76,23 +115,44 @@ std::vector<HWND> Children(HWND dialog) {
   return children;
 }
 
-void ExpectControls(HWND dialog, const std::vector<ControlRow>& rows) {
+// The dialog window against its layout: caption, styles, size, and every
+// control's id, class, text, styles, place in dialog units and order.
+void ExpectWindowFollowsLayout(HWND dialog, const DialogLayout& layout) {
+  EXPECT_EQ(WindowText(dialog), layout.caption);
+  // The styles a window keeps of its template; the DS_ ones only shape the template.
+  constexpr DWORD kWindowStyles = WS_POPUP | WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CAPTION |
+                                  WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  const auto style = static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE));
+  EXPECT_EQ(style & kWindowStyles, layout.styles & kWindowStyles) << std::hex << style;
+  const auto exStyle = static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE));
+  EXPECT_EQ(exStyle & WS_EX_APPWINDOW, layout.exStyles & WS_EX_APPWINDOW) << std::hex << exStyle;
+  RECT size{0, 0, layout.width, layout.height};
+  MapDialogRect(dialog, &size);
+  RECT client{};
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right, size.right);
+  EXPECT_EQ(client.bottom, size.bottom);
+
   const std::vector<HWND> children = Children(dialog);
-  ASSERT_EQ(children.size(), rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ControlRow& row = rows[i];
+  ASSERT_EQ(children.size(), layout.controls.size());
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const DialogControl& row = layout.controls[i];
     const HWND control = children[i];
-    SCOPED_TRACE("control " + std::to_string(i) + " (" + std::to_string(row.id) + ")");
+    SCOPED_TRACE("control " + std::to_string(i) + " (" + row.name + ")");
+    const KindInWindow kind = InWindow(row.kind);
     EXPECT_EQ(LOWORD(GetDlgCtrlID(control)), LOWORD(row.id));
-    EXPECT_EQ(Lower(ClassOf(control)), Lower(row.windowClass));
+    EXPECT_EQ(Lower(ClassOf(control)), Lower(kind.windowClass));
     if (row.text != nullptr) {
       EXPECT_EQ(WindowText(control), row.text);
     }
-    const auto style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
-    EXPECT_EQ(style & row.styleMask, row.style) << std::hex << style;
+    const auto controlStyle = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
+    EXPECT_EQ(controlStyle & kind.kept, (WS_VISIBLE | kind.kindStyle | row.styles) & kind.kept)
+        << std::hex << controlStyle;
 
-    // The dialog manager turns place and size into pixels each on its own.
-    RECT expected{row.x, row.y, row.width, row.height};
+    // The dialog manager turns place and size into pixels each on its own. A
+    // list's height includes its dropped-down list, and an icon takes the
+    // icon's size.
+    RECT expected{row.place.x, row.place.y, row.place.width, row.place.height};
     MapDialogRect(dialog, &expected);
     expected.right += expected.left;
     expected.bottom += expected.top;
@@ -101,13 +161,112 @@ void ExpectControls(HWND dialog, const std::vector<ControlRow>& rows) {
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
     EXPECT_EQ(actual.left, expected.left);
     EXPECT_EQ(actual.top, expected.top);
-    if (row.width > 0) {
+    if (row.kind != ControlKind::Icon) {
       EXPECT_EQ(actual.right, expected.right);
     }
-    if (row.heightAsGiven) {
+    if (row.kind != ControlKind::Icon && row.kind != ControlKind::DropDownList) {
       EXPECT_EQ(actual.bottom, expected.bottom);
     }
   }
+}
+
+// Reads a DLGTEMPLATEEX from the program's resources: what the window drops
+// (a list's scroll bar, a bar's border, the lists' full heights) is still here.
+class TemplateReader {
+ public:
+  explicit TemplateReader(int templateId) {
+    const HMODULE module = GetModuleHandleA(nullptr);
+    const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(templateId), RT_DIALOG);
+    const HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    data_ = loaded != nullptr ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    size_ = found != nullptr ? SizeofResource(module, found) : 0;
+  }
+  bool Found() const { return data_ != nullptr; }
+  bool Overrun() const { return overrun_; }
+
+  template <typename T>
+  T Read() {
+    T value{};
+    if (offset_ + sizeof(T) > size_) {
+      overrun_ = true;
+      return value;
+    }
+    std::memcpy(&value, data_ + offset_, sizeof(T));
+    offset_ += sizeof(T);
+    return value;
+  }
+  // A string, or a number where the first word is 0xFFFF (given as "#n").
+  std::string ReadNameOrNumber() {
+    const auto first = Read<WORD>();
+    if (first == 0xFFFF) return "#" + std::to_string(Read<WORD>());
+    std::string text;
+    for (WORD c = first; c != 0 && !overrun_; c = Read<WORD>()) text += static_cast<char>(c);
+    return text;
+  }
+  void AlignToDword() { offset_ = (offset_ + 3) & ~static_cast<std::size_t>(3); }
+
+ private:
+  const BYTE* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t offset_ = 0;
+  bool overrun_ = false;
+};
+
+void ExpectTemplateFollowsLayout(const DialogLayout& layout) {
+  TemplateReader in(layout.id);
+  ASSERT_TRUE(in.Found());
+  EXPECT_EQ(in.Read<WORD>(), 1);       // version
+  EXPECT_EQ(in.Read<WORD>(), 0xFFFF);  // an extended template
+  in.Read<DWORD>();                    // help id
+  EXPECT_EQ(in.Read<DWORD>(), layout.exStyles);
+  EXPECT_EQ(in.Read<DWORD>(), layout.styles);
+  const auto count = in.Read<WORD>();
+  const auto place = [&in] {
+    std::vector<int> numbers;
+    for (int i = 0; i < 4; ++i) numbers.push_back(in.Read<short>());
+    return numbers;
+  };
+  EXPECT_EQ(place(), (std::vector<int>{0, 0, layout.width, layout.height}));
+  EXPECT_EQ(in.ReadNameOrNumber(), "");  // no menu
+  EXPECT_EQ(in.ReadNameOrNumber(), "");  // the dialog class
+  EXPECT_EQ(in.ReadNameOrNumber(), layout.caption);
+  EXPECT_EQ(in.Read<WORD>(), layout.fontPoints);
+  in.Read<WORD>();  // weight
+  in.Read<BYTE>();  // italic
+  in.Read<BYTE>();  // character set
+  EXPECT_EQ(in.ReadNameOrNumber(), layout.fontName);
+
+  ASSERT_EQ(count, layout.controls.size());
+  for (const DialogControl& row : layout.controls) {
+    SCOPED_TRACE(row.name);
+    in.AlignToDword();
+    in.Read<DWORD>();  // help id
+    EXPECT_EQ(in.Read<DWORD>(), 0U);
+    const auto style = in.Read<DWORD>();
+    EXPECT_EQ(style, WS_CHILD | WS_VISIBLE | InWindow(row.kind).kindStyle | row.styles)
+        << std::hex << style;
+    const std::vector<int> where = place();
+    // The resource compiler keeps no size for an icon: it takes the icon's.
+    const std::vector<int> wanted =
+        row.kind == ControlKind::Icon
+            ? std::vector<int>{row.place.x, row.place.y, 0, 0}
+            : std::vector<int>{row.place.x, row.place.y, row.place.width, row.place.height};
+    EXPECT_EQ(where, wanted);
+    EXPECT_EQ(static_cast<int>(in.Read<DWORD>()), row.id);
+    const std::string windowClass = in.ReadNameOrNumber();
+    const WORD atom = ClassAtom(row.kind);
+    EXPECT_EQ(Lower(windowClass),
+              atom != 0 ? "#" + std::to_string(atom) : Lower(InWindow(row.kind).windowClass));
+    const std::string text = in.ReadNameOrNumber();
+    if (row.kind == ControlKind::Icon) {
+      EXPECT_EQ(text, "#" + std::to_string(row.icon));
+    } else {
+      EXPECT_EQ(text, row.text != nullptr ? row.text : "");
+    }
+    const auto extra = in.Read<WORD>();
+    EXPECT_EQ(extra, 0);
+  }
+  EXPECT_FALSE(in.Overrun());
 }
 
 int selChanges = 0;
@@ -131,69 +290,18 @@ class TemplateTest : public ::testing::Test {
   HWND dialog_ = nullptr;
 };
 
-TEST_F(TemplateTest, MainDialogHasItsControlsPlacesStylesAndTabOrder) {
+TEST_F(TemplateTest, MainDialogFollowsItsLayout) {
   const HWND dialog = Open(IDD_UPDATE_DIALOG);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(WindowText(dialog), kDialogTitle);
-
-  const auto style = static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE));
-  const DWORD wanted = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  EXPECT_EQ(style & wanted, wanted);
-  EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0U);  // no maximise box, fixed size
-  EXPECT_NE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
-  RECT size{0, 0, 275, 104};
-  MapDialogRect(dialog, &size);
-  RECT client{};
-  GetClientRect(dialog, &client);
-  EXPECT_EQ(client.right, size.right);
-  EXPECT_EQ(client.bottom, size.bottom);
-
-  const DWORD tab = WS_VISIBLE | WS_TABSTOP;
-  ExpectControls(
-      dialog,
-      {
-          {IDC_BTN_UPDATE, "Button", "&Update", tab | BS_DEFPUSHBUTTON, kButton, 218, 7, 50, 14,
-           true},
-          {IDC_BTN_CANCEL, "Button", "&Cancel", tab | WS_DISABLED | BS_PUSHBUTTON, kButton, 218, 32,
-           50, 14, true},
-          {IDC_BTN_HELP, "Button", "&Help", tab | BS_PUSHBUTTON, kButton, 218, 58, 50, 14, true},
-          {IDOK, "Button", "&Exit", tab | BS_PUSHBUTTON, kButton, 218, 84, 50, 13, true},
-          {IDC_PORT_LIST, "ComboBox", nullptr, tab | CBS_DROPDOWNLIST, kCombo, 51, 7, 55, 42,
-           false},
-          {IDC_RATE_LIST, "ComboBox", nullptr, tab | CBS_DROPDOWNLIST, kCombo, 51, 33, 55, 74,
-           false},
-          {IDC_STATIC, "Static", "Com Port:", WS_VISIBLE | WS_GROUP | SS_LEFT, kStatic, 7, 10, 38,
-           11, true},
-          {IDC_STATIC, "Static", "Baud Rate:", WS_VISIBLE | WS_GROUP | SS_LEFT, kStatic, 7, 35, 39,
-           11, true},
-          {IDC_PROGRESS, PROGRESS_CLASSA, nullptr, WS_VISIBLE | WS_DISABLED, kProgress, 32, 69, 170,
-           12, true},
-          {IDC_PHASE_TEXT, "Static", "", WS_VISIBLE | WS_GROUP | SS_CENTER, kStatic, 30, 83, 175,
-           11, true},
-          {IDC_PERCENT_TEXT, "Static", "", WS_VISIBLE | WS_GROUP | SS_RIGHT, kStatic, 101, 56, 21,
-           11, true},
-      });
+  ExpectWindowFollowsLayout(dialog, kUpdateDialogLayout);
+  ExpectTemplateFollowsLayout(kUpdateDialogLayout);
 }
 
-TEST_F(TemplateTest, AboutBoxTemplateHasItsControls) {
+TEST_F(TemplateTest, AboutBoxFollowsItsLayout) {
   const HWND dialog = Open(IDD_ABOUTBOX);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(WindowText(dialog), kAboutTitle);
-  const auto style = static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE));
-  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
-  EXPECT_EQ(style & WS_MINIMIZEBOX, 0U);
-  // The icon's static takes the icon's size.
-  ExpectControls(
-      dialog,
-      {
-          {IDC_STATIC, "Static", nullptr, WS_VISIBLE | SS_ICON, kStatic, 11, 17, 0, 0, false},
-          {IDC_STATIC, "Static", nullptr, WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, kStatic,
-           43, 11, 130, 8, true},
-          {IDC_STATIC, "Static", nullptr, WS_VISIBLE | WS_GROUP | SS_LEFT, kStatic, 43, 25, 149, 17,
-           true},
-          {IDOK, "Button", "OK", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, kButton,
-           208, 7, 50, 14, true},
-      });
+  ExpectWindowFollowsLayout(dialog, kAboutBoxLayout);
+  ExpectTemplateFollowsLayout(kAboutBoxLayout);
 }
 
 TEST_F(TemplateTest, PortListViewFillsTheComboBoxWithoutSelectionEvents) {

@@ -77,7 +77,7 @@ class IdleRecorder final : public DialogView {
   void AppendMenuItem(unsigned, const char*) override {}
   void EnableMenuCommand(unsigned, bool) override {}
   void ShowAboutBox() override {}
-  void ShowHelp() override {}
+  std::string ShowHelp() override { return {}; }
   void CloseHelp() override {}
   void EndDialog(int) override {}
   bool ArmTimer(unsigned, unsigned) override { return true; }

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "options/OptionHelp.h"
 #include "options/OptionParser.h"

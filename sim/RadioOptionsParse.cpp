@@ -1,6 +1,8 @@
 #include "sim/RadioOptionsParse.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>

@@ -1,6 +1,8 @@
 #include "sim/RadioSimCommandLine.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "options/OptionHelp.h"
 #include "options/OptionParser.h"

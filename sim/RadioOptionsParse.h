@@ -33,7 +33,8 @@ const char* RadioOptionsUsage();
 std::vector<options::Option> RadioOptionTable(RadioOptions& target);
 
 // How the radio's options and the tool's own are laid out in --help.
-inline constexpr options::HelpLayout kRadioHelpLayout{24, 27, '='};
+inline constexpr options::HelpLayout kRadioHelpLayout{
+    .column = 24, .wideColumn = 27, .valueSeparator = '='};
 
 // The line that refuses `error`: a refused value as "--unit expects ...".
 std::string DescribeRadioOptionError(const options::OptionError& error);

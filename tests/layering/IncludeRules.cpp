@@ -24,8 +24,8 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       {"serial", {}},
       {"engine", {"serial"}},
       // The simulated radio reads its options from a table, knows the port
-      // tables and implements the driver interface; of the rest of the serial layer it shares only
-      // how a timed wake learns its own lateness.
+      // tables and implements the driver interface; of the rest of the serial
+      // layer it shares only how a timed wake learns its own lateness.
       {"sim", {"options", "serial/PortTables.h", "serial/SerialDriver.h", "serial/SleepLead.h"}},
       // What the dialog decides and says, for every window: no toolkit.
       {"ui/core", {"engine", "serial"}},

@@ -26,12 +26,14 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "bench/LineTimeCounter.h"
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
+#include "options/OptionParser.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortTables.h"
 #include "serial/StandardDescriptors.h"
@@ -290,25 +292,56 @@ int main(int argc, char** argv) {
   std::vector<RunKind> extra;
   int unpaced = 1;
   bool pacedByDefault = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rate" && i + 1 < argc && FindRateName(argv[i + 1]) >= 0) {
-      runs.push_back({argv[++i], true, false, {}});
-    } else if (arg == "--busy") {
-      extra.push_back({"115200", true, true, {}});
-    } else if (arg == "--latency" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-      extra.push_back({"115200", true, false, std::chrono::milliseconds(std::atoi(argv[++i]))});
-    } else if (arg == "--no-unpaced") {
-      unpaced = 0;
-    } else if (arg == "--unpaced" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-      unpaced = std::atoi(argv[++i]);
-      pacedByDefault = false;
-    } else {
-      std::fprintf(stderr,
-                   "usage: flash_bench [--rate RATE]... [--busy] [--latency MS]... "
-                   "[--no-unpaced] [--unpaced N]\n");
-      return 2;
-    }
+  // A count or a latency is the number at the front of its value, as atoi
+  // reads it; it must be above 0.
+  auto leadingNumber = [](std::string_view value) { return std::atoi(std::string(value).c_str()); };
+  const std::vector<options::Option> table = {
+      {.name = "--rate",
+       .valueName = "RATE",
+       .take =
+           [&runs](std::string_view value, std::string&) {
+             if (FindRateName(std::string(value).c_str()) < 0) return false;
+             runs.push_back({std::string(value), true, false, {}});
+             return true;
+           }},
+      {.name = "--busy",
+       .take =
+           [&extra](std::string_view, std::string&) {
+             extra.push_back({"115200", true, true, {}});
+             return true;
+           }},
+      {.name = "--latency",
+       .valueName = "MS",
+       .take =
+           [&extra, leadingNumber](std::string_view value, std::string&) {
+             const int ms = leadingNumber(value);
+             if (ms <= 0) return false;
+             extra.push_back({"115200", true, false, std::chrono::milliseconds(ms)});
+             return true;
+           }},
+      {.name = "--no-unpaced",
+       .take =
+           [&unpaced](std::string_view, std::string&) {
+             unpaced = 0;
+             return true;
+           }},
+      {.name = "--unpaced",
+       .valueName = "N",
+       .take =
+           [&unpaced, &pacedByDefault, leadingNumber](std::string_view value, std::string&) {
+             const int count = leadingNumber(value);
+             if (count <= 0) return false;
+             unpaced = count;
+             pacedByDefault = false;
+             return true;
+           }},
+  };
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (options::ParseOptions(table, args, options::ValueForm::kNextOnly)) {
+    std::fprintf(stderr,
+                 "usage: flash_bench [--rate RATE]... [--busy] [--latency MS]... "
+                 "[--no-unpaced] [--unpaced N]\n");
+    return 2;
   }
   if (runs.empty() && pacedByDefault) runs.push_back({});
   runs.insert(runs.end(), extra.begin(), extra.end());

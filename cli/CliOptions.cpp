@@ -3,7 +3,13 @@
 #include <cctype>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "options/OptionHelp.h"
+#include "options/OptionParser.h"
+#include "options/OptionValues.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
@@ -15,14 +21,6 @@ constexpr const char* kPathPortName = "COM1";
 
 bool IsRateName(const std::string& text) {
   return text == kAutoRateName || FindRateName(text.c_str()) >= 0;
-}
-
-// Splits "--name=value"; `hasValue` tells whether an '=' was there.
-void SplitOption(const std::string& arg, std::string& name, std::string& value, bool& hasValue) {
-  const std::size_t eq = arg.find('=');
-  hasValue = eq != std::string::npos;
-  name = hasValue ? arg.substr(0, eq) : arg;
-  value = hasValue ? arg.substr(eq + 1) : std::string();
 }
 
 // A Windows COM name: "COM" and a number from 1 to 255 without leading zeros,
@@ -69,6 +67,111 @@ bool TakePort(const std::string& value, PortSyntax syntax, CliOptions& options) 
   return false;
 }
 
+// Everything the arguments say, before the checks across options.
+struct Request {
+  CliOptions options;
+  bool help = false;
+  bool version = false;
+  bool list = false;
+  bool portGiven = false;
+  bool rateGiven = false;
+};
+
+options::Take Port(PortSyntax syntax, Request& request) {
+  return [syntax, &request](std::string_view text, std::string& why) {
+    const std::string value(text);
+    if (request.portGiven) {
+      why = "--port given twice";
+      return false;
+    }
+    request.portGiven = true;
+    request.options.givenPort = value;
+    if (!TakePort(value, syntax, request.options)) {
+      why = "unknown port '" + value + "': " +
+            (syntax == PortSyntax::kWindows
+                 ? "give a COM port such as COM1 or COM17"
+                 : "give COM1 to COM16 or a device path such as /dev/ttyUSB0");
+      return false;
+    }
+    return true;
+  };
+}
+
+options::Take Rate(Request& request) {
+  return [&request](std::string_view text, std::string& why) {
+    const std::string value(text);
+    if (request.rateGiven) {
+      why = "--rate given twice";
+      return false;
+    }
+    request.rateGiven = true;
+    if (!IsRateName(value)) {
+      why = "unknown rate '" + value +
+            "': give Auto, 115200, 57600, 38400, 19200, 9600, 4800 or 2400";
+      return false;
+    }
+    request.options.rateName = value;
+    return true;
+  };
+}
+
+std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
+  const bool windows = syntax == PortSyntax::kWindows;
+  CliOptions& o = request.options;
+  return {
+      {.name = "--port",
+       .valueName = "PORT",
+       .take = Port(syntax, request),
+       .help = windows ? "COM1 to COM16, or any other COM port that Windows has\n"
+                         "(USB serial adapters often get COM17 and above)"
+                       : "COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
+                         "/dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
+                         "path such as /dev/ttyUSB0"},
+      {.name = "--rate",
+       .valueName = "RATE",
+       .take = Rate(request),
+       .help = "Auto (default: the fastest rate that both the port and the\n"
+               "radio take), or 115200, 57600, 38400, 19200, 9600, 4800, 2400"},
+      {.name = "--list",
+       .take = options::SetTrue(request.list),
+       .help = "show the usable serial ports, their devices and rates"},
+      {.name = "--yes",
+       .take = options::SetTrue(o.yes),
+       .help = "start without asking to confirm that the radio is prepared"},
+      {.name = "--trace",
+       .take = options::SetTrue(o.trace),
+       .help = "print every byte sent and received, with the time, to\n"
+               "standard error"},
+      {.name = "--simulate",
+       .take = options::SetTrue(o.simulate),
+       .help = windows ? "update a simulated radio inside this program instead of a\n"
+                         "real radio"
+                       : "update the simulated radio on a pseudo-terminal instead of a\n"
+                         "real radio"},
+      {.name = "--pace",
+       .take = options::SetTrue(o.pace),
+       .help = "with --simulate: every byte takes its real time on the line"},
+      {.name = "--allow-standin-data",
+       .take = options::SetTrue(o.allowStandinData),
+       .help = "let a build that carries stand-in images (see --version)\n"
+               "write them to a real serial port; they do not make a working\n"
+               "radio, so without this option such a build refuses"},
+      {.name = "--help", .take = options::SetTrue(request.help), .help = "show this text"},
+      {.name = "--version", .take = options::SetTrue(request.version), .help = "show the version"},
+      // Not in the help, which names only the long spelling.
+      {.name = "-h", .take = options::SetTrue(request.help)},
+  };
+}
+
+// Only --port and --rate take a value, so "=value" after anything else is a
+// value where none is taken, whatever the name before it.
+std::string Refusal(const options::OptionError& error) {
+  const bool unknown = error.kind == options::OptionErrorKind::kUnknownOption ||
+                       error.kind == options::OptionErrorKind::kUnexpectedArgument;
+  if (unknown && error.hasValue) return error.name + " takes no value";
+  return options::DescribeError(error);
+}
+
 ParseResult Fail(std::string message) {
   ParseResult result;
   result.error = std::move(message);
@@ -78,134 +181,55 @@ ParseResult Fail(std::string message) {
 }  // namespace
 
 std::string UsageText(PortSyntax syntax) {
-  const bool windows = syntax == PortSyntax::kWindows;
-  std::string text =
-      "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace]\n"
-      "                   [--allow-standin-data]\n"
-      "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace]\n"
-      "       selkin-flash --list [--simulate]\n"
-      "       selkin-flash --help | --version\n"
-      "\n"
-      "Rewrites the firmware of the Orvane Selkin radio over a serial line.\n"
-      "\n";
-  text += windows ? "  --port PORT   COM1 to COM16, or any other COM port that Windows has\n"
-                    "                (USB serial adapters often get COM17 and above)\n"
-                  : "  --port PORT   COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
-                    "                /dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
-                    "                path such as /dev/ttyUSB0\n";
-  text +=
-      "  --rate RATE   Auto (default: the fastest rate that both the port and the\n"
-      "                radio take), or 115200, 57600, 38400, 19200, 9600, 4800, 2400\n"
-      "  --list        show the usable serial ports, their devices and rates\n"
-      "  --yes         start without asking to confirm that the radio is prepared\n"
-      "  --trace       print every byte sent and received, with the time, to\n"
-      "                standard error\n";
-  text += windows ? "  --simulate    update a simulated radio inside this program instead of a\n"
-                    "                real radio\n"
-                  : "  --simulate    update the simulated radio on a pseudo-terminal instead of a\n"
-                    "                real radio\n";
-  text +=
-      "  --pace        with --simulate: every byte takes its real time on the line\n"
-      "  --allow-standin-data\n"
-      "                let a build that carries stand-in images (see --version)\n"
-      "                write them to a real serial port; they do not make a working\n"
-      "                radio, so without this option such a build refuses\n"
-      "  --help        show this text\n"
-      "  --version     show the version\n"
-      "\n"
-      "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
-      "\n"
-      "Exit status: 0 when the firmware was written and verified; 1 when nothing was\n"
-      "started (declined, no usable rate, no simulator); 2 for a usage error; otherwise\n"
-      "the update's result code: 144 (0x90) the port could not be opened, 145 (0x91)\n"
-      "the radio was not detected, 146 (0x92) cancelled, 147 (0x93) timeout,\n"
-      "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
-      "the radio sent, which may share its number with one of the above. Statuses\n"
-      "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
-      "with 146, the code of a cancelled update.\n";
-  return text;
+  Request unused;
+  return "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace]\n"
+         "                   [--allow-standin-data]\n"
+         "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace]\n"
+         "       selkin-flash --list [--simulate]\n"
+         "       selkin-flash --help | --version\n"
+         "\n"
+         "Rewrites the firmware of the Orvane Selkin radio over a serial line.\n"
+         "\n" +
+         options::HelpLines(OptionTable(syntax, unused), {.column = 16}) +
+         "\n"
+         "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
+         "\n"
+         "Exit status: 0 when the firmware was written and verified; 1 when nothing was\n"
+         "started (declined, no usable rate, no simulator); 2 for a usage error; otherwise\n"
+         "the update's result code: 144 (0x90) the port could not be opened, 145 (0x91)\n"
+         "the radio was not detected, 146 (0x92) cancelled, 147 (0x93) timeout,\n"
+         "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
+         "the radio sent, which may share its number with one of the above. Statuses\n"
+         "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
+         "with 146, the code of a cancelled update.\n";
 }
 
 ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax syntax) {
-  ParseResult result;
-  CliOptions& options = result.options;
-  bool help = false;
-  bool version = false;
-  bool list = false;
-  bool portGiven = false;
-  bool rateGiven = false;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name;
-    std::string value;
-    bool hasValue = false;
-    SplitOption(args[i], name, value, hasValue);
-
-    if (name == "--port" || name == "--rate") {
-      if (!hasValue) {
-        if (i + 1 >= args.size()) return Fail(name + " needs a value");
-        value = args[++i];
-      }
-      if (name == "--port") {
-        if (portGiven) return Fail("--port given twice");
-        portGiven = true;
-        options.givenPort = value;
-        if (!TakePort(value, syntax, options)) {
-          return Fail("unknown port '" + value + "': " +
-                      (syntax == PortSyntax::kWindows
-                           ? "give a COM port such as COM1 or COM17"
-                           : "give COM1 to COM16 or a device path such as /dev/ttyUSB0"));
-        }
-      } else {
-        if (rateGiven) return Fail("--rate given twice");
-        rateGiven = true;
-        if (!IsRateName(value)) {
-          return Fail("unknown rate '" + value +
-                      "': give Auto, 115200, 57600, 38400, 19200, 9600, 4800 or 2400");
-        }
-        options.rateName = value;
-      }
-      continue;
-    }
-
-    if (hasValue) return Fail(name + " takes no value");
-    if (name == "--yes") {
-      options.yes = true;
-    } else if (name == "--trace") {
-      options.trace = true;
-    } else if (name == "--simulate") {
-      options.simulate = true;
-    } else if (name == "--pace") {
-      options.pace = true;
-    } else if (name == "--allow-standin-data") {
-      options.allowStandinData = true;
-    } else if (name == "--list") {
-      list = true;
-    } else if (name == "--help" || name == "-h") {
-      help = true;
-    } else if (name == "--version") {
-      version = true;
-    } else if (!name.empty() && name.front() == '-') {
-      return Fail("unknown option '" + name + "'");
-    } else {
-      return Fail("unexpected argument '" + name + "'");
-    }
+  Request request;
+  if (const auto error = options::ParseOptions(OptionTable(syntax, request), args,
+                                               options::ValueForm::kAfterEqualsOrNext)) {
+    return Fail(Refusal(*error));
   }
 
-  if (help) {
+  ParseResult result;
+  result.options = std::move(request.options);
+  CliOptions& options = result.options;
+  if (request.help) {
     options.action = CliAction::kHelp;
-  } else if (version) {
+  } else if (request.version) {
     options.action = CliAction::kVersion;
-  } else if (list) {
-    if (portGiven || rateGiven || options.yes || options.pace) {
+  } else if (request.list) {
+    if (request.portGiven || request.rateGiven || options.yes || options.pace) {
       return Fail("--list takes no --port, --rate, --yes or --pace");
     }
     options.action = CliAction::kList;
   } else {
-    if (options.simulate && portGiven) {
+    if (options.simulate && request.portGiven) {
       return Fail("--simulate brings its own port; leave out --port");
     }
-    if (!options.simulate && !portGiven) return Fail("--port is required (or --simulate)");
+    if (!options.simulate && !request.portGiven) {
+      return Fail("--port is required (or --simulate)");
+    }
     if (options.pace && !options.simulate) return Fail("--pace needs --simulate");
     if (options.simulate) options.portName = kPathPortName;
   }

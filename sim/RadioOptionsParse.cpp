@@ -1,40 +1,27 @@
 #include "sim/RadioOptionsParse.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "options/OptionValues.h"
 #include "serial/PortTables.h"
 #include "sim/RadioModel.h"
 
 namespace selkin::sim {
 namespace {
 
-constexpr std::string_view kOptionNames[] = {"--match",   "--match-zeros", "--unit",     "--rates",
-                                             "--silent",  "--pace",        "--error",    "--reply",
-                                             "--bad-sum", "--read-length", "--truncate", "--delay",
-                                             "--flip",    "--pull",        "--latency"};
+using options::Take;
 
 // Far beyond any adapter's latency timer (an FTDI chip's goes to 255 ms).
 constexpr std::uint32_t kMaxLatencyMs = 1000;
 
-// Decimal, or hexadecimal after "0x".
-std::optional<std::uint64_t> Number(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
+// Numbers are decimal, or hexadecimal after "0x".
 std::optional<std::uint32_t> Number32(std::string_view text) {
-  const auto value = Number(text);
+  const auto value = options::ParseUnsigned(text);
   if (!value || *value > 0xFFFFFFFFu) return std::nullopt;
   return static_cast<std::uint32_t>(*value);
 }
@@ -105,66 +92,32 @@ void SplitColon(std::string_view text, std::string_view& head, std::string_view&
   tail = hasTail ? text.substr(colon + 1) : std::string_view{};
 }
 
-bool Apply(std::string_view name, std::string_view value, bool hasValue, RadioOptions& o,
-           std::string& why) {
-  auto needsValue = [&] {
-    if (!hasValue) why = "needs a value";
-    return hasValue;
-  };
-  auto noValue = [&] {
-    if (hasValue) why = "takes no value";
-    return !hasValue;
-  };
-
-  if (name == "--silent") {
-    if (!noValue()) return false;
-    o.silent = true;
-    return true;
-  }
-  if (name == "--pace") {
-    if (!noValue()) return false;
-    o.pace = true;
-    return true;
-  }
-  if (!needsValue()) return false;
-
-  if (name == "--match" || name == "--rates") {
+Take Rates(std::vector<std::uint32_t>& target) {
+  return [&target](std::string_view value, std::string& why) {
     const auto rates = RateList(value);
     if (!rates) {
       why = "expects rates of the rate table separated by commas, or none";
       return false;
     }
-    (name == "--match" ? o.matchRates : o.acceptedRates) = *rates;
+    target = *rates;
     return true;
-  }
-  if (name == "--match-zeros") {
-    const auto n = Number32(value);
-    if (!n || *n == 0) {
-      why = "expects a count of at least 1";
-      return false;
-    }
-    o.zerosToMatch = *n;
-    return true;
-  }
-  if (name == "--unit") {
-    const auto n = Number(value);
-    if (!n || *n > 0xFFFF) {
-      why = "expects a number from 0 to 65535";
-      return false;
-    }
-    o.unit = static_cast<std::uint16_t>(*n);
-    return true;
-  }
-  if (name == "--latency") {
+  };
+}
+
+Take Latency(std::chrono::milliseconds& target) {
+  return [&target](std::string_view value, std::string& why) {
     const auto ms = Number32(value);
     if (!ms || *ms > kMaxLatencyMs) {
       why = "expects milliseconds from 0 to 1000";
       return false;
     }
-    o.latency = std::chrono::milliseconds(*ms);
+    target = std::chrono::milliseconds(*ms);
     return true;
-  }
-  if (name == "--flip") {
+  };
+}
+
+Take Flip(std::optional<FlashFlip>& target) {
+  return [&target](std::string_view value, std::string& why) {
     std::string_view address, mask;
     bool hasMask;
     SplitColon(value, address, mask, hasMask);
@@ -174,10 +127,13 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, RadioOp
       why = "expects a flash address below 262144 and an optional non-zero hex mask";
       return false;
     }
-    o.flashFlip = FlashFlip{*a, *m};
+    target = FlashFlip{*a, *m};
     return true;
-  }
-  if (name == "--pull") {
+  };
+}
+
+Take Pull(std::optional<CablePull>& target) {
+  return [&target](std::string_view value, std::string& why) {
     std::string_view stage, after;
     bool hasAfter;
     SplitColon(value, stage, after, hasAfter);
@@ -187,10 +143,13 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, RadioOp
       why = "expects a stage name and an optional byte count";
       return false;
     }
-    o.cablePull = CablePull{*s, *n};
+    target = CablePull{*s, *n};
     return true;
-  }
-  if (name == "--read-length") {
+  };
+}
+
+Take ReadLength(std::vector<Fault>& faults) {
+  return [&faults](std::string_view value, std::string& why) {
     std::string_view which, length;
     bool hasLength;
     SplitColon(value, which, length, hasLength);
@@ -200,84 +159,192 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, RadioOp
       why = "expects the read's number and the length to announce, as N:LEN";
       return false;
     }
-    o.faults.push_back(Fault::ReadLength(*n, *len));
+    faults.push_back(Fault::ReadLength(*n, *len));
     return true;
-  }
-
-  // The faults aimed at one reply: POINT[#N], then what to do.
-  std::string_view target, rest;
-  bool hasRest;
-  SplitColon(value, target, rest, hasRest);
-  ReplyPoint point;
-  std::uint32_t occurrence;
-  if (!Target(target, point, occurrence)) {
-    why = "expects a reply name, optionally with #N for its N-th occurrence from 0";
-    return false;
-  }
-  if (name == "--bad-sum" || name == "--truncate") {
-    if (hasRest) {
-      why = "takes no value after the reply name";
-      return false;
-    }
-    o.faults.push_back(name == "--bad-sum" ? Fault::BadChecksum(point, occurrence)
-                                           : Fault::Truncate(point, occurrence));
-    return true;
-  }
-  if (name == "--error") {
-    const auto code = hasRest ? HexByte(rest) : std::nullopt;
-    if (!code) {
-      why = "expects POINT[#N]:CODE with a hex code";
-      return false;
-    }
-    o.faults.push_back(Fault::Error(point, *code, occurrence));
-    return true;
-  }
-  if (name == "--reply") {
-    const auto bytes = hasRest ? ByteList(rest) : std::nullopt;
-    if (!bytes) {
-      why = "expects POINT[#N]:BYTES with hex bytes separated by commas (none for silence)";
-      return false;
-    }
-    o.faults.push_back(Fault::Replace(point, *bytes, occurrence));
-    return true;
-  }
-  if (name == "--delay") {
-    const auto ms = hasRest ? Number32(rest) : std::nullopt;
-    if (!ms) {
-      why = "expects POINT[#N]:MS";
-      return false;
-    }
-    o.faults.push_back(Fault::Delay(point, std::chrono::milliseconds(*ms), occurrence));
-    return true;
-  }
-  why = "is not an option of the simulated radio";
-  return false;
+  };
 }
+
+// Makes the fault an option names from the reply it hits and what follows the
+// reply's name after a colon (nothing without one); empty, with `why`, when
+// that does not fit.
+using FaultMaker =
+    std::function<std::optional<Fault>(ReplyPoint point, std::uint32_t occurrence,
+                                       std::optional<std::string_view> rest, std::string& why)>;
+
+// The faults aimed at one reply: POINT[#N], then what `make` reads.
+Take ReplyFault(std::vector<Fault>& faults, FaultMaker make) {
+  return [&faults, make = std::move(make)](std::string_view value, std::string& why) {
+    std::string_view target, rest;
+    bool hasRest;
+    SplitColon(value, target, rest, hasRest);
+    ReplyPoint point;
+    std::uint32_t occurrence;
+    if (!Target(target, point, occurrence)) {
+      why = "expects a reply name, optionally with #N for its N-th occurrence from 0";
+      return false;
+    }
+    auto fault = make(point, occurrence, hasRest ? std::optional(rest) : std::nullopt, why);
+    if (!fault) return false;
+    faults.push_back(std::move(*fault));
+    return true;
+  };
+}
+
+// A fault that needs nothing beyond the reply's name.
+FaultMaker ReplyOnly(Fault (*fault)(ReplyPoint, std::uint32_t)) {
+  return [fault](ReplyPoint point, std::uint32_t occurrence, std::optional<std::string_view> rest,
+                 std::string& why) -> std::optional<Fault> {
+    if (rest) {
+      why = "takes no value after the reply name";
+      return std::nullopt;
+    }
+    return fault(point, occurrence);
+  };
+}
+
+std::optional<Fault> ErrorFault(ReplyPoint point, std::uint32_t occurrence,
+                                std::optional<std::string_view> rest, std::string& why) {
+  const auto code = rest ? HexByte(*rest) : std::nullopt;
+  if (!code) {
+    why = "expects POINT[#N]:CODE with a hex code";
+    return std::nullopt;
+  }
+  return Fault::Error(point, *code, occurrence);
+}
+
+std::optional<Fault> ReplaceFault(ReplyPoint point, std::uint32_t occurrence,
+                                  std::optional<std::string_view> rest, std::string& why) {
+  const auto bytes = rest ? ByteList(*rest) : std::nullopt;
+  if (!bytes) {
+    why = "expects POINT[#N]:BYTES with hex bytes separated by commas (none for silence)";
+    return std::nullopt;
+  }
+  return Fault::Replace(point, *bytes, occurrence);
+}
+
+std::optional<Fault> DelayFault(ReplyPoint point, std::uint32_t occurrence,
+                                std::optional<std::string_view> rest, std::string& why) {
+  const auto ms = rest ? Number32(*rest) : std::nullopt;
+  if (!ms) {
+    why = "expects POINT[#N]:MS";
+    return std::nullopt;
+  }
+  return Fault::Delay(point, std::chrono::milliseconds(*ms), occurrence);
+}
+
+Fault BadChecksum(ReplyPoint point, std::uint32_t occurrence) {
+  return Fault::BadChecksum(point, occurrence);
+}
+
+Fault Truncate(ReplyPoint point, std::uint32_t occurrence) {
+  return Fault::Truncate(point, occurrence);
+}
+
+const char* const kNamesUsage =
+    "  POINT: match sync echo boot-done unit device rate confirm enter transition\n"
+    "         transition-status area selection block program-status end read\n"
+    "         verify-status; #N picks its N-th occurrence from 0 (echo#1000, block#3)\n"
+    "  STAGE: matching sync boot-size boot-upload unit-inquiry device-select new-rate\n"
+    "         rate-confirm enter-programming transition-upload transition\n"
+    "         selection-upload programming verify\n"
+    "  Numbers are decimal or 0x-hex; CODE, MASK and BYTES are hex.\n";
 
 }  // namespace
 
+std::vector<options::Option> RadioOptionTable(RadioOptions& o) {
+  return {
+      {.name = "--match",
+       .valueName = "RATES",
+       .take = Rates(o.matchRates),
+       .help = "rates the radio locks onto (default 9600,4800,2400; none)"},
+      {.name = "--match-zeros",
+       .valueName = "N",
+       .take = options::StoreNumber(o.zerosToMatch, 1, 0xFFFFFFFF, "expects a count of at least 1"),
+       .help = "0x00 bytes in a row it needs before it answers (default 1)"},
+      {.name = "--unit",
+       .valueName = "N",
+       .take = options::StoreNumber(o.unit, 0, 0xFFFF, "expects a number from 0 to 65535"),
+       .help = "programming unit it reports, 0 to 65535 (default 128)"},
+      {.name = "--rates",
+       .valueName = "RATES",
+       .take = Rates(o.acceptedRates),
+       .help = "rates it takes for the working rate (default all seven;\n"
+               "none); any other is refused with BF 24"},
+      {.name = "--silent", .take = options::SetTrue(o.silent), .help = "never answers"},
+      {.name = "--pace",
+       .take = options::SetTrue(o.pace),
+       .help = "bytes take their real time on the line, both ways"},
+      {.name = "--latency",
+       .valueName = "MS",
+       .take = Latency(o.latency),
+       .help = "each reply turn reaches the tool MS milliseconds late, as\n"
+               "through a USB adapter's latency timer (default 0)"},
+      {.name = "--error",
+       .valueName = "POINT[#N]:CODE",
+       .take = ReplyFault(o.faults, ErrorFault),
+       .help = "answers an error reply with CODE instead"},
+      {.name = "--reply",
+       .valueName = "POINT[#N]:BYTES",
+       .take = ReplyFault(o.faults, ReplaceFault),
+       .help = "sends BYTES instead (hex, comma-separated; empty: nothing)"},
+      {.name = "--bad-sum",
+       .valueName = "POINT[#N]",
+       .take = ReplyFault(o.faults, ReplyOnly(BadChecksum)),
+       .help = "the reply's checksum is one too high"},
+      {.name = "--truncate",
+       .valueName = "POINT[#N]",
+       .take = ReplyFault(o.faults, ReplyOnly(Truncate)),
+       .help = "the reply's last byte is missing"},
+      {.name = "--delay",
+       .valueName = "POINT[#N]:MS",
+       .take = ReplyFault(o.faults, DelayFault),
+       .help = "the reply starts MS milliseconds late"},
+      {.name = "--read-length",
+       .valueName = "N:LEN",
+       .take = ReadLength(o.faults),
+       .help = "read N (from 0) announces LEN data bytes"},
+      {.name = "--flip",
+       .valueName = "ADDR[:MASK]",
+       .take = Flip(o.flashFlip),
+       .help = "the flash byte at ADDR reads back with MASK flipped (01)"},
+      {.name = "--pull",
+       .valueName = "STAGE[:N]",
+       .take = Pull(o.cablePull),
+       .help = "the cable comes out at byte N (from 0) of STAGE"},
+  };
+}
+
 bool IsRadioOption(std::string_view arg) {
-  const std::string_view name = arg.substr(0, arg.find('='));
-  for (std::string_view known : kOptionNames) {
-    if (known == name) return true;
-  }
-  return false;
+  RadioOptions unused;
+  return options::FindOption(RadioOptionTable(unused), arg.substr(0, arg.find('='))) != nullptr;
 }
 
 bool RadioOptionTakesValue(std::string_view name) {
-  return IsRadioOption(name) && name != "--silent" && name != "--pace";
+  RadioOptions unused;
+  const options::Option* option =
+      options::FindOption(RadioOptionTable(unused), name.substr(0, name.find('=')));
+  return option != nullptr && !option->valueName.empty();
+}
+
+std::string DescribeRadioOptionError(const options::OptionError& error) {
+  if (error.kind == options::OptionErrorKind::kValueRefused) {
+    return error.name + " " + error.reason;
+  }
+  return options::DescribeError(error);
 }
 
 bool ParseRadioOption(std::string_view arg, RadioOptions& options, std::string* error) {
-  const auto eq = arg.find('=');
-  const std::string_view name = arg.substr(0, eq);
-  const bool hasValue = eq != std::string_view::npos;
-  const std::string_view value = hasValue ? arg.substr(eq + 1) : std::string_view{};
-
-  std::string why = "is not an option of the simulated radio";
   RadioOptions changed = options;
-  if (!IsRadioOption(arg) || !Apply(name, value, hasValue, changed, why)) {
-    if (error) *error = std::string(name) + " " + why;
+  const std::string argument(arg);
+  const auto failure = options::ParseOptions(RadioOptionTable(changed), {&argument, 1},
+                                             options::ValueForm::kAfterEqualsOnly);
+  if (failure) {
+    if (error) {
+      const bool unknown = failure->kind == options::OptionErrorKind::kUnknownOption ||
+                           failure->kind == options::OptionErrorKind::kUnexpectedArgument;
+      *error = unknown ? failure->name + " is not an option of the simulated radio"
+                       : DescribeRadioOptionError(*failure);
+    }
     return false;
   }
   options = std::move(changed);
@@ -285,30 +352,11 @@ bool ParseRadioOption(std::string_view arg, RadioOptions& options, std::string* 
 }
 
 const char* RadioOptionsUsage() {
-  return "  --match=RATES         rates the radio locks onto (default 9600,4800,2400; none)\n"
-         "  --match-zeros=N       0x00 bytes in a row it needs before it answers (default 1)\n"
-         "  --unit=N              programming unit it reports, 0 to 65535 (default 128)\n"
-         "  --rates=RATES         rates it takes for the working rate (default all seven;\n"
-         "                        none); any other is refused with BF 24\n"
-         "  --silent              never answers\n"
-         "  --pace                bytes take their real time on the line, both ways\n"
-         "  --latency=MS          each reply turn reaches the tool MS milliseconds late, as\n"
-         "                        through a USB adapter's latency timer (default 0)\n"
-         "  --error=POINT[#N]:CODE   answers an error reply with CODE instead\n"
-         "  --reply=POINT[#N]:BYTES  sends BYTES instead (hex, comma-separated; empty: nothing)\n"
-         "  --bad-sum=POINT[#N]   the reply's checksum is one too high\n"
-         "  --truncate=POINT[#N]  the reply's last byte is missing\n"
-         "  --delay=POINT[#N]:MS  the reply starts MS milliseconds late\n"
-         "  --read-length=N:LEN   read N (from 0) announces LEN data bytes\n"
-         "  --flip=ADDR[:MASK]    the flash byte at ADDR reads back with MASK flipped (01)\n"
-         "  --pull=STAGE[:N]      the cable comes out at byte N (from 0) of STAGE\n"
-         "  POINT: match sync echo boot-done unit device rate confirm enter transition\n"
-         "         transition-status area selection block program-status end read\n"
-         "         verify-status; #N picks its N-th occurrence from 0 (echo#1000, block#3)\n"
-         "  STAGE: matching sync boot-size boot-upload unit-inquiry device-select new-rate\n"
-         "         rate-confirm enter-programming transition-upload transition\n"
-         "         selection-upload programming verify\n"
-         "  Numbers are decimal or 0x-hex; CODE, MASK and BYTES are hex.\n";
+  static const std::string usage = [] {
+    RadioOptions unused;
+    return options::HelpLines(RadioOptionTable(unused), kRadioHelpLayout) + kNamesUsage;
+  }();
+  return usage.c_str();
 }
 
 }  // namespace selkin::sim

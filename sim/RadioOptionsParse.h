@@ -2,7 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "options/Option.h"
+#include "options/OptionHelp.h"
+#include "options/OptionParser.h"
 #include "sim/RadioOptions.h"
 
 namespace selkin::sim {
@@ -24,5 +28,15 @@ bool ParseRadioOption(std::string_view arg, RadioOptions& options, std::string* 
 
 // The option lines of a usage text, each ending in a newline.
 const char* RadioOptionsUsage();
+
+// The table behind the functions above, taking its values into `target`.
+std::vector<options::Option> RadioOptionTable(RadioOptions& target);
+
+// How the radio's options and the tool's own are laid out in --help.
+inline constexpr options::HelpLayout kRadioHelpLayout{
+    .column = 24, .wideColumn = 27, .valueSeparator = '='};
+
+// The line that refuses `error`: a refused value as "--unit expects ...".
+std::string DescribeRadioOptionError(const options::OptionError& error);
 
 }  // namespace selkin::sim

@@ -1,12 +1,36 @@
 #include "sim/RadioSimCommandLine.h"
 
-#include <cstddef>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "options/OptionHelp.h"
+#include "options/OptionParser.h"
+#include "options/OptionValues.h"
 #include "sim/RadioOptionsParse.h"
 
 namespace selkin::sim {
 namespace {
+
+// What the arguments ask of the tool itself, besides the radio's options.
+struct ToolRequest {
+  bool once = false;
+  bool help = false;
+  bool version = false;
+};
+
+std::vector<options::Option> ToolOptionTable(ToolRequest& request) {
+  return {
+      {.name = "--once",
+       .take = options::SetTrue(request.once),
+       .help = "end after the first session"},
+      {.name = "--help",
+       .alias = "-h",
+       .take = options::SetTrue(request.help),
+       .help = "show this text"},
+      {.name = "--version", .take = options::SetTrue(request.version), .help = "show the version"},
+  };
+}
 
 RadioSimParseResult Fail(std::string message) {
   RadioSimParseResult result;
@@ -19,44 +43,20 @@ RadioSimParseResult Fail(std::string message) {
 RadioSimParseResult ParseRadioSimArguments(const std::vector<std::string>& args) {
   RadioSimParseResult result;
   RadioSimCommandLine& commandLine = result.commandLine;
-  bool help = false;
-  bool version = false;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const bool hasValue = eq != std::string::npos;
-
-    if (IsRadioOption(name)) {
-      std::string option = arg;
-      if (!hasValue && RadioOptionTakesValue(name)) {
-        if (i + 1 >= args.size()) return Fail(name + " needs a value");
-        option += "=" + args[++i];
-      }
-      std::string error;
-      if (!ParseRadioOption(option, commandLine.radio, &error)) return Fail(error);
-      continue;
-    }
-
-    const bool known = name == "--once" || name == "--help" || name == "-h" || name == "--version";
-    if (known && hasValue) return Fail(name + " takes no value");
-    if (name == "--once") {
-      commandLine.once = true;
-    } else if (name == "--help" || name == "-h") {
-      help = true;
-    } else if (name == "--version") {
-      version = true;
-    } else if (!name.empty() && name.front() == '-') {
-      return Fail("unknown option '" + name + "'");
-    } else {
-      return Fail("unexpected argument '" + arg + "'");
-    }
+  ToolRequest request;
+  std::vector<options::Option> table = ToolOptionTable(request);
+  for (options::Option& option : RadioOptionTable(commandLine.radio)) {
+    table.push_back(std::move(option));
+  }
+  if (const auto error =
+          options::ParseOptions(table, args, options::ValueForm::kAfterEqualsOrNext)) {
+    return Fail(DescribeRadioOptionError(*error));
   }
 
-  if (help) {
+  commandLine.once = request.once;
+  if (request.help) {
     commandLine.action = RadioSimAction::kHelp;
-  } else if (version) {
+  } else if (request.version) {
     commandLine.action = RadioSimAction::kVersion;
   }
   result.ok = true;
@@ -64,19 +64,16 @@ RadioSimParseResult ParseRadioSimArguments(const std::vector<std::string>& args)
 }
 
 std::string RadioSimUsage() {
-  return std::string(
-             "Usage: selkin-radio-sim [OPTION]...\n"
-             "       selkin-radio-sim --help | --version\n"
-             "\n"
-             "The simulated radio in serial boot mode, served on a pseudo-terminal. The first\n"
-             "line of output is the device to open; each session ends when the tool closes it.\n"
-             "An option's value follows as the next argument or after '=' (--unit 64,\n"
-             "--unit=64).\n"
-             "\n"
-             "  --once                end after the first session\n"
-             "  -h, --help            show this text\n"
-             "  --version             show the version\n") +
-         RadioOptionsUsage();
+  ToolRequest unused;
+  return "Usage: selkin-radio-sim [OPTION]...\n"
+         "       selkin-radio-sim --help | --version\n"
+         "\n"
+         "The simulated radio in serial boot mode, served on a pseudo-terminal. The first\n"
+         "line of output is the device to open; each session ends when the tool closes it.\n"
+         "An option's value follows as the next argument or after '=' (--unit 64,\n"
+         "--unit=64).\n"
+         "\n" +
+         options::HelpLines(ToolOptionTable(unused), kRadioHelpLayout) + RadioOptionsUsage();
 }
 
 }  // namespace selkin::sim

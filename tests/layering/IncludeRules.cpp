@@ -19,12 +19,14 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>>& FolderRules() {
   static const std::map<std::string, std::set<std::string>> rules = {
       {"version", {}},
+      // How every program reads its command line: the standard library only.
+      {"options", {}},
       {"serial", {}},
       {"engine", {"serial"}},
-      // The simulated radio knows the port tables and implements the driver
-      // interface; of the rest of the serial layer it shares only how a timed
-      // wake learns its own lateness.
-      {"sim", {"serial/PortTables.h", "serial/SerialDriver.h", "serial/SleepLead.h"}},
+      // The simulated radio reads its options from a table, knows the port
+      // tables and implements the driver interface; of the rest of the serial
+      // layer it shares only how a timed wake learns its own lateness.
+      {"sim", {"options", "serial/PortTables.h", "serial/SerialDriver.h", "serial/SleepLead.h"}},
       // What the dialog decides and says, for every window: no toolkit.
       {"ui/core", {"engine", "serial"}},
       {"ui", {"ui/core", "engine", "serial", "version", "Qt"}},
@@ -34,8 +36,8 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       {"winui", {"ui/core", "engine", "serial", "version", "app/InstanceGuard.h"}},
       // The command line says what the window says, from the core's own texts.
       {"cli",
-       {"engine", "serial", "sim", "version", "ui/core/DialogTexts.h", "ui/core/PhaseTexts.h",
-        "ui/core/ProgressFigures.h", "ui/core/ResultMessages.h"}},
+       {"engine", "options", "serial", "sim", "version", "ui/core/DialogTexts.h",
+        "ui/core/PhaseTexts.h", "ui/core/ProgressFigures.h", "ui/core/ResultMessages.h"}},
   };
   return rules;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QIcon>
@@ -11,7 +13,6 @@
 #include "engine/UpdateNotify.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
-#include "ui/ComboPortListView.h"
 #include "ui/EngineTimer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemMenu.h"
@@ -103,6 +104,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   void SetControlText(int id, const char* text) override;
   void SetProgressRange(int low, int high) override;
   void SetProgressPos(int position) override;
+  void SetListEntries(int id, const std::vector<std::string>& texts, int selected) override;
+  int GetListSelection(int id) const override;
   void AppendMenuSeparator() override;
   void AppendMenuItem(unsigned command, const char* text) override;
   void EnableMenuCommand(unsigned command, bool enabled) override;
@@ -127,8 +130,6 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   QIcon m_hIcon;
 
   PortResolver m_resolver;
-  ComboPortListView m_portView;
-  ComboPortListView m_rateView;
   SystemMenu m_sysMenu;
 
   EngineTimer m_timerRead;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
@@ -9,7 +11,6 @@
 #include "serial/SerialDriver.h"
 #include "ui/core/DialogView.h"
 #include "ui/core/UpdateDialogCore.h"
-#include "winui/ComboBoxListView.h"
 #include "winui/HtmlHelpViewer.h"
 #include "winui/Win32Ui.h"
 #include "winui/WindowNotify.h"
@@ -62,6 +63,8 @@ class CUpdateDlg final : private DialogView {
   void SetControlText(int id, const char* text) override;
   void SetProgressRange(int low, int high) override;
   void SetProgressPos(int position) override;
+  void SetListEntries(int id, const std::vector<std::string>& texts, int selected) override;
+  int GetListSelection(int id) const override;
   void AppendMenuSeparator() override;
   void AppendMenuItem(unsigned command, const char* text) override;
   void EnableMenuCommand(unsigned command, bool enabled) override;
@@ -80,8 +83,6 @@ class CUpdateDlg final : private DialogView {
   bool m_bEnded = false;
   int m_nResult = IDCANCEL;
 
-  ComboBoxListView m_cbPort;
-  ComboBoxListView m_cbRate;
   WindowNotify m_notify;
   HtmlHelpViewer m_help;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/FlashWriter.h"
 #include "engine/UpdateNotify.h"

@@ -138,8 +138,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   ModalMessageBoxes m_modalBoxes;
   MessageBoxes* m_boxes = &m_modalBoxes;
 
-  // Decides what the window does; owns the engine (m_pWriter) and the port
-  // discovery with its rate mask. Made last, so that it goes first.
+  // Decides what the window does; owns the engine (m_pWriter), the port and
+  // rate lists the window shows and the rate mask. Made last, so that it goes first.
   std::unique_ptr<UpdateDialogCore> m_core;
 
   bool m_bInitialised = false;

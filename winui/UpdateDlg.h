@@ -86,8 +86,8 @@ class CUpdateDlg final : private DialogView {
   WindowNotify m_notify;
   HtmlHelpViewer m_help;
 
-  // Decides what the window does; owns the engine (m_pWriter) and the port
-  // discovery with its rate mask. Last, so that it goes first: its worker, if
+  // Decides what the window does; owns the engine (m_pWriter), the port and
+  // rate lists the window shows and the rate mask. Last, so that it goes first: its worker, if
   // one still ran, reaches m_notify until it has been joined.
   std::unique_ptr<UpdateDialogCore> m_core;
 };

@@ -11,7 +11,6 @@
 #include "cli/ProgressDisplay.h"
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
-#include "serial/PlainPortList.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortTables.h"
 #include "ui/core/DialogTexts.h"
@@ -75,32 +74,18 @@ void WaitForCompletion(CFlashWriter& writer, const UpdateEvents& events,
   }
 }
 
-enum class ProbeOutcome { kTookRates, kTookNone, kNotOpened };
-
-// The rate mask the window would hold after the user picked this port: the
-// probe's flags, or empty when the port took none of them.
-ProbeOutcome ProbeRateMask(SerialDriver& driver, const std::string& portName, std::uint32_t& mask) {
-  PlainPortList ports;
-  PlainPortList rates;
-  PortDiscovery discovery(driver, ports, rates);
-  mask = 0;
-  const PortHandle probe = driver.OpenPort(portName.c_str(), true);
-  if (probe == INVALID_HANDLE_VALUE) return ProbeOutcome::kNotOpened;
-  const int took = discovery.ProbePortRates(probe);
-  driver.ClosePort(probe);
-  mask = discovery.m_dwRateMask;
-  return took != 0 ? ProbeOutcome::kTookRates : ProbeOutcome::kTookNone;
-}
-
 }  // namespace
 
 int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleeper,
               const RunOutput& output, const WakeSignal& interrupt) {
+  // The rate mask the window would hold after the user picked this port: the
+  // probe's flags, or empty when the port took none of them.
   std::uint32_t mask = 0;
   if (request.rateName == kAutoRateName) {
-    const ProbeOutcome probe = ProbeRateMask(driver, request.portName, mask);
-    if (probe != ProbeOutcome::kTookRates && output.traceEnd) output.traceEnd();
-    if (probe == ProbeOutcome::kNotOpened) {
+    const PortProbe probe = ProbePort(driver, request.portName.c_str());
+    mask = probe.rateMask;
+    if (!probe.IsUsable() && output.traceEnd) output.traceEnd();
+    if (probe.outcome == ProbeOutcome::kNotOpened) {
       // Even if the update's own open then succeeded (the port was busy only for
       // a moment), "Auto" would have no rate to choose from and the update would
       // fail after the boot upload. Stop now, as that open would have.
@@ -110,7 +95,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
                  << std::flush;
       return ExitStatusForResult(ERR_PORT_OPEN);
     }
-    if (probe == ProbeOutcome::kTookNone) {
+    if (!probe.IsUsable()) {
       output.err << "selkin-flash: " << request.portLabel
                  << " takes none of the rates 115200 to 2400 with 8 data bits, no parity and one "
                     "stop bit; not started\n";

@@ -1,32 +1,45 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "serial/PortListView.h"
 #include "serial/SerialDriver.h"
 
 namespace selkin {
 
-// Finds the usable ports among COM1..COM16 and the rates the selected one takes.
-// A probe only asks the driver which settings a port takes; it sends nothing.
-class PortDiscovery {
- public:
-  PortDiscovery(SerialDriver& driver, PortListView& portList, PortListView& rateList);
-
-  // Fills the port list and selects its first entry; 1 when a port is usable.
-  int EnumeratePorts();
-  // Rebuilds the rate list and m_dwRateMask from one probe handle; 1 when a rate was taken.
-  int ProbePortRates(PortHandle probeHandle);
-  // Probes the port just picked in the port list.
-  void OnSelChangePort();
-
-  // BAUD_* flags of the rates that belong with the rate list.
-  std::uint32_t m_dwRateMask = 0;
-
- private:
-  SerialDriver& driver_;
-  PortListView& portList_;
-  PortListView& rateList_;
+// What a probe found out about a port. A probe only asks the driver which line
+// settings the port takes; it sends and receives nothing, so the radio need not
+// be connected or switched on.
+enum class ProbeOutcome {
+  kNotOpened,           // missing, held by another program, or refused the open
+  kSettingsUnreadable,  // opened, but its line settings could not be read
+  kNoRate,              // took none of the table's rates
+  kTookRate,
 };
+
+struct PortProbe {
+  std::string portName;
+  ProbeOutcome outcome = ProbeOutcome::kNotOpened;
+  // The BAUD_* flags the port goes with: the highest table rate it took and
+  // every lower one (those are listed on the strength of it, never tried).
+  // Empty unless the outcome is kTookRate.
+  std::uint32_t rateMask = 0;
+
+  // A port discovery offers: it opens and takes a rate.
+  bool IsUsable() const { return outcome == ProbeOutcome::kTookRate; }
+};
+
+// Opens `portName` for a probe, tries the table's rates from the highest down
+// to the first one the port takes, and closes it again. The port is left at
+// that rate with 8 data bits, no parity and one stop bit until then.
+PortProbe ProbePort(SerialDriver& driver, const char* portName);
+
+// Probes COM1..COM16 once each, in that order, and returns the probe of every
+// port that opened, in the same order; the usable ones are those that took a rate.
+std::vector<PortProbe> ProbeAllPorts(SerialDriver& driver);
+
+// The names of the table rates in `rateMask`, highest first.
+std::vector<std::string> RateNamesOf(std::uint32_t rateMask);
 
 }  // namespace selkin

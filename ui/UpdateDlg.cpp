@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QWindow>
 
 #include "serial/PlatformSerialDriver.h"
@@ -37,14 +38,11 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_cbRate(new QComboBox(this)),
       m_hIcon(AppIcon()),
       m_resolver(std::move(resolver)),
-      m_portView(*m_cbPort, [this](const std::string& name) { return PortTooltip(name); }),
-      m_rateView(*m_cbRate),
       m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }),
       m_timerRead([this] { OnTimer(TIMER_READ); }),
       m_timerProgress([this] { OnTimer(TIMER_PROGRESS); }),
-      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), m_portView,
-                                                m_rateView, driver, std::move(writer),
-                                                m_resolver)) {
+      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
+                                                std::move(writer), m_resolver)) {
   CreateControls();
 }
 
@@ -263,6 +261,25 @@ void CUpdateDlg::SetProgressRange(int low, int high) {
 
 void CUpdateDlg::SetProgressPos(int position) {
   m_progress->setValue(position);
+}
+
+void CUpdateDlg::SetListEntries(int id, const std::vector<std::string>& texts, int selected) {
+  auto* list = qobject_cast<QComboBox*>(ControlById(id));
+  if (list == nullptr) return;
+  // Only a choice the user makes may reach the selection handler.
+  const QSignalBlocker quiet(list);
+  list->clear();
+  for (const std::string& text : texts) {
+    list->addItem(QString::fromStdString(text));
+    const QString tip = id == IDC_PORT_LIST ? PortTooltip(text) : QString();
+    if (!tip.isEmpty()) list->setItemData(list->count() - 1, tip, Qt::ToolTipRole);
+  }
+  list->setCurrentIndex(selected);
+}
+
+int CUpdateDlg::GetListSelection(int id) const {
+  const auto* list = qobject_cast<QComboBox*>(ControlById(id));
+  return list != nullptr ? list->currentIndex() : -1;
 }
 
 void CUpdateDlg::AppendMenuSeparator() {

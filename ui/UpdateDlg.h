@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QIcon>
@@ -12,7 +13,6 @@
 #include "engine/UpdateNotify.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
-#include "ui/ComboPortListView.h"
 #include "ui/EngineTimer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemMenu.h"
@@ -104,6 +104,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   void SetControlText(int id, const char* text) override;
   void SetProgressRange(int low, int high) override;
   void SetProgressPos(int position) override;
+  void SetListEntries(int id, const std::vector<std::string>& texts, int selected) override;
+  int GetListSelection(int id) const override;
   void AppendMenuSeparator() override;
   void AppendMenuItem(unsigned command, const char* text) override;
   void EnableMenuCommand(unsigned command, bool enabled) override;
@@ -128,8 +130,6 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   QIcon m_hIcon;
 
   PortResolver m_resolver;
-  ComboPortListView m_portView;
-  ComboPortListView m_rateView;
   SystemMenu m_sysMenu;
 
   EngineTimer m_timerRead;
@@ -138,8 +138,8 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   ModalMessageBoxes m_modalBoxes;
   MessageBoxes* m_boxes = &m_modalBoxes;
 
-  // Decides what the window does; owns the engine (m_pWriter) and the port
-  // discovery with its rate mask. Made last, so that it goes first.
+  // Decides what the window does; owns the engine (m_pWriter), the port and
+  // rate lists the window shows and the rate mask. Made last, so that it goes first.
   std::unique_ptr<UpdateDialogCore> m_core;
 
   bool m_bInitialised = false;

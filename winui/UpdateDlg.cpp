@@ -4,6 +4,7 @@
 
 #include "serial/PlatformSerialDriver.h"
 #include "winui/AboutDlg.h"
+#include "winui/ComboBoxEntries.h"
 #include "winui/HelpFile.h"
 #include "winui/WindowPlacement.h"
 
@@ -24,8 +25,8 @@ CUpdateDlg::CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer,
       m_notify(
           [this](unsigned id) { m_core->OnTimer(id); },
           [this](unsigned message, std::intptr_t wParam) { m_core->OnMessage(message, wParam); }),
-      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), m_cbPort, m_cbRate,
-                                                driver, std::move(writer), std::move(resolver))) {
+      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
+                                                std::move(writer), std::move(resolver))) {
   m_hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
   m_hSmallIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME),
                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
@@ -85,8 +86,6 @@ INT_PTR CALLBACK CUpdateDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam
 BOOL CUpdateDlg::OnInitDialog(HWND dialog) {
   m_hWnd = dialog;
   m_notify.Attach(dialog);
-  m_cbPort.Bind(Control(IDC_PORT_LIST));
-  m_cbRate.Bind(Control(IDC_RATE_LIST));
   SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageA(dialog, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(m_hSmallIcon != nullptr ? m_hSmallIcon : m_hIcon));
@@ -205,6 +204,14 @@ void CUpdateDlg::SetProgressPos(int position) {
   if (const HWND progress = Control(IDC_PROGRESS)) {
     SendMessageA(progress, PBM_SETPOS, static_cast<WPARAM>(position), 0);
   }
+}
+
+void CUpdateDlg::SetListEntries(int id, const std::vector<std::string>& texts, int selected) {
+  SetComboBoxEntries(Control(id), texts, selected);
+}
+
+int CUpdateDlg::GetListSelection(int id) const {
+  return ComboBoxSelection(Control(id));
 }
 
 void CUpdateDlg::AppendMenuSeparator() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
@@ -10,7 +11,6 @@
 #include "serial/SerialDriver.h"
 #include "ui/core/DialogView.h"
 #include "ui/core/UpdateDialogCore.h"
-#include "winui/ComboBoxListView.h"
 #include "winui/HtmlHelpViewer.h"
 #include "winui/Win32Ui.h"
 #include "winui/WindowNotify.h"
@@ -63,6 +63,8 @@ class CUpdateDlg final : private DialogView {
   void SetControlText(int id, const char* text) override;
   void SetProgressRange(int low, int high) override;
   void SetProgressPos(int position) override;
+  void SetListEntries(int id, const std::vector<std::string>& texts, int selected) override;
+  int GetListSelection(int id) const override;
   void AppendMenuSeparator() override;
   void AppendMenuItem(unsigned command, const char* text) override;
   void EnableMenuCommand(unsigned command, bool enabled) override;
@@ -81,13 +83,11 @@ class CUpdateDlg final : private DialogView {
   bool m_bEnded = false;
   int m_nResult = IDCANCEL;
 
-  ComboBoxListView m_cbPort;
-  ComboBoxListView m_cbRate;
   WindowNotify m_notify;
   HtmlHelpViewer m_help;
 
-  // Decides what the window does; owns the engine (m_pWriter) and the port
-  // discovery with its rate mask. Last, so that it goes first: its worker, if
+  // Decides what the window does; owns the engine (m_pWriter), the port and
+  // rate lists the window shows and the rate mask. Last, so that it goes first: its worker, if
   // one still ran, reaches m_notify until it has been joined.
   std::unique_ptr<UpdateDialogCore> m_core;
 };

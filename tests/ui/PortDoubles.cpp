@@ -26,6 +26,7 @@ ProbeOnlyDriver::ProbeOnlyDriver(std::map<std::string, std::uint32_t> highestRat
 
 PortHandle ProbeOnlyDriver::OpenPort(const char* portName, bool probe) {
   if (!probe) ++workerOpens;
+  if (probe) ++probeOpens;
   if (!probe || highestRate_.count(portName) == 0) return INVALID_HANDLE_VALUE;
   if (highestRate_.at(portName) == kPortBusy) return INVALID_HANDLE_VALUE;
   handles_.push_back(portName);

@@ -63,6 +63,7 @@ class ProbeOnlyDriver final : public SerialDriver {
   void SetHighestRate(const std::string& port, std::uint32_t rate) { highestRate_[port] = rate; }
 
   int openHandles = 0;
+  int probeOpens = 0;               // every probe's open, whether it worked or not
   std::atomic<int> workerOpens{0};  // the worker's attempts, from its thread
 
  private:

@@ -24,6 +24,7 @@
 #include "TestDoubles.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
+#include "serial/PortTables.h"
 #include "sim/SimSerialDriver.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogUnits.h"
@@ -339,6 +340,7 @@ class UpdateDlgTest : public QObject {
   void controlsFollowTheLayout();
   void aboutBoxFollowsItsLayout();
   void idleAfterStartListsThePortAndItsRates();
+  void listsAreFilledWithoutSelectionSignals();
   void noUsablePortSaysSoAndEnds();
   void enterInIdleAsksAndDecliningChangesNothing();
   void standInDataOnARealPortWarnsBeforeTheConfirmation();
@@ -389,6 +391,29 @@ void UpdateDlgTest::idleAfterStartListsThePortAndItsRates() {
   QCOMPARE(rates->currentText(), QStringLiteral("Auto"));
   QVERIFY(rig.boxes.boxes.empty());
   QVERIFY(rig.dialog.isVisible());
+}
+
+void UpdateDlgTest::listsAreFilledWithoutSelectionSignals() {
+  // Start-up probes the sixteen names and then the selected port once more;
+  // filling the lists and selecting from code must not probe again.
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}, {"COM3", 9600}});
+  QVERIFY(rig.Open());
+  auto* ports = Find<QComboBox>(rig.dialog, "IDC_PORT_LIST");
+  auto* rates = Find<QComboBox>(rig.dialog, "IDC_RATE_LIST");
+  QCOMPARE(Items(ports), (QStringList{"COM1", "COM3"}));
+  QCOMPARE(ports->currentIndex(), 0);
+  QCOMPARE(Items(rates), kAllRates);
+  QCOMPARE(rates->currentIndex(), 0);
+  QCOMPARE(rig.driver.probeOpens, 17);
+
+  // The user's pick is probed, once.
+  ports->setFocus();
+  QTest::keyClick(ports, Qt::Key_Down);
+  QCOMPARE(ports->currentText(), QStringLiteral("COM3"));
+  QCOMPARE(Items(rates), (QStringList{"Auto", "9600", "4800", "2400"}));
+  QCOMPARE(rates->currentText(), QStringLiteral("Auto"));
+  QCOMPARE(rig.dialog.RateMask(), BAUD_9600 | BAUD_4800 | BAUD_2400);
+  QCOMPARE(rig.driver.probeOpens, 18);
 }
 
 void UpdateDlgTest::noUsablePortSaysSoAndEnds() {

@@ -20,7 +20,7 @@
 #include "ui/core/DialogTexts.h"
 #include "version/SelkinVersion.h"
 #include "winui/AboutDlg.h"
-#include "winui/ComboBoxListView.h"
+#include "winui/ComboBoxEntries.h"
 #include "winui/UpdateDlg.h"
 #include "winui/Win32Ui.h"
 
@@ -304,22 +304,28 @@ TEST_F(TemplateTest, AboutBoxFollowsItsLayout) {
   ExpectTemplateFollowsLayout(kAboutBoxLayout);
 }
 
-TEST_F(TemplateTest, PortListViewFillsTheComboBoxWithoutSelectionEvents) {
+TEST_F(TemplateTest, ListEntriesFillTheComboBoxWithoutSelectionEvents) {
   const HWND dialog = Open(IDD_UPDATE_DIALOG);
   ASSERT_NE(dialog, nullptr);
-  ComboBoxListView list;
-  list.Bind(GetDlgItem(dialog, IDC_PORT_LIST));
+  const HWND list = GetDlgItem(dialog, IDC_PORT_LIST);
   selChanges = 0;
-  for (const char* port : {"COM16", "COM2", "COM1"}) list.AddString(port);
-  EXPECT_EQ(list.GetCount(), 3);
-  EXPECT_EQ(list.GetSelectedText(6), "");  // nothing selected yet
-  list.SelectFirst();
-  EXPECT_EQ(list.GetSelectedText(6), "COM16");  // appended, not sorted
-  EXPECT_EQ(list.GetSelectedText(4), "COM");    // cut to the limit, terminator included
-  list.DeleteFirst();
-  list.SelectFirst();
-  EXPECT_EQ(list.GetCount(), 2);
-  EXPECT_EQ(list.GetSelectedText(6), "COM2");
+  EXPECT_EQ(ComboBoxSelection(list), -1);  // nothing selected yet
+
+  SetComboBoxEntries(list, {"COM16", "COM2", "COM1"}, 0);
+  EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(ComboBoxSelection(list), 0);
+  EXPECT_EQ(WindowText(list), "COM16");  // in the order given, not sorted
+
+  // New entries take the old ones' place, and the selection is the one given.
+  SetComboBoxEntries(list, {"COM2", "COM10"}, 1);
+  EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(ComboBoxSelection(list), 1);
+  EXPECT_EQ(WindowText(list), "COM10");
+
+  SetComboBoxEntries(list, {}, -1);
+  EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(ComboBoxSelection(list), -1);
+  EXPECT_EQ(WindowText(list), "");
   EXPECT_EQ(selChanges, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace selkin {
 
@@ -30,6 +31,14 @@ class DialogView {
   virtual void SetControlText(int id, const char* text) = 0;
   virtual void SetProgressRange(int low, int high) = 0;
   virtual void SetProgressPos(int position) = 0;
+
+  // Drop-down list `id` (IDC_PORT_LIST, IDC_RATE_LIST): its entries become
+  // `texts`, in that order, and entry `selected` is selected (-1: none). Raises
+  // no selection-change notification: only the user's own pick in the port
+  // list reaches the dialog's OnSelChangePort.
+  virtual void SetListEntries(int id, const std::vector<std::string>& texts, int selected) = 0;
+  // The index of the entry selected in list `id`; -1 when none is.
+  virtual int GetListSelection(int id) const = 0;
 
   // The window menu: items appended after the system's own, and any item by command.
   virtual void AppendMenuSeparator() = 0;

@@ -1,6 +1,7 @@
 #include "ui/core/UpdateDialogCore.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
@@ -19,10 +20,6 @@ namespace {
 // The shortest period a window timer ticks at; a request for less gets this.
 constexpr unsigned kMinimumTimerPeriodMs = 10;
 
-// The longest names, with room for the terminator, as the lists are read.
-constexpr std::size_t kPortNameLimit = 6;
-constexpr std::size_t kRateNameLimit = 7;
-
 // The controls that change with the state, in the order they are switched:
 // those a state enables first, then those it disables.
 struct StateControl {
@@ -40,14 +37,11 @@ bool IsEngineTimer(unsigned id) {
 
 }  // namespace
 
-UpdateDialogCore::UpdateDialogCore(DialogView& view, PortListView& portList, PortListView& rateList,
-                                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
-                                   PortResolver resolver)
+UpdateDialogCore::UpdateDialogCore(DialogView& view, SerialDriver& driver,
+                                   std::unique_ptr<CFlashWriter> writer, PortResolver resolver)
     : view_(view),
       boxes_(view),
-      portList_(portList),
-      rateList_(rateList),
-      discovery_(driver, portList, rateList),
+      driver_(driver),
       resolver_(std::move(resolver)),
       writer_(std::move(writer)) {}
 
@@ -70,11 +64,17 @@ void UpdateDialogCore::OnInitDialog() {
     view_.AppendMenuItem(IDM_ABOUTBOX, kAboutMenuText);
   }
 
-  if (discovery_.EnumeratePorts() == 0) {
+  if (!lists_.TakeDiscovery(ProbeAllPorts(driver_))) {
     ShowBox(kNoPortText, MB_ICONERROR);
     EndDialog(IDOK);
     return;
   }
+  view_.SetListEntries(IDC_PORT_LIST, lists_.PortNames(), 0);
+  // Each probe of the discovery rebuilt the rate list and the mask, so they
+  // hold what the last port probed took, and selecting raises no change
+  // notification: probe the selected port once more so the rates shown are its own.
+  ProbeSelectedPort();
+  ShowRateList();
   view_.SetProgressRange(0, 100);
   view_.EnableMenuCommand(SC_RESTORE, false);
   view_.EnableMenuCommand(SC_MOVE, true);
@@ -115,26 +115,26 @@ void UpdateDialogCore::OnBtnUpdate() {
 
 bool UpdateDialogCore::WouldSendStandInToRealPort() const {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn) return false;
-  const std::string port = portList_.GetSelectedText(kPortNameLimit);
+  const std::string port = SelectedPortName();
   return IsRealSerialPort(resolver_ ? resolver_(port.c_str()) : std::string());
 }
 
 void UpdateDialogCore::StartEngine() {
-  const std::string port = portList_.GetSelectedText(kPortNameLimit);
-  std::string rate = rateList_.GetSelectedText(kRateNameLimit);
-  if (rate == kAutoRateName && discovery_.m_dwRateMask == 0) {
+  const std::string port = SelectedPortName();
+  std::string rate = SelectedRateName();
+  if (rate == kAutoRateName && lists_.RateMask() == 0) {
     // The last probe of this port could not open it (another program glanced
     // at it, perhaps): "Auto" has no rate to choose from, and the engine would
     // find that out only after the boot upload. Probe once more; a port that
     // still cannot be opened fails now, as the update's own open would.
-    discovery_.OnSelChangePort();
-    rate = rateList_.GetSelectedText(kRateNameLimit);
-    if (rate == kAutoRateName && discovery_.m_dwRateMask == 0) {
+    OnSelChangePort();
+    rate = SelectedRateName();
+    if (rate == kAutoRateName && lists_.RateMask() == 0) {
       OnUpdateFailed(ERR_PORT_OPEN);
       return;
     }
   }
-  if (writer_->Start(this, port.c_str(), rate.c_str(), discovery_.m_dwRateMask) == 0) {
+  if (writer_->Start(this, port.c_str(), rate.c_str(), lists_.RateMask()) == 0) {
     ShowBox(kStartRefusedText, MB_ICONERROR);
     EndDialog(IDOK);
   }
@@ -151,7 +151,27 @@ void UpdateDialogCore::OnBtnHelp() {
 }
 
 void UpdateDialogCore::OnSelChangePort() {
-  discovery_.OnSelChangePort();
+  if (ProbeSelectedPort()) ShowRateList();
+}
+
+bool UpdateDialogCore::ProbeSelectedPort() {
+  // A port that cannot be opened now (it vanished, or another program holds
+  // it) empties the mask: nothing may start on the rates of the port probed
+  // before, though the list still shows them.
+  return lists_.TakeProbe(ProbePort(driver_, SelectedPortName().c_str()));
+}
+
+void UpdateDialogCore::ShowRateList() {
+  const std::vector<std::string>& rates = lists_.RateNames();
+  view_.SetListEntries(IDC_RATE_LIST, rates, rates.empty() ? -1 : 0);
+}
+
+std::string UpdateDialogCore::SelectedPortName() const {
+  return PortRateLists::EntryAt(lists_.PortNames(), view_.GetListSelection(IDC_PORT_LIST));
+}
+
+std::string UpdateDialogCore::SelectedRateName() const {
+  return PortRateLists::EntryAt(lists_.RateNames(), view_.GetListSelection(IDC_RATE_LIST));
 }
 
 void UpdateDialogCore::OnOK() {

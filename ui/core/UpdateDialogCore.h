@@ -2,15 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/FlashWriter.h"
 #include "engine/UpdateNotify.h"
-#include "serial/PortDiscovery.h"
-#include "serial/PortListView.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
 #include "ui/core/DialogBoxes.h"
 #include "ui/core/DialogView.h"
+#include "ui/core/PortRateLists.h"
 
 namespace selkin {
 
@@ -18,7 +18,8 @@ namespace selkin {
 // either state enables; start-up with or without ports; Update, the boxes that
 // ask first, and the start of the engine; the engine's timers; the progress
 // shown; the outcome boxes; closing; the about item and help. It sees the
-// window only through DialogView and the two lists discovery fills.
+// window only through DialogView, and fills the window's two lists from what
+// port discovery found.
 //
 // It is also the UpdateNotify the engine's worker reaches it through: those
 // three calls come from the worker's thread and touch nothing here but the view.
@@ -26,10 +27,9 @@ class UpdateDialogCore final : public UpdateNotify {
  public:
   enum class State { kIdle, kUpdating, kEnded };
 
-  // `portList` and `rateList` are the window's two drop-down lists; `resolver`
-  // tells which device a port name stands for.
-  UpdateDialogCore(DialogView& view, PortListView& portList, PortListView& rateList,
-                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
+  // `driver` is what discovery probes the ports with; `resolver` tells which
+  // device a port name stands for.
+  UpdateDialogCore(DialogView& view, SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
                    PortResolver resolver);
   // Joins a worker that still runs (the window refuses to close while one does).
   ~UpdateDialogCore() override;
@@ -48,6 +48,7 @@ class UpdateDialogCore final : public UpdateNotify {
   void OnBtnCancel();
   // Help button and F1; on Windows also F1 in one of the dialog's boxes.
   void OnBtnHelp();
+  // The user picked a port in the port list: probe it for its rates.
   void OnSelChangePort();
   // The Exit button.
   void OnOK();
@@ -79,10 +80,17 @@ class UpdateDialogCore final : public UpdateNotify {
   // Whether control `id` is enabled in `state` (Help is enabled in both).
   static bool IsEnabledIn(State state, int id);
   CFlashWriter& Writer() { return *writer_; }
-  std::uint32_t RateMask() const { return discovery_.m_dwRateMask; }
+  std::uint32_t RateMask() const { return lists_.RateMask(); }
 
  private:
   void EnterState(State state);
+  // Probes the selected port again; true when that rebuilt the rate list.
+  bool ProbeSelectedPort();
+  // Puts the rate list into the window with its first entry selected.
+  void ShowRateList();
+  // The texts of the entries selected in the two lists; "" when none is.
+  std::string SelectedPortName() const;
+  std::string SelectedRateName() const;
   void StartEngine();
   // This build carries stand-in data and the selected port may lead to a real radio.
   bool WouldSendStandInToRealPort() const;
@@ -92,9 +100,8 @@ class UpdateDialogCore final : public UpdateNotify {
 
   DialogView& view_;
   DialogBoxes boxes_;
-  PortListView& portList_;
-  PortListView& rateList_;
-  PortDiscovery discovery_;
+  SerialDriver& driver_;
+  PortRateLists lists_;
   PortResolver resolver_;
   State state_ = State::kIdle;
   // Last, so that it is gone (its worker joined) before anything it may call.

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../PortDoubles.h"
-#include "serial/PlainPortList.h"
 #include "ui/core/DialogLayout.h"
 #include "ui/core/DialogTemplateScript.h"
 #include "ui/core/DialogView.h"
@@ -73,6 +72,8 @@ class IdleRecorder final : public DialogView {
   void SetControlText(int id, const char*) override { texts.insert(id); }
   void SetProgressRange(int, int) override {}
   void SetProgressPos(int) override {}
+  void SetListEntries(int, const std::vector<std::string>&, int) override {}
+  int GetListSelection(int) const override { return -1; }
   void AppendMenuSeparator() override {}
   void AppendMenuItem(unsigned, const char*) override {}
   void EnableMenuCommand(unsigned, bool) override {}
@@ -95,10 +96,8 @@ class IdleRecorder final : public DialogView {
 TEST(DialogLayoutTest, MainDialogOpensInTheLogicsIdleState) {
   test::ProbeOnlyDriver driver(std::map<std::string, std::uint32_t>{});
   test::InstantSleeper sleeper;
-  PlainPortList ports;
-  PlainPortList rates;
   IdleRecorder view;
-  UpdateDialogCore core(view, ports, rates, driver, std::make_unique<CFlashWriter>(driver, sleeper),
+  UpdateDialogCore core(view, driver, std::make_unique<CFlashWriter>(driver, sleeper),
                         PortResolver{});
   core.ResetToIdle();
 

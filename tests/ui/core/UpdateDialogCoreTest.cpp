@@ -20,11 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "../../serial/FakeProbeDriver.h"
 #include "../../serial/PseudoTerminal.h"
 #include "../PortDoubles.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
-#include "serial/PlainPortList.h"
+#include "serial/PortTables.h"
 #include "ui/core/DialogIds.h"
 #include "ui/core/DialogTexts.h"
 #include "ui/core/DialogView.h"
@@ -77,6 +78,10 @@ class FakeView final : public DialogView {
   void SetControlText(int id, const char* text) override { texts.at(id) = text; }
   void SetProgressRange(int low, int high) override { range = {low, high}; }
   void SetProgressPos(int position) override { progress = position; }
+  void SetListEntries(int id, const std::vector<std::string>& entries, int selected) override {
+    lists.at(id) = {entries, selected};
+  }
+  int GetListSelection(int id) const override { return lists.at(id).selected; }
   void AppendMenuSeparator() override { menu.push_back("-"); }
   void AppendMenuItem(unsigned command, const char* text) override {
     menu.push_back(std::to_string(command) + " " + text);
@@ -166,6 +171,18 @@ class FakeView final : public DialogView {
   int focus = 0;
   std::map<int, std::string> texts = {{IDC_PHASE_TEXT, ""}, {IDC_PERCENT_TEXT, ""}};
   std::pair<int, int> range{0, 0};
+  struct List {
+    Lines entries;
+    int selected = -1;
+    friend bool operator==(const List&, const List&) = default;
+  };
+  // The two drop-down lists, empty at first. A test picks an entry as the user
+  // would by setting `selected`, then calls OnSelChangePort for the port list.
+  std::map<int, List> lists = {{IDC_PORT_LIST, {}}, {IDC_RATE_LIST, {}}};
+  std::string SelectedText(int id) const {
+    const List& list = lists.at(id);
+    return list.selected < 0 ? "" : list.entries.at(static_cast<std::size_t>(list.selected));
+  }
   int progress = 0;
   Lines menu;
   std::map<unsigned, bool> menuEnabled = {{SC_RESTORE, true},  {SC_MOVE, true},
@@ -240,8 +257,7 @@ struct Rig {
       : driver(std::move(ports)) {
     auto engine = std::make_unique<ObservedWriter>(driver, sleeper);
     writer = engine.get();
-    core = std::make_unique<UpdateDialogCore>(view, portList, rateList, driver, std::move(engine),
-                                              std::move(resolver));
+    core = std::make_unique<UpdateDialogCore>(view, driver, std::move(engine), std::move(resolver));
   }
 
   // From Idle, starts an update that is running (or has posted its end, not yet
@@ -261,8 +277,6 @@ struct Rig {
 
   ProbeOnlyDriver driver;
   InstantSleeper sleeper;
-  PlainPortList portList;
-  PlainPortList rateList;
   FakeView view;
   ObservedWriter* writer = nullptr;
   std::unique_ptr<UpdateDialogCore> core;
@@ -281,8 +295,8 @@ TEST(UpdateDialogCoreTest, StartUpWithAndWithoutPorts) {
   };
   EXPECT_EQ(rig.view.menuEnabled, menu);
   EXPECT_EQ(rig.view.range, (std::pair{0, 100}));
-  EXPECT_EQ(rig.portList.entries(), Lines{"COM1"});
-  EXPECT_EQ(rig.rateList.GetSelectedText(7), "Auto");
+  EXPECT_EQ(rig.view.lists.at(IDC_PORT_LIST).entries, Lines{"COM1"});
+  EXPECT_EQ(rig.view.SelectedText(IDC_RATE_LIST), "Auto");
   EXPECT_TRUE(rig.view.boxes.empty());
   EXPECT_FALSE(rig.view.ended.has_value());
 
@@ -294,6 +308,135 @@ TEST(UpdateDialogCoreTest, StartUpWithAndWithoutPorts) {
   EXPECT_EQ(none.view.boxes[0].type, MB_ICONERROR | MB_OK);
   EXPECT_EQ(none.view.ended, IDOK);
   EXPECT_EQ(none.core->GetState(), UpdateDialogCore::State::kEnded);
+}
+
+const Lines kAllRates{"Auto", "115200", "57600", "38400", "19200", "9600", "4800", "2400"};
+constexpr std::uint32_t kAllFlags =
+    BAUD_115200 | BAUD_57600 | BAUD_38400 | BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400;
+
+// The dialog on ports that exist only on paper, for what start-up and a pick
+// in the port list make of them.
+struct DiscoveryRig {
+  explicit DiscoveryRig(std::map<std::string, test::FakePort> ports) {
+    driver.ports = std::move(ports);
+    core = std::make_unique<UpdateDialogCore>(
+        view, driver, std::make_unique<CFlashWriter>(driver, sleeper), PtyResolver);
+  }
+  // The user picks entry `index` of the port list.
+  void PickPort(int index) {
+    view.lists.at(IDC_PORT_LIST).selected = index;
+    core->OnSelChangePort();
+  }
+
+  test::FakeProbeDriver driver;
+  InstantSleeper sleeper;
+  FakeView view;
+  std::unique_ptr<UpdateDialogCore> core;
+};
+
+TEST(UpdateDialogCoreTest, StartUpListsUsablePortsWithTheSelectedPortsRates) {
+  using test::kHeld;
+  using test::kNoRate;
+  using test::kUnreadable;
+  using test::TakesUpTo;
+  struct Case {
+    const char* what;
+    std::map<std::string, test::FakePort> ports;
+    Lines portList;
+    Lines rateList;
+    std::uint32_t mask;
+  };
+  const test::FakePort fast = TakesUpTo(115200);
+  const Case cases[] = {
+      {"three ports, table order",
+       {{"COM12", fast}, {"COM3", fast}, {"COM1", fast}},
+       {"COM1", "COM3", "COM12"},
+       kAllRates,
+       kAllFlags},
+      {"refuses 115200 and 57600",
+       {{"COM1", TakesUpTo(38400)}},
+       {"COM1"},
+       {"Auto", "38400", "19200", "9600", "4800", "2400"},
+       BAUD_38400 | BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400},
+      {"COM10 between COM9 and COM11",
+       {{"COM11", fast}, {"COM10", fast}, {"COM9", fast}},
+       {"COM9", "COM10", "COM11"},
+       kAllRates,
+       kAllFlags},
+      {"last port opens but takes no rate",
+       {{"COM2", fast}, {"COM4", kNoRate}},
+       {"COM2"},
+       kAllRates,
+       kAllFlags},
+      {"last port slower than the first",
+       {{"COM2", fast}, {"COM6", TakesUpTo(9600)}},
+       {"COM2", "COM6"},
+       kAllRates,
+       kAllFlags},
+      {"held and unreadable ports left out",
+       {{"COM3", kHeld}, {"COM5", TakesUpTo(19200)}, {"COM16", kUnreadable}},
+       {"COM5"},
+       {"Auto", "19200", "9600", "4800", "2400"},
+       BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400},
+      {"no port", {}, {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiscoveryRig rig(c.ports);
+    rig.core->OnInitDialog();
+    const bool found = !c.portList.empty();
+    EXPECT_EQ(rig.view.lists.at(IDC_PORT_LIST), (FakeView::List{c.portList, found ? 0 : -1}));
+    EXPECT_EQ(rig.view.lists.at(IDC_RATE_LIST),
+              (FakeView::List{c.rateList, c.rateList.empty() ? -1 : 0}));
+    EXPECT_EQ(rig.core->RateMask(), c.mask);
+    EXPECT_EQ(rig.view.ended, found ? std::nullopt : std::optional(IDOK));
+    // Each name once in table order; then the selected port again, as
+    // selecting it raised no change notification.
+    Lines opens(std::begin(g_portNames), std::end(g_portNames));
+    if (found) opens.push_back(c.portList.front());
+    EXPECT_EQ(rig.driver.opens, opens);
+    rig.driver.CheckUse();
+  }
+}
+
+TEST(UpdateDialogCoreTest, PickingAPortProbesItAgain) {
+  using test::TakesUpTo;
+  DiscoveryRig rig({{"COM2", TakesUpTo(115200)}, {"COM6", TakesUpTo(9600)}});
+  rig.core->OnInitDialog();
+  ASSERT_EQ(rig.view.lists.at(IDC_PORT_LIST).entries, (Lines{"COM2", "COM6"}));
+  const auto rates = [&rig] { return rig.view.lists.at(IDC_RATE_LIST); };
+
+  rig.PickPort(1);
+  EXPECT_EQ(rates(), (FakeView::List{{"Auto", "9600", "4800", "2400"}, 0}));
+  EXPECT_EQ(rig.core->RateMask(), BAUD_9600 | BAUD_4800 | BAUD_2400);
+
+  rig.PickPort(0);
+  EXPECT_EQ(rates(), (FakeView::List{kAllRates, 0}));
+  EXPECT_EQ(rig.core->RateMask(), kAllFlags);
+
+  // The user picks 57600 in the rate list. Another program has taken COM6
+  // meanwhile: nothing may start on the rates still shown, which are COM2's,
+  // and the rate list keeps its entries and the user's pick.
+  rig.view.lists.at(IDC_RATE_LIST).selected = 2;
+  rig.driver.ports["COM6"] = test::kHeld;
+  rig.PickPort(1);
+  EXPECT_EQ(rig.core->RateMask(), 0u);
+  EXPECT_EQ(rates(), (FakeView::List{kAllRates, 2}));
+
+  // Its settings cannot be read: the same.
+  rig.driver.ports["COM6"] = test::kUnreadable;
+  rig.PickPort(1);
+  EXPECT_EQ(rig.core->RateMask(), 0u);
+  EXPECT_EQ(rates(), (FakeView::List{kAllRates, 2}));
+
+  // COM6 takes no rate: it stays listed, with no rates.
+  rig.driver.ports["COM6"] = test::kNoRate;
+  rig.PickPort(1);
+  EXPECT_EQ(rig.view.lists.at(IDC_PORT_LIST).entries, (Lines{"COM2", "COM6"}));
+  EXPECT_EQ(rates(), (FakeView::List{{}, -1}));
+  EXPECT_EQ(rig.core->RateMask(), 0u);
+
+  rig.driver.CheckUse();
 }
 
 // The order of the switches is the one both windows follow.
@@ -480,7 +623,7 @@ TEST(UpdateDialogCoreTest, EachOutcomeShowsItsBoxesThenIdle) {
     EXPECT_EQ(boxes, outcome.boxes);
     EXPECT_EQ(rig.view.Look(), kIdle);
     EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kIdle);
-    EXPECT_EQ(rig.rateList.GetSelectedText(7), "Auto");
+    EXPECT_EQ(rig.view.SelectedText(IDC_RATE_LIST), "Auto");
   }
 }
 

@@ -64,8 +64,7 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_timerRead([this] { OnTimer(TIMER_READ); }),
       m_timerProgress([this] { OnTimer(TIMER_PROGRESS); }),
       m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), m_portView,
-                                                m_rateView, driver, std::move(writer),
-                                                m_resolver)) {
+                                                m_rateView, driver, std::move(writer))) {
   setObjectName(QStringLiteral("IDD_UPDATE_DIALOG"));
   setProperty("dialogId", IDD_UPDATE_DIALOG);
   setWindowTitle(QString::fromLatin1(kDialogTitle));

@@ -39,8 +39,7 @@ using selkin::test::RecordingMessageBoxes;
 namespace {
 
 // The rigs' ports lead to the simulated radio or to nothing. Their names stand
-// for a pseudo-terminal, where the simulated radio lives, so the window never
-// warns of stand-in data on them.
+// for a pseudo-terminal, where the simulated radio lives, as the tooltips tell.
 const std::string& SimDevice() {
   static const selkin::test::PseudoTerminal pty;
   return pty.slavePath();
@@ -50,18 +49,13 @@ std::string SimResolver(const char*) {
   return SimDevice();
 }
 
-// A port name that stands for a device that may lead to a real radio.
-std::string RealPortResolver(const char*) {
-  return "/dev/null";
-}
-
 // One window with its port, pauses and recorded boxes. Opens the gate before
 // the window goes, so that a failed test never leaves a worker parked.
-template <typename Driver, typename Pauses, std::string (*Resolve)(const char*) = SimResolver>
+template <typename Driver, typename Pauses>
 struct Rig {
   template <typename... DriverArgs>
   explicit Rig(DriverArgs&&... args)
-      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, Resolve) {
+      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, SimResolver) {
     dialog.SetMessageBoxes(&boxes);
   }
   ~Rig() {
@@ -85,7 +79,14 @@ struct Rig {
 using SimRig = Rig<sim::SimSerialDriver, InstantSleeper>;
 using ParkedRig = Rig<sim::SimSerialDriver, GateSleeper>;
 using ProbeRig = Rig<ProbeOnlyDriver, InstantSleeper>;
-using RealPortRig = Rig<sim::SimSerialDriver, InstantSleeper, RealPortResolver>;
+
+// The simulated radio as though it were behind a serial device, where a build
+// with stand-in data asks before it sends them.
+sim::RadioOptions OnARealLine() {
+  sim::RadioOptions options;
+  options.port.realLine = true;
+  return options;
+}
 
 template <typename T = QWidget>
 T* Find(QWidget& dialog, const char* name) {
@@ -299,7 +300,7 @@ void UpdateDlgTest::enterInIdleAsksAndDecliningChangesNothing() {
   SimRig rig(sim::RadioOptions{});
   QVERIFY(rig.Open());
   const QStringList before = StateOf(rig.dialog);
-  const auto opensBefore = rig.driver.OpenCount();
+  const auto opensBefore = rig.driver.UpdateOpenCount();
 
   rig.boxes.answers = {IDCANCEL};
   QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
@@ -317,16 +318,16 @@ void UpdateDlgTest::enterInIdleAsksAndDecliningChangesNothing() {
   QCOMPARE(box.type, MB_ICONINFORMATION | MB_OKCANCEL);
 
   QCOMPARE(StateOf(rig.dialog), before);
-  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+  QCOMPARE(rig.driver.UpdateOpenCount(), opensBefore);
   QVERIFY(rig.dialog.isVisible());
 }
 
 void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn) QSKIP("built with real images");
-  RealPortRig rig(sim::RadioOptions{});
+  SimRig rig(OnARealLine());
   QVERIFY(rig.Open());
   const QStringList before = StateOf(rig.dialog);
-  const auto opensBefore = rig.driver.OpenCount();
+  const auto opensBefore = rig.driver.UpdateOpenCount();
   const QString warning = QStringLiteral(
       "This copy of Selkin Update carries stand-in data, not the Selkin's firmware.\n"
       "Writing it to the Selkin will not make a working radio.\n\n"
@@ -340,7 +341,7 @@ void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
   QCOMPARE(rig.boxes.boxes[0].caption, QStringLiteral("Orvane Selkin Update"));
   QCOMPARE(rig.boxes.boxes[0].type, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2);
   QCOMPARE(StateOf(rig.dialog), before);
-  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+  QCOMPARE(rig.driver.UpdateOpenCount(), opensBefore);
 
   // Yes: the usual confirmation follows, and declining it still changes nothing.
   rig.boxes.answers = {IDYES, IDCANCEL};
@@ -350,7 +351,7 @@ void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
   QCOMPARE(rig.boxes.boxes[2].text, QString::fromLatin1(kConfirmText));
   QCOMPARE(rig.boxes.boxes[2].type, MB_ICONINFORMATION | MB_OKCANCEL);
   QCOMPARE(StateOf(rig.dialog), before);
-  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+  QCOMPARE(rig.driver.UpdateOpenCount(), opensBefore);
 
   // Yes and OK: the update runs.
   rig.boxes.answers = {IDYES, IDOK};
@@ -362,7 +363,7 @@ void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
 // The real box, answered with Enter as a hurried user would: No.
 void UpdateDlgTest::standInWarningTakesNoOnEnter() {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn) QSKIP("built with real images");
-  RealPortRig rig(sim::RadioOptions{});
+  SimRig rig(OnARealLine());
   QVERIFY(rig.Open());
   rig.dialog.SetMessageBoxes(nullptr);
   const QStringList before = StateOf(rig.dialog);

@@ -41,13 +41,12 @@ bool IsEngineTimer(unsigned id) {
 }  // namespace
 
 UpdateDialogCore::UpdateDialogCore(DialogView& view, PortListView& portList, PortListView& rateList,
-                                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
-                                   PortResolver resolver)
+                                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer)
     : view_(view),
       portList_(portList),
       rateList_(rateList),
+      driver_(driver),
       discovery_(driver, portList, rateList),
-      resolver_(std::move(resolver)),
       writer_(std::move(writer)) {}
 
 UpdateDialogCore::~UpdateDialogCore() {
@@ -112,10 +111,10 @@ void UpdateDialogCore::OnBtnUpdate() {
   StartEngine();
 }
 
-bool UpdateDialogCore::WouldSendStandInToRealPort() const {
+bool UpdateDialogCore::WouldSendStandInToRealPort() {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn) return false;
   const std::string port = portList_.GetSelectedText(kPortNameLimit);
-  return IsRealSerialPort(resolver_ ? resolver_(port.c_str()) : std::string());
+  return LookAtPort(driver_, port.c_str()) == OpenedPort::kRealSerialPort;
 }
 
 void UpdateDialogCore::StartEngine() {

@@ -7,7 +7,6 @@
 #include "engine/UpdateNotify.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortListView.h"
-#include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
 #include "ui/core/DialogView.h"
 
@@ -25,11 +24,10 @@ class UpdateDialogCore final : public UpdateNotify {
  public:
   enum class State { kIdle, kUpdating, kEnded };
 
-  // `portList` and `rateList` are the window's two drop-down lists; `resolver`
-  // tells which device a port name stands for.
+  // `portList` and `rateList` are the window's two drop-down lists; `driver`
+  // is the one discovery and the engine use.
   UpdateDialogCore(DialogView& view, PortListView& portList, PortListView& rateList,
-                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
-                   PortResolver resolver);
+                   SerialDriver& driver, std::unique_ptr<CFlashWriter> writer);
   // Joins a worker that still runs (the window refuses to close while one does).
   ~UpdateDialogCore() override;
 
@@ -82,16 +80,18 @@ class UpdateDialogCore final : public UpdateNotify {
  private:
   void EnterState(State state);
   void StartEngine();
-  // This build carries stand-in data and the selected port may lead to a real radio.
-  bool WouldSendStandInToRealPort() const;
+  // This build carries stand-in data and the selected port, opened to look at
+  // it, is a real serial port. A port that does not open goes on to the
+  // engine, whose own open then fails.
+  bool WouldSendStandInToRealPort();
   int ShowBox(const char* text, unsigned type);
   void EndDialog(int result);
 
   DialogView& view_;
   PortListView& portList_;
   PortListView& rateList_;
+  SerialDriver& driver_;
   PortDiscovery discovery_;
-  PortResolver resolver_;
   State state_ = State::kIdle;
   // Last, so that it is gone (its worker joined) before anything it may call.
   std::unique_ptr<CFlashWriter> writer_;

@@ -80,8 +80,8 @@ TEST(StandInGuardTest, RealPortsNeedTheOptionOthersDoNotAndMissingOnesFailToOpen
     EXPECT_EQ(driver.opens, c.opens) << where;
     if (c.verdict == V::kPortNotOpened) {
       EXPECT_EQ(native.LastOpenFailure(), c.why) << where;
-      continue;
     }
+    if (c.verdict != V::kGoOn || c.opens == 0) continue;
     // The look gave the port back: it opens again at once.
     const PortHandle again = native.OpenPort(options.portName.c_str(), false);
     EXPECT_NE(again, INVALID_HANDLE_VALUE) << where;

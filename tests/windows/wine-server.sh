@@ -2,10 +2,8 @@
 # Starts or stops the Wine server that the Windows tests share.
 # Usage: wine-server.sh start|stop PREFIX COM1-LINK
 #   start: makes PREFIX if needed, maps COM1 to COM1-LINK (a symbolic link the
-#          serial tests point at their simulated radio), COM2 to /dev/null
-#          (a port that is no serial device) and COM9 to a path that is never
-#          there (a port that does not exist, whatever the machine has),
-#          starts the server.
+#          serial tests point at their simulated radio) and COM2 to /dev/null
+#          (a port that is no serial device), starts the server.
 #   stop:  stops the server and removes PREFIX and the link.
 set -eu
 action=$1
@@ -21,7 +19,6 @@ case "$action" in
     # at each server start and may point com1 at the machine's own ttyS0.
     wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$link" /f </dev/null >/dev/null 2>&1
     wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d /dev/null /f </dev/null >/dev/null 2>&1
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /t REG_SZ /d "$link-never-there" /f </dev/null >/dev/null 2>&1
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
     wineserver -p </dev/null >/dev/null 2>&1

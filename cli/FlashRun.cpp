@@ -89,10 +89,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
       // Even if the update's own open then succeeded (the port was busy only for
       // a moment), "Auto" would have no rate to choose from and the update would
       // fail after the boot upload. Stop now, as that open would have.
-      output.err << FailureReport(ERR_PORT_OPEN, request.portLabel, driver.LastOpenFailure(),
-                                  FailureDetail(ERR_PORT_OPEN, UpdateStep::kPortOpen,
-                                                FailureCause::kOpenFailed))
-                 << std::flush;
+      output.err << OpenFailureReport(request.portLabel, driver.LastOpenFailure()) << std::flush;
       return ExitStatusForResult(ERR_PORT_OPEN);
     }
     if (!probe.IsUsable()) {

@@ -113,6 +113,12 @@ std::string FailureReport(int code, const std::string& port, PortOpenFailure ope
   return report;
 }
 
+std::string OpenFailureReport(const std::string& port, PortOpenFailure openFailure) {
+  return FailureReport(
+      ERR_PORT_OPEN, port, openFailure,
+      FailureDetail(ERR_PORT_OPEN, UpdateStep::kPortOpen, FailureCause::kOpenFailed));
+}
+
 std::string TimeTakenText(std::chrono::steady_clock::duration elapsed) {
   const long long tenths =
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;

@@ -19,6 +19,10 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
 std::string FailureReport(int code, const std::string& port, PortOpenFailure openFailure,
                           const FailureDetail& detail = {});
 
+// The report of a port that could not be opened, in the words the update's own
+// open failure gets, for a run that ends before the update starts.
+std::string OpenFailureReport(const std::string& port, PortOpenFailure openFailure);
+
 // "Time taken: 1 min 05.3 s" or "Time taken: 42.0 s".
 std::string TimeTakenText(std::chrono::steady_clock::duration elapsed);
 

@@ -5,13 +5,23 @@
 
 namespace selkin {
 
-std::string StandInRefusal(const CliOptions& options, const std::string& device) {
+StandInVerdict JudgeStandInPort(const CliOptions& options, SerialDriver& driver) {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn || options.simulate ||
-      options.allowStandinData || !IsRealSerialPort(device)) {
-    return {};
+      options.allowStandinData) {
+    return StandInVerdict::kGoOn;
   }
-  const std::string port =
-      options.devicePath.empty() ? options.portName + " (" + device + ")" : options.devicePath;
+  switch (LookAtPort(driver, options.portName.c_str())) {
+    case OpenedPort::kNotOpened:
+      return StandInVerdict::kPortNotOpened;
+    case OpenedPort::kRealSerialPort:
+      return StandInVerdict::kRefused;
+    case OpenedPort::kNotReal:
+      break;
+  }
+  return StandInVerdict::kGoOn;
+}
+
+std::string StandInRefusal(const std::string& port) {
   return std::string("this build carries ") + EmbeddedImageDataDescription() +
          ", not the radio's firmware, and " + port +
          " is a real serial port; give --allow-standin-data to write them to it anyway";

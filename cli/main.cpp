@@ -11,12 +11,14 @@
 #include "cli/Confirmation.h"
 #include "cli/FlashProcess.h"
 #include "cli/FlashRun.h"
+#include "cli/OutcomeText.h"
 #include "cli/PortListing.h"
 #include "cli/PrintableText.h"
 #include "cli/QueuedOutput.h"
 #include "cli/StandInGuard.h"
 #include "cli/TracingSerialDriver.h"
 #include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
 #include "engine/Sleeper.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortResolver.h"
@@ -54,6 +56,27 @@ std::string PortLabel(const CliOptions& options, const std::string& device) {
   return options.portName + " (" + PrintableText(device) + ")";
 }
 
+// Ends the run before anything is asked when this build's stand-in images may
+// not go to the port (see StandInGuard): the exit status, once it said why.
+std::optional<int> RefuseStandInPort(const CliOptions& options) {
+  const PortResolver resolver = MakeResolver(options.devicePath);
+  // The chain the update drives the port through, so that the port judged is
+  // the one it would open.
+  const std::shared_ptr<SerialDriver> driver = MakePlatformSerialDriver(resolver);
+  const std::string port = PortLabel(options, resolver(options.portName.c_str()));
+  switch (JudgeStandInPort(options, *driver)) {
+    case StandInVerdict::kGoOn:
+      break;
+    case StandInVerdict::kRefused:
+      std::cerr << "selkin-flash: " << StandInRefusal(port) << '\n';
+      return kExitNotStarted;
+    case StandInVerdict::kPortNotOpened:
+      std::cerr << OpenFailureReport(port, driver->LastOpenFailure()) << std::flush;
+      return ExitStatusForResult(ERR_PORT_OPEN);
+  }
+  return std::nullopt;
+}
+
 int Run(const CliOptions& options) {
   switch (options.action) {
     case CliAction::kHelp:
@@ -70,11 +93,7 @@ int Run(const CliOptions& options) {
 
   const bool update = options.action == CliAction::kUpdate;
   if (update) {
-    const std::string device = MakeResolver(options.devicePath)(options.portName.c_str());
-    if (const std::string refusal = StandInRefusal(options, device); !refusal.empty()) {
-      std::cerr << "selkin-flash: " << refusal << '\n';
-      return kExitNotStarted;
-    }
+    if (const std::optional<int> status = RefuseStandInPort(options)) return *status;
   }
   if (update && !options.yes) {
     // The question must reach the person who answers it even when standard

@@ -42,6 +42,7 @@ class ForwardingSerialDriver : public SerialDriver {
   bool TryLineRate(PortHandle port, std::uint32_t rate) override {
     return inner_.TryLineRate(port, rate);
   }
+  bool IsRealSerialPort(PortHandle port) override { return inner_.IsRealSerialPort(port); }
   PortOpenFailure LastOpenFailure() const override { return inner_.LastOpenFailure(); }
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override {

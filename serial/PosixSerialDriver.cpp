@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -19,6 +20,7 @@
 
 #include "serial/PortTables.h"
 #include "serial/SleepLead.h"
+#include "serial/TerminalKind.h"
 
 // Signals: every handle is a terminal (checked with isatty at open). A terminal
 // whose other end went away (pseudo-terminal master closed, USB adapter pulled)
@@ -137,17 +139,27 @@ void CloseExclusive(int fd) {
   close(fd);
 }
 
-PortOpenFailure OpenFailureFromErrno(int error) {
+// Why opening `path` failed with `error`.
+PortOpenFailure OpenFailureFromErrno(int error, const std::string& path) {
   switch (error) {
     case EBUSY:
     case EWOULDBLOCK:
       return PortOpenFailure::kBusy;
     case EACCES:
-    case EPERM:
-      return PortOpenFailure::kNotPermitted;
+    case EPERM: {
+      // A file or folder the user may not write is still no serial device, and
+      // the advice for a device they may not open would send them astray.
+      struct stat info {};
+      return stat(path.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)
+                 ? PortOpenFailure::kNotSerial
+                 : PortOpenFailure::kNotPermitted;
+    }
     case ENOENT:
     case ENODEV:
-    case ENXIO:
+    case ENXIO:  // also /dev/tty for a process without a controlling terminal
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
       return PortOpenFailure::kMissing;
     case ENOTTY:
     case EISDIR:
@@ -218,10 +230,12 @@ PortHandle PosixSerialDriver::OpenPort(const char* portName, bool probe) {
   do {
     fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Fail(OpenFailureFromErrno(errno));
+  if (fd < 0) return Fail(OpenFailureFromErrno(errno, path));
 
-  // A file, /dev/null or a pipe opens like a port but has no line to set.
-  if (!isatty(fd)) {
+  // A file, /dev/null or a pipe opens like a port but has no line to set. The
+  // master side of a pseudo-terminal (/dev/ptmx makes a new one) is a terminal,
+  // but only a program that opened its slave could ever answer on it.
+  if (!isatty(fd) || TerminalKindOf(fd) == TerminalKind::kPseudoTerminalMaster) {
     close(fd);
     return Fail(PortOpenFailure::kNotSerial);
   }
@@ -230,7 +244,7 @@ PortHandle PosixSerialDriver::OpenPort(const char* portName, bool probe) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
     const int error = errno;
     close(fd);
-    return Fail(OpenFailureFromErrno(error));
+    return Fail(OpenFailureFromErrno(error, path));
   }
   RequestLowLatency(fd);
   if (!probe && !(PrepareRawLine(fd) && RaiseRts(fd))) {
@@ -239,6 +253,11 @@ PortHandle PosixSerialDriver::OpenPort(const char* portName, bool probe) {
   }
   lastOpenFailure_.store(PortOpenFailure::kNone);
   return fd;
+}
+
+bool PosixSerialDriver::IsRealSerialPort(PortHandle port) {
+  const int fd = ToFd(port);
+  return fd < 0 || TerminalKindOf(fd) != TerminalKind::kPseudoTerminalSlave;
 }
 
 PortHandle PosixSerialDriver::Fail(PortOpenFailure why) {

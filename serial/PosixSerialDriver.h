@@ -53,6 +53,9 @@ class PosixSerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  // Real unless the descriptor is the slave side of a pseudo-terminal (see
+  // TerminalKind), however it was reached: a link, /dev/tty, /proc/self/fd/N.
+  bool IsRealSerialPort(PortHandle port) override;
   PortOpenFailure LastOpenFailure() const override { return lastOpenFailure_.load(); }
   // Once the port is readable and more than one byte is wanted, sleeps on
   // `wake` alone through the time the rest of them needs on the line (at most

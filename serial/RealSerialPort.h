@@ -1,13 +1,19 @@
 #pragma once
 
-#include <string>
+#include "serial/SerialDriver.h"
 
 namespace selkin {
 
-// Whether `devicePath` (a port name's device, as a PortResolver gives it) may
-// lead to a real radio. On Linux every device but a pseudo-terminal does; a
-// path that cannot be looked at counts as real too, since the adapter may be
-// plugged in before the port is opened. On Windows every COM port is real.
-bool IsRealSerialPort(const std::string& devicePath);
+// What a port turned out to be when it was opened.
+enum class OpenedPort {
+  kNotOpened,       // the open failed; the driver's LastOpenFailure says why
+  kNotReal,         // a program is at the other end (a pseudo-terminal, the simulated radio)
+  kRealSerialPort,  // a serial device, which may lead to a radio
+};
+
+// Opens `portName` through `driver` as discovery does (a probe handle: no byte
+// is sent or read, and the line is left as it is), judges the handle it got
+// (SerialDriver::IsRealSerialPort) and closes it again.
+OpenedPort LookAtPort(SerialDriver& driver, const char* portName);
 
 }  // namespace selkin

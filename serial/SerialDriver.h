@@ -88,6 +88,16 @@ class SerialDriver {
   // Discovery: true when the port takes `rate` with 8N1; sends and receives nothing.
   virtual bool TryLineRate(PortHandle port, std::uint32_t rate) = 0;
 
+  // Whether the open `port` may lead to a radio: true for a serial device,
+  // false where a program is at the other end (a pseudo-terminal, the
+  // simulated radio in-process). Judged on the open handle, so what is judged
+  // is what bytes would go to, whatever name or path it was opened by. A
+  // driver that cannot tell counts every port as real.
+  virtual bool IsRealSerialPort(PortHandle port) {
+    (void)port;
+    return true;
+  }
+
   // How the last OpenPort on this driver ended, for telling the user why a port
   // could not be opened; read it once that open has returned (for the engine's
   // open: once the update has ended). A decorator passes the call on.

@@ -55,6 +55,9 @@ class Win32SerialDriver final : public SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  // Every COM port that opens may have a radio behind it: Windows has no
+  // pseudo-terminal that the simulated radio could be told apart by.
+  bool IsRealSerialPort(PortHandle) override { return true; }
   PortOpenFailure LastOpenFailure() const override { return lastOpenFailure_.load(); }
   // Once a byte is there and more are wanted, sleeps on `wake` alone through
   // the time the rest needs on the line (at most `maxWait` more), so a reply

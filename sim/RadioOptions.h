@@ -110,6 +110,10 @@ struct PortBehaviour {
   bool failTimeoutRead = false;             // SaveAndClearTimeouts cannot read them
   bool failTimeoutClear = false;            // ... reads them but cannot clear them
   std::vector<std::uint32_t> refusedRates;  // SetLineRate and TryLineRate refuse these
+  // Answers IsRealSerialPort as a serial device would, as though the radio
+  // were behind a real line (for what a window asks before it sends stand-in
+  // data there).
+  bool realLine = false;
   friend bool operator==(const PortBehaviour&, const PortBehaviour&) = default;
 };
 

@@ -38,6 +38,7 @@ PortHandle SimSerialDriver::OpenPort(const char* portName, bool probe) {
   openIsProbe_ = probe;
   ++openCount_;
   if (!probe) {
+    ++updateOpenCount_;
     // A new update meets the radio at the start of boot mode.
     radio_.BeginSession();
     received_.clear();
@@ -162,6 +163,13 @@ bool SimSerialDriver::TryLineRate(PortHandle port, std::uint32_t rate) {
   return true;
 }
 
+bool SimSerialDriver::IsRealSerialPort(PortHandle port) {
+  std::lock_guard lock(mutex_);
+  // A handle that is not the open one leads nowhere known: it counts as real.
+  if (!Usable(port, false)) return true;
+  return options_.port.realLine;
+}
+
 void SimSerialDriver::WaitReadable(PortHandle port, std::chrono::milliseconds maxWait,
                                    const WakeSignal& wake, std::uint32_t /*bytesWanted*/) {
   const auto now = Clock::now();
@@ -207,6 +215,11 @@ std::uint32_t SimSerialDriver::LineRate() const {
 CommTimeouts SimSerialDriver::CurrentTimeouts() const {
   std::lock_guard lock(mutex_);
   return timeouts_;
+}
+
+std::uint32_t SimSerialDriver::UpdateOpenCount() const {
+  std::lock_guard lock(mutex_);
+  return updateOpenCount_;
 }
 
 std::uint32_t SimSerialDriver::OpenCount() const {

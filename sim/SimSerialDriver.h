@@ -40,6 +40,8 @@ class SimSerialDriver final : public selkin::SerialDriver {
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  // False: this program is the other end, unless RadioOptions::port.realLine.
+  bool IsRealSerialPort(PortHandle port) override;
   // Returns when the next byte is due; in-process bytes are handed over as
   // they fall due whatever `bytesWanted` says.
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
@@ -52,9 +54,10 @@ class SimSerialDriver final : public selkin::SerialDriver {
   std::uint64_t BytesAfterFailure() const;
   Stage CurrentStage() const;
   bool IsOpen() const;
-  std::uint32_t LineRate() const;        // the PC side's current rate
-  CommTimeouts CurrentTimeouts() const;  // what the port holds now
-  std::uint32_t OpenCount() const;       // successful opens, probes included
+  std::uint32_t LineRate() const;         // the PC side's current rate
+  CommTimeouts CurrentTimeouts() const;   // what the port holds now
+  std::uint32_t OpenCount() const;        // successful opens, probes included
+  std::uint32_t UpdateOpenCount() const;  // ... of them, those that were no probe
   // Calls made with a handle that is not the open one, or reads and writes on a
   // probe handle: a sound caller makes none.
   std::uint32_t MisusedCalls() const;
@@ -83,6 +86,7 @@ class SimSerialDriver final : public selkin::SerialDriver {
   bool openIsProbe_ = false;
   PortHandle nextHandle_ = 1;
   std::uint32_t openCount_ = 0;
+  std::uint32_t updateOpenCount_ = 0;
   std::uint32_t misusedCalls_ = 0;
   std::uint32_t lineRate_ = 9600;
   CommTimeouts timeouts_;

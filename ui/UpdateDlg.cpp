@@ -42,7 +42,7 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_timerRead([this] { OnTimer(TIMER_READ); }),
       m_timerProgress([this] { OnTimer(TIMER_PROGRESS); }),
       m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
-                                                std::move(writer), m_resolver)) {
+                                                std::move(writer))) {
   CreateControls();
 }
 

@@ -11,22 +11,19 @@
 namespace selkin::winui {
 
 CUpdateDlg::CUpdateDlg(HINSTANCE instance)
-    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(), PlatformSerialDriver(),
-                 DefaultPortDevice) {}
+    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(), PlatformSerialDriver()) {}
 
-CUpdateDlg::CUpdateDlg(HINSTANCE instance, SerialDriver& driver, Sleeper& sleeper,
-                       PortResolver resolver)
-    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(driver, sleeper), driver,
-                 std::move(resolver)) {}
+CUpdateDlg::CUpdateDlg(HINSTANCE instance, SerialDriver& driver, Sleeper& sleeper)
+    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(driver, sleeper), driver) {}
 
 CUpdateDlg::CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer,
-                       SerialDriver& driver, PortResolver resolver)
+                       SerialDriver& driver)
     : m_hInstance(instance),
       m_notify(
           [this](unsigned id) { m_core->OnTimer(id); },
           [this](unsigned message, std::intptr_t wParam) { m_core->OnMessage(message, wParam); }),
       m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
-                                                std::move(writer), std::move(resolver))) {
+                                                std::move(writer))) {
   m_hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
   m_hSmallIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME),
                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),

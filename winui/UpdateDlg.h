@@ -7,7 +7,6 @@
 
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
-#include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
 #include "ui/core/DialogView.h"
 #include "ui/core/UpdateDialogCore.h"
@@ -30,8 +29,8 @@ class CUpdateDlg final : private DialogView {
  public:
   // The platform's serial ports, their usual names and real pauses.
   explicit CUpdateDlg(HINSTANCE instance);
-  // Another driver, pauses the caller controls, and the mapping of port names to devices.
-  CUpdateDlg(HINSTANCE instance, SerialDriver& driver, Sleeper& sleeper, PortResolver resolver);
+  // Another driver and pauses the caller controls.
+  CUpdateDlg(HINSTANCE instance, SerialDriver& driver, Sleeper& sleeper);
   ~CUpdateDlg() override;
 
   CUpdateDlg(const CUpdateDlg&) = delete;
@@ -43,8 +42,7 @@ class CUpdateDlg final : private DialogView {
   INT_PTR DoModal();
 
  private:
-  CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer, SerialDriver& driver,
-             PortResolver resolver);
+  CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer, SerialDriver& driver);
 
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -18,8 +18,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "../serial/PseudoTerminal.h"
 #include "engine/FirmwareImages.h"
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
@@ -53,6 +55,12 @@ struct Stdio {
   bool closeAll = false;  // starts with 0, 1 and 2 closed, as `<&- >&- 2>&-`
   int out = -1;           // this descriptor as standard output instead of the test's pipe
   int err = -1;           // this descriptor as standard error instead of the test's file
+  // Starts in a session of its own, so without a controlling terminal; with
+  // `terminal`, that one is standard input and becomes the controlling terminal.
+  bool newSession = false;
+  std::string terminal{};
+  // Runs the program through this command (its full path first), e.g. as another user.
+  std::vector<std::string> runThrough{};
 };
 
 // selkin-flash as a child process: standard input from /dev/null (not a
@@ -68,7 +76,8 @@ class FlashProcess {
     if (errFd < 0 || pipe2(outPipe, O_CLOEXEC) != 0) return;
     outFd_ = outPipe[0];
 
-    std::vector<std::string> argvText{SELKIN_FLASH_PATH};
+    std::vector<std::string> argvText = stdio.runThrough;
+    argvText.push_back(SELKIN_FLASH_PATH);
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argvText) argv.push_back(a.data());
@@ -80,13 +89,22 @@ class FlashProcess {
       for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         posix_spawn_file_actions_addclose(&actions, fd);
       }
+    } else if (!stdio.terminal.empty()) {
+      // Opened without O_NOCTTY by a session leader: its controlling terminal.
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdio.terminal.c_str(), O_RDWR, 0);
     } else {
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    if (!stdio.closeAll) {
       posix_spawn_file_actions_adddup2(&actions, stdio.out >= 0 ? stdio.out : outPipe[1],
                                        STDOUT_FILENO);
       posix_spawn_file_actions_adddup2(&actions, stdio.err >= 0 ? stdio.err : errFd, STDERR_FILENO);
     }
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (stdio.newSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errFd);
@@ -162,8 +180,8 @@ class FlashProcess {
   std::string out_;
 };
 
-ProgramRun RunFlash(const std::vector<std::string>& args) {
-  FlashProcess process(args);
+ProgramRun RunFlash(const std::vector<std::string>& args, Stdio stdio = {}) {
+  FlashProcess process(args, std::move(stdio));
   EXPECT_TRUE(process.started());
   return process.Finish();
 }
@@ -496,19 +514,108 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
   }
 }
 
-// A stand-in build refuses a real serial port before it asks or opens anything.
-TEST(FlashQuickExitTest, StandInImagesAreRefusedOnARealPort) {
-  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) GTEST_SKIP() << "built with real images";
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--port", "COM5", "--yes"},
-                                               std::vector<std::string>{"--port", "/dev/null"}}) {
-    const ProgramRun run = RunFlash(args);
-    const std::string where = ::testing::PrintToString(args);
-    EXPECT_EQ(run.exitStatus, 1) << where << run.err;
+// A stand-in build judges the port it opened, so one that does not open is no
+// "real serial port": the run ends as the update's own open would, in the same
+// words whether --allow-standin-data was given or not (and whichever open of
+// the update, the rate probe's or the engine's, is the first). Nothing is
+// written anywhere. (A real serial device, which is refused, is not on every
+// test machine; the Windows program's tests refuse COM1.)
+TEST(FlashStandInTest, APortThatDoesNotOpenGetsTheOrdinaryOpenFailure) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("selkin-standin-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "plain").string();
+  std::ofstream(file) << "keep";
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  const std::string notSerial = " is not a serial device: give the serial port";
+  const std::string missing = " does not exist: check that the cable";
+  struct Row {
+    std::string port;
+    std::string why;
+    Stdio stdio;
+  };
+  const Row rows[] = {
+      {"/dev/null", "/dev/null" + notSerial, {}},
+      {"/dev/ttyUSB99", "/dev/ttyUSB99" + missing, {}},
+      {file, file + notSerial, {}},
+      {dir.string(), dir.string() + notSerial, {}},
+      {fifo, fifo + notSerial, {}},
+      // Standard input, here /dev/null.
+      {"/proc/self/fd/0", "/proc/self/fd/0" + notSerial, {}},
+      {"/dev/ptmx", "/dev/ptmx" + notSerial, {}},
+      {"/etc/passwd", "/etc/passwd" + notSerial, {}},
+      {"/dev/" + std::string(5000, 'x'), std::string(5000, 'x') + missing, {}},
+      {"/dev/tty\xC3\x9CSB0", "/dev/tty\\xC3\\x9CSB0" + missing, {}},
+      // Without a controlling terminal there is nothing behind /dev/tty.
+      {"/dev/tty", "/dev/tty" + missing, Stdio{.newSession = true}},
+  };
+  for (const Row& row : rows) {
+    const std::string where = row.port.substr(0, 40);
+    if (row.port == "/dev/ttyUSB99" && std::filesystem::exists(row.port)) continue;
+    const ProgramRun run = RunFlash({"--port", row.port, "--yes"}, row.stdio);
+    EXPECT_EQ(run.exitStatus, 144) << where << run.err;
     EXPECT_EQ(run.out, "") << where;
-    EXPECT_EQ(run.err.find("selkin-flash: this build carries stand-in images"), 0u) << run.err;
-    EXPECT_NE(run.err.find("give --allow-standin-data"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.err.find("Failed to open serial port.\n"), 0u) << where << run.err;
+    EXPECT_TRUE(Contains(run.err, "Result code: 0x90 (144)\n")) << where << run.err;
+    EXPECT_TRUE(Contains(run.err, row.why)) << where << run.err;
+    EXPECT_FALSE(Contains(run.err, "real serial port")) << where << run.err;
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--allow-standin-data"},
+          std::vector<std::string>{"--allow-standin-data", "--rate", "115200"}}) {
+      std::vector<std::string> args{"--port", row.port, "--yes"};
+      args.insert(args.end(), more.begin(), more.end());
+      const ProgramRun allowed = RunFlash(args, row.stdio);
+      EXPECT_EQ(allowed.exitStatus, 144) << where;
+      EXPECT_EQ(allowed.err, run.err) << where;
+    }
   }
+  EXPECT_EQ(ReadWholeFile(file), "keep");
+  std::filesystem::remove_all(dir);
+}
+
+// A device the user may not open: the run says so, with the dialout advice,
+// before it asks anything.
+TEST(FlashStandInTest, ADeviceTheUserMayNotOpenGetsTheDialoutAdvice) {
+  test::PseudoTerminal pty;
+  Stdio stdio;
+  if (geteuid() == 0) {
+    // Root may open every device; nobody may not open root's terminal.
+    if (access("/usr/bin/setpriv", X_OK) != 0) {
+      GTEST_SKIP() << "runs as root, and there is no setpriv to run the program as nobody";
+    }
+    stdio.runThrough = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  } else {
+    ASSERT_EQ(chmod(pty.slavePath().c_str(), 0), 0);
+  }
+  const ProgramRun run = RunFlash({"--port", pty.slavePath()}, stdio);
+  if (run.exitStatus == 126 || run.exitStatus == 127) {
+    GTEST_SKIP() << "nobody may not run the program from here: " << run.err;
+  }
+  EXPECT_EQ(run.exitStatus, 144) << run.err;
+  EXPECT_EQ(run.err.find("Failed to open serial port.\n"), 0u) << run.err;
+  EXPECT_TRUE(Contains(run.err, "You are not permitted to open " + pty.slavePath() +
+                                    ": add your user to the dialout group"))
+      << run.err;
+}
+
+// /dev/tty is the controlling terminal; when that is a pseudo-terminal (here
+// the simulated radio's), it is no real serial port and the update starts
+// unasked. It is cancelled once it has started.
+TEST_F(FlashEndToEndTest, APseudoTerminalReachedThroughDevTtyIsNotRefused) {
+  StartRadio(sim::RadioOptions{});
+  Stdio stdio;
+  stdio.newSession = true;
+  stdio.terminal = path_;
+  FlashProcess process({"--port", "/dev/tty", "--yes"}, stdio);
+  ASSERT_TRUE(process.started());
+  ASSERT_TRUE(
+      process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
+  process.Signal(SIGINT);
+  const ProgramRun run = process.Finish();
+  EXPECT_EQ(run.exitStatus, 146) << run.err;
+  EXPECT_FALSE(Contains(run.err, "real serial port")) << run.err;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "cli/StandInGuard.h"
 #include "engine/FirmwareImages.h"
-#include "serial/RealSerialPort.h"
+#include "serial/PosixSerialDriver.h"
 
 namespace selkin {
 namespace {
@@ -16,14 +16,17 @@ TEST(RealDataBuildTest, ARealPortNeedsNoOption) {
   EXPECT_EQ(EmbeddedImages().firmware.front(), 'R');
   EXPECT_EQ(EmbeddedImages().selection.back(), 'R');
 
-  ASSERT_TRUE(IsRealSerialPort("/dev/null"));
+  // Nothing is even looked at: an open of /dev/null would have failed and
+  // left its reason.
+  PosixSerialDriver driver([](const char*) { return std::string("/dev/null"); });
   CliOptions options;
   options.portName = "COM1";
   options.devicePath = "/dev/null";
-  EXPECT_EQ(StandInRefusal(options, "/dev/null"), "");
+  EXPECT_EQ(JudgeStandInPort(options, driver), StandInVerdict::kGoOn);
   options.devicePath.clear();
   options.portName = "COM5";
-  EXPECT_EQ(StandInRefusal(options, "/dev/ttyUSB0"), "");
+  EXPECT_EQ(JudgeStandInPort(options, driver), StandInVerdict::kGoOn);
+  EXPECT_EQ(driver.LastOpenFailure(), PortOpenFailure::kNone);
 }
 
 }  // namespace

@@ -199,7 +199,11 @@ TEST_F(PosixSerialDriverTest, OpenFailsForAnythingButAnExistingTerminalAndSaysWh
                    {"COM3", plainFile.string()},
                    {"COM5", "/dev/null"},
                    {"COM6", fifo.string()},
-                   {"COM7", dir.string()}};
+                   {"COM7", dir.string()},
+                   // A new pseudo-terminal's master, whose slave nobody holds.
+                   {"COM8", "/dev/ptmx"},
+                   {"COM9", "/dev/" + std::string(5000, 'x')},
+                   {"COM10", plainFile.string() + "/ttyS0"}};
   PosixSerialDriver driver(Resolver());
 
   struct Row {
@@ -209,8 +213,10 @@ TEST_F(PosixSerialDriverTest, OpenFailsForAnythingButAnExistingTerminalAndSaysWh
   const Row rows[] = {
       {"COM2", PortOpenFailure::kMissing},   {"COM3", PortOpenFailure::kNotSerial},
       {"COM5", PortOpenFailure::kNotSerial}, {"COM6", PortOpenFailure::kNotSerial},
-      {"COM7", PortOpenFailure::kNotSerial}, {"COM4", PortOpenFailure::kUnknown},
-      {"COM17", PortOpenFailure::kUnknown},  {"", PortOpenFailure::kUnknown},
+      {"COM7", PortOpenFailure::kNotSerial}, {"COM8", PortOpenFailure::kNotSerial},
+      {"COM9", PortOpenFailure::kMissing},   {"COM10", PortOpenFailure::kMissing},
+      {"COM4", PortOpenFailure::kUnknown},   {"COM17", PortOpenFailure::kUnknown},
+      {"", PortOpenFailure::kUnknown},
   };
   const int freeBefore = NextFreeDescriptor();
   for (const Row& row : rows) {

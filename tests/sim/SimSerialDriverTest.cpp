@@ -26,7 +26,22 @@ TEST(SimSerialDriver, OpensOnlyItsOwnPortAndOnlyOnce) {
   driver.ClosePort(port);
   EXPECT_FALSE(driver.IsOpen());
   EXPECT_EQ(driver.OpenCount(), 2u);
+  EXPECT_EQ(driver.UpdateOpenCount(), 1u);
   EXPECT_EQ(driver.MisusedCalls(), 0u);
+}
+
+TEST(SimSerialDriver, IsARealLineOnlyWhenToldTo) {
+  for (const bool realLine : {false, true}) {
+    RadioOptions options;
+    options.port.realLine = realLine;
+    SimSerialDriver driver(options, "COM1");
+    const PortHandle probe = driver.OpenPort("COM1", true);
+    ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(driver.IsRealSerialPort(probe), realLine);
+    driver.ClosePort(probe);
+    // Nothing is known of a handle that is not open: it counts as real.
+    EXPECT_TRUE(driver.IsRealSerialPort(probe));
+  }
 }
 
 TEST(SimSerialDriver, ProbeHandleTakesRatesButCarriesNoTraffic) {

@@ -58,12 +58,14 @@ class ProbeOnlyDriver final : public SerialDriver {
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
   void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
                     std::uint32_t) override {}
+  bool IsRealSerialPort(PortHandle) override { return realPorts; }
 
   // Changes what a port takes from now on (0: none).
   void SetHighestRate(const std::string& port, std::uint32_t rate) { highestRate_[port] = rate; }
 
   int openHandles = 0;
   int probeOpens = 0;               // every probe's open, whether it worked or not
+  bool realPorts = false;           // serial devices, rather than a program at the other end
   std::atomic<int> workerOpens{0};  // the worker's attempts, from its thread
 
  private:

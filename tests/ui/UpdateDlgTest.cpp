@@ -44,8 +44,7 @@ using selkin::test::RecordingMessageBoxes;
 namespace {
 
 // The rigs' ports lead to the simulated radio or to nothing. Their names stand
-// for a pseudo-terminal, where the simulated radio lives, so the window never
-// warns of stand-in data on them.
+// for a pseudo-terminal, where the simulated radio lives, as the tooltips tell.
 const std::string& SimDevice() {
   static const selkin::test::PseudoTerminal pty;
   return pty.slavePath();
@@ -55,18 +54,13 @@ std::string SimResolver(const char*) {
   return SimDevice();
 }
 
-// A port name that stands for a device that may lead to a real radio.
-std::string RealPortResolver(const char*) {
-  return "/dev/null";
-}
-
 // One window with its port, pauses and recorded boxes. Opens the gate before
 // the window goes, so that a failed test never leaves a worker parked.
-template <typename Driver, typename Pauses, std::string (*Resolve)(const char*) = SimResolver>
+template <typename Driver, typename Pauses>
 struct Rig {
   template <typename... DriverArgs>
   explicit Rig(DriverArgs&&... args)
-      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, Resolve) {
+      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, SimResolver) {
     dialog.SetMessageBoxes(&boxes);
   }
   ~Rig() {
@@ -90,7 +84,14 @@ struct Rig {
 using SimRig = Rig<sim::SimSerialDriver, InstantSleeper>;
 using ParkedRig = Rig<sim::SimSerialDriver, GateSleeper>;
 using ProbeRig = Rig<ProbeOnlyDriver, InstantSleeper>;
-using RealPortRig = Rig<sim::SimSerialDriver, InstantSleeper, RealPortResolver>;
+
+// The simulated radio as though it were behind a serial device, where a build
+// with stand-in data asks before it sends them.
+sim::RadioOptions OnARealLine() {
+  sim::RadioOptions options;
+  options.port.realLine = true;
+  return options;
+}
 
 template <typename T = QWidget>
 T* Find(QWidget& dialog, const char* name) {
@@ -433,7 +434,7 @@ void UpdateDlgTest::enterInIdleAsksAndDecliningChangesNothing() {
   SimRig rig(sim::RadioOptions{});
   QVERIFY(rig.Open());
   const QStringList before = StateOf(rig.dialog);
-  const auto opensBefore = rig.driver.OpenCount();
+  const auto opensBefore = rig.driver.UpdateOpenCount();
 
   rig.boxes.answers = {IDCANCEL};
   QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
@@ -451,16 +452,16 @@ void UpdateDlgTest::enterInIdleAsksAndDecliningChangesNothing() {
   QCOMPARE(box.type, MB_ICONINFORMATION | MB_OKCANCEL);
 
   QCOMPARE(StateOf(rig.dialog), before);
-  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+  QCOMPARE(rig.driver.UpdateOpenCount(), opensBefore);
   QVERIFY(rig.dialog.isVisible());
 }
 
 void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn) QSKIP("built with real images");
-  RealPortRig rig(sim::RadioOptions{});
+  SimRig rig(OnARealLine());
   QVERIFY(rig.Open());
   const QStringList before = StateOf(rig.dialog);
-  const auto opensBefore = rig.driver.OpenCount();
+  const auto opensBefore = rig.driver.UpdateOpenCount();
   const QString warning = QStringLiteral(
       "This copy of Selkin Update carries stand-in data, not the Selkin's firmware.\n"
       "Writing it to the Selkin will not make a working radio.\n\n"
@@ -474,7 +475,7 @@ void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
   QCOMPARE(rig.boxes.boxes[0].caption, QStringLiteral("Orvane Selkin Update"));
   QCOMPARE(rig.boxes.boxes[0].type, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2);
   QCOMPARE(StateOf(rig.dialog), before);
-  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+  QCOMPARE(rig.driver.UpdateOpenCount(), opensBefore);
 
   // Yes: the usual confirmation follows, and declining it still changes nothing.
   rig.boxes.answers = {IDYES, IDCANCEL};
@@ -484,7 +485,7 @@ void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
   QCOMPARE(rig.boxes.boxes[2].text, QString::fromLatin1(kConfirmText));
   QCOMPARE(rig.boxes.boxes[2].type, MB_ICONINFORMATION | MB_OKCANCEL);
   QCOMPARE(StateOf(rig.dialog), before);
-  QCOMPARE(rig.driver.OpenCount(), opensBefore);
+  QCOMPARE(rig.driver.UpdateOpenCount(), opensBefore);
 
   // Yes and OK: the update runs.
   rig.boxes.answers = {IDYES, IDOK};
@@ -496,7 +497,7 @@ void UpdateDlgTest::standInDataOnARealPortWarnsBeforeTheConfirmation() {
 // The real box, answered with Enter as a hurried user would: No.
 void UpdateDlgTest::standInWarningTakesNoOnEnter() {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn) QSKIP("built with real images");
-  RealPortRig rig(sim::RadioOptions{});
+  SimRig rig(OnARealLine());
   QVERIFY(rig.Open());
   rig.dialog.SetMessageBoxes(nullptr);
   const QStringList before = StateOf(rig.dialog);

@@ -393,8 +393,7 @@ class NoPause final : public Sleeper {
 TEST(UpdateDlgTest, OpensIdleOnTheRadiosPortAndEscapeLeavesItOpen) {
   sim::SimSerialDriver radio(sim::RadioOptions{}, "COM1");
   NoPause pause;
-  CUpdateDlg dialog(GetModuleHandleA(nullptr), radio, pause,
-                    [](const char* port) { return std::string(port); });
+  CUpdateDlg dialog(GetModuleHandleA(nullptr), radio, pause);
 
   struct Look {
     std::string port, rate, lastMenuItem;

@@ -38,11 +38,10 @@ bool IsEngineTimer(unsigned id) {
 }  // namespace
 
 UpdateDialogCore::UpdateDialogCore(DialogView& view, SerialDriver& driver,
-                                   std::unique_ptr<CFlashWriter> writer, PortResolver resolver)
+                                   std::unique_ptr<CFlashWriter> writer)
     : view_(view),
       boxes_(view),
       driver_(driver),
-      resolver_(std::move(resolver)),
       writer_(std::move(writer)) {}
 
 UpdateDialogCore::~UpdateDialogCore() {
@@ -113,10 +112,10 @@ void UpdateDialogCore::OnBtnUpdate() {
   StartEngine();
 }
 
-bool UpdateDialogCore::WouldSendStandInToRealPort() const {
+bool UpdateDialogCore::WouldSendStandInToRealPort() {
   if (EmbeddedImageDataKind() != ImageDataKind::StandIn) return false;
   const std::string port = SelectedPortName();
-  return IsRealSerialPort(resolver_ ? resolver_(port.c_str()) : std::string());
+  return LookAtPort(driver_, port.c_str()) == OpenedPort::kRealSerialPort;
 }
 
 void UpdateDialogCore::StartEngine() {

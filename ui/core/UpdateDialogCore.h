@@ -6,7 +6,6 @@
 
 #include "engine/FlashWriter.h"
 #include "engine/UpdateNotify.h"
-#include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
 #include "ui/core/DialogBoxes.h"
 #include "ui/core/DialogView.h"
@@ -27,10 +26,8 @@ class UpdateDialogCore final : public UpdateNotify {
  public:
   enum class State { kIdle, kUpdating, kEnded };
 
-  // `driver` is what discovery probes the ports with; `resolver` tells which
-  // device a port name stands for.
-  UpdateDialogCore(DialogView& view, SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
-                   PortResolver resolver);
+  // `driver` is the one discovery probes the ports with and the engine uses.
+  UpdateDialogCore(DialogView& view, SerialDriver& driver, std::unique_ptr<CFlashWriter> writer);
   // Joins a worker that still runs (the window refuses to close while one does).
   ~UpdateDialogCore() override;
 
@@ -92,8 +89,10 @@ class UpdateDialogCore final : public UpdateNotify {
   std::string SelectedPortName() const;
   std::string SelectedRateName() const;
   void StartEngine();
-  // This build carries stand-in data and the selected port may lead to a real radio.
-  bool WouldSendStandInToRealPort() const;
+  // This build carries stand-in data and the selected port, opened to look at
+  // it, is a real serial port. A port that does not open goes on to the
+  // engine, whose own open then fails.
+  bool WouldSendStandInToRealPort();
   int ShowBox(const char* text, unsigned type);
   void EndDialog(int result);
   void ShowOutcome(unsigned message, std::intptr_t wParam);
@@ -102,7 +101,6 @@ class UpdateDialogCore final : public UpdateNotify {
   DialogBoxes boxes_;
   SerialDriver& driver_;
   PortRateLists lists_;
-  PortResolver resolver_;
   State state_ = State::kIdle;
   // Last, so that it is gone (its worker joined) before anything it may call.
   std::unique_ptr<CFlashWriter> writer_;

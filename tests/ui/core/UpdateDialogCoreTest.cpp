@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "../../serial/FakeProbeDriver.h"
-#include "../../serial/PseudoTerminal.h"
 #include "../PortDoubles.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
@@ -227,20 +226,6 @@ class ObservedWriter final : public CFlashWriter {
   bool TimeoutRaised() const { return m_bTimeout.load() != 0; }
 };
 
-const std::string& PtyDevice() {
-  static const test::PseudoTerminal pty;
-  return pty.slavePath();
-}
-
-// Ports that lead to a pseudo-terminal (no stand-in warning) or to a device
-// that may be a real radio.
-std::string PtyResolver(const char*) {
-  return PtyDevice();
-}
-std::string RealPortResolver(const char*) {
-  return "/dev/null";
-}
-
 const Lines kIdle = {
     "1 enabled",    "1001 enabled",  "1002 enabled",       "1004 enabled",       "1005 disabled",
     "1006 enabled", "1008 disabled", "default 1004",       "focus 1004",         "progress 0",
@@ -253,11 +238,14 @@ const Lines kUpdating = {
 };
 
 struct Rig {
-  explicit Rig(std::map<std::string, std::uint32_t> ports, PortResolver resolver = PtyResolver)
+  // `realPorts`: the ports are serial devices, which may lead to a real radio;
+  // otherwise a program is at their other end.
+  explicit Rig(std::map<std::string, std::uint32_t> ports, bool realPorts = false)
       : driver(std::move(ports)) {
+    driver.realPorts = realPorts;
     auto engine = std::make_unique<ObservedWriter>(driver, sleeper);
     writer = engine.get();
-    core = std::make_unique<UpdateDialogCore>(view, driver, std::move(engine), std::move(resolver));
+    core = std::make_unique<UpdateDialogCore>(view, driver, std::move(engine));
   }
 
   // From Idle, starts an update that is running (or has posted its end, not yet
@@ -320,7 +308,7 @@ struct DiscoveryRig {
   explicit DiscoveryRig(std::map<std::string, test::FakePort> ports) {
     driver.ports = std::move(ports);
     core = std::make_unique<UpdateDialogCore>(
-        view, driver, std::make_unique<CFlashWriter>(driver, sleeper), PtyResolver);
+        view, driver, std::make_unique<CFlashWriter>(driver, sleeper));
   }
   // The user picks entry `index` of the port list.
   void PickPort(int index) {
@@ -463,7 +451,7 @@ struct UpdateFlow {
   // What COM1 takes from the start on, and when the user picks it again just
   // before Update (kPortBusy: its probe cannot open it).
   std::uint32_t rateAtUpdate;
-  PortResolver resolver;
+  bool realPort;      // COM1 is a serial device, which may lead to a real radio
   bool needsStandIn;  // the row is about this build's stand-in data
   std::deque<int> answers;
   // The boxes shown by Update itself, as text and type.
@@ -480,12 +468,12 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
   const std::pair<std::string, unsigned> portOpen{kPortOpenFailed, MB_ICONWARNING | MB_OK};
   using State = UpdateDialogCore::State;
   const UpdateFlow flows[] = {
-      {"declined", 115200, PtyResolver, false, {IDCANCEL}, {confirm}, State::kIdle, 0, {}},
-      {"accepted", 115200, PtyResolver, false, {IDOK}, {confirm}, State::kUpdating, 1, {}},
-      {"stand-in refused", 115200, RealPortResolver, true, {IDNO}, {standIn}, State::kIdle, 0, {}},
+      {"declined", 115200, false, false, {IDCANCEL}, {confirm}, State::kIdle, 0, {}},
+      {"accepted", 115200, false, false, {IDOK}, {confirm}, State::kUpdating, 1, {}},
+      {"stand-in refused", 115200, true, true, {IDNO}, {standIn}, State::kIdle, 0, {}},
       {"stand-in accepted, then declined",
        115200,
-       RealPortResolver,
+       true,
        true,
        {IDYES, IDCANCEL},
        {standIn, confirm},
@@ -494,7 +482,7 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
        {}},
       {"stand-in accepted",
        115200,
-       RealPortResolver,
+       true,
        true,
        {IDYES, IDOK},
        {standIn, confirm},
@@ -505,7 +493,7 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
       // says so, then ends.
       {"no rate",
        0,
-       PtyResolver,
+       false,
        false,
        {IDOK, IDOK},
        {confirm, {kStartRefusedText, MB_ICONERROR}},
@@ -513,10 +501,13 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
        0,
        IDOK},
       // A port whose probe could not open it is probed again, and fails at once.
-      {"port busy",
+      {"port busy", kPortBusy, false, false, {IDOK}, {confirm, portOpen}, State::kIdle, 0, {}},
+      // The look at the port for the stand-in warning cannot open it either:
+      // nothing to warn of, and the update fails as it does for any port.
+      {"stand-in, real port busy",
        kPortBusy,
-       PtyResolver,
-       false,
+       true,
+       true,
        {IDOK},
        {confirm, portOpen},
        State::kIdle,
@@ -527,7 +518,7 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
   for (const UpdateFlow& flow : flows) {
     SCOPED_TRACE(flow.name);
     if (flow.needsStandIn && !standInBuild) continue;
-    Rig rig(kOnePort, flow.resolver);
+    Rig rig(kOnePort, flow.realPort);
     rig.core->OnInitDialog();
     rig.driver.SetHighestRate("COM1", flow.rateAtUpdate);
     rig.core->OnSelChangePort();
@@ -555,6 +546,8 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
       EXPECT_EQ(*posted, (std::pair<unsigned, std::intptr_t>{WM_UPDATE_FAILED, ERR_PORT_OPEN}));
     }
     EXPECT_EQ(rig.driver.workerOpens.load(), flow.workerOpens);
+    // Every look at the port gave its handle back.
+    EXPECT_EQ(rig.driver.openHandles, 0);
   }
 }
 

@@ -213,13 +213,14 @@ class ReplyHarness {
     }
     if (l.misuses != 0 || l.stuck) Broken(reader, "broke the driver's contract", result, want);
     if (o.readTimerArmed) Broken(reader, "left the read timer running", result, want);
-    if (result == ERR_TIMEOUT) {
+    // A timeout is told by its deadline: an error reply may carry the same number.
+    if (want.deadlineMs != 0) {
       if (o.deadlinesPassed != 1 || o.lastDeadlineMs != want.deadlineMs ||
           o.now != want.deadlineMs) {
         Broken(reader, "timed out at another deadline", result, want);
       }
     } else if (o.deadlinesPassed != 0) {
-      Broken(reader, "a deadline passed and it did not time out", result, want);
+      Broken(reader, "a deadline passed where the reply was there", result, want);
     }
   }
 

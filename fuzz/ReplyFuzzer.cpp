@@ -115,22 +115,13 @@ class ReplyHarness {
     engine_.AttachForSteps(owner_, port, 0);
 
     switch (which % 7) {
-      case 0: {
-        const std::uint32_t capacity = parameter % 8;
-        Buffer buffer = Exactly(capacity);
-        std::uint32_t count = 0;
-        const int result = engine_.ReadReply(capacity, &count, buffer.get());
-        Check("ReadReply", result, count, buffer.get(), ShortReply(capacity, said), said, 0);
+      case 0:
+        ReadReplyInto("ReadReply", parameter % 8, &EngineHere::ReadReply, ShortReply, said);
         break;
-      }
-      case 1: {
-        const std::uint32_t capacity = parameter % 300;
-        Buffer buffer = Exactly(capacity);
-        std::uint32_t count = 0;
-        const int result = engine_.ReadDataReply(capacity, &count, buffer.get());
-        Check("ReadDataReply", result, count, buffer.get(), DataReply(capacity, said), said, 0);
+      case 1:
+        ReadReplyInto("ReadDataReply", parameter % 300, &EngineHere::ReadDataReply, DataReply,
+                      said);
         break;
-      }
       case 2: {
         const int result = engine_.InquireUnit();
         Expected want = ShortReply(5, said);
@@ -194,6 +185,16 @@ class ReplyHarness {
   // Exactly the capacity given, so that a byte stored past it is caught.
   using Buffer = std::unique_ptr<std::uint8_t[]>;
   static Buffer Exactly(std::uint32_t capacity) { return Buffer(new std::uint8_t[capacity]); }
+
+  // A reply reader on its own, into a buffer of `capacity` bytes.
+  template <typename Reader>
+  void ReadReplyInto(const char* name, std::uint32_t capacity, Reader reader,
+                     Expected (*expected)(std::uint32_t, Said), Said said) {
+    Buffer buffer = Exactly(capacity);
+    std::uint32_t count = 0;
+    const int result = (engine_.*reader)(capacity, &count, buffer.get());
+    Check(name, result, count, buffer.get(), expected(capacity, said), said, 0);
+  }
 
   void Check(const char* reader, int result, std::uint32_t count, const std::uint8_t* buffer,
              const Expected& want, Said said, std::uint64_t writes) {

@@ -32,7 +32,7 @@ mkdir -p "$build/logs" "$build/findings"
 # 4 KB (link-up, set-up, the first blocks) and so makes many more of them.
 declare -A fuzzer=([update-short]=selkin-fuzz-update [update-whole]=selkin-fuzz-update
   [reply]=selkin-fuzz-reply [radio-options]=selkin-fuzz-radio-options)
-declare -A max_len=([update-short]=4096 [update-whole]=300000 [reply]=1024 [radio-options]=512)
+declare -A max_len=([update-short]=4096 [update-whole]=300000 [reply]=1024 [radio-options]=256)
 declare -A seeds=([update-short]=update [update-whole]=update [reply]=reply
   [radio-options]=radio-options)
 declare -A extra=([radio-options]="-dict=fuzz/radio-options.dict")

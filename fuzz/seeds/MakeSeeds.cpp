@@ -2,7 +2,8 @@
 // update and under each kind of fault it can be given, recorded in this process
 // on virtual time; well-formed replies for the reply readers; and the radio's
 // options as a user would type them. Every recorded conversation is replayed
-// through the update's rules before it is written, so a seed is never a finding.
+// through the update's rules as it is written: one that breaks a rule is a
+// finding already, and the maker says so and fails.
 //
 // Usage: selkin-fuzz-seeds FOLDER  (makes FOLDER/update, FOLDER/reply, FOLDER/radio-options)
 

@@ -24,8 +24,13 @@ cmake --build --preset fuzz
 build=build/fuzz
 bin=$build/fuzz
 rm -rf "$build/seeds"
-"$bin/selkin-fuzz-seeds" "$build/seeds" >/dev/null
 mkdir -p "$build/logs" "$build/findings"
+# A recorded conversation that already breaks an update's rule is a finding.
+if ! "$bin/selkin-fuzz-seeds" "$build/seeds" >"$build/logs/seeds.log" 2>&1; then
+  echo "seeds: FINDING" >&2
+  grep ': ' "$build/logs/seeds.log" | grep -v 'replayed 0x[0-9A-F]*$' >&2 || true
+  exit 1
+fi
 
 # Name, fuzzer, longest input, seeds, extra options. A whole update that
 # succeeds needs about 276 KB of what the radio says; the short run stops after

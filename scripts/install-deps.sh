@@ -13,7 +13,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # ImageMagick remakes its icon (scripts/make-windows-icon.sh).
   xvfb xauth imagemagick
   # The window scenario presses the keys of the Windows window with xdotool.
-  xdotool)
+  xdotool
+  # The fuzzers (scripts/run-fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
+  clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -536,16 +536,13 @@ void UpdateDlgTest::silentRadioTimesOutThroughTheReadTimer() {
 }
 
 void UpdateDlgTest::radioAnsweringLateButInTimeIsUpdated() {
-  // Five replies in a row that each take 90 % of their one-second deadline: the
-  // window's read timer must not end any of those reads early. The 100 ms left
-  // is room for a busy machine to pass the reply on (with 30 ms a loaded
-  // two-core machine missed it); that a tick never comes before its time, to
-  // the millisecond, EngineTimerTest shows without a radio in the way.
+  // Five replies in a row that each take 97 % of their one-second deadline: the
+  // window's read timer must not end any of those reads early.
   sim::RadioOptions options;
   for (sim::ReplyPoint point :
        {sim::ReplyPoint::kUnit, sim::ReplyPoint::kDeviceSelect, sim::ReplyPoint::kNewRate,
         sim::ReplyPoint::kRateConfirm, sim::ReplyPoint::kEnterProgramming}) {
-    options.faults.push_back(sim::Fault::Delay(point, std::chrono::milliseconds(900)));
+    options.faults.push_back(sim::Fault::Delay(point, std::chrono::milliseconds(970)));
   }
   SimRig rig(options);
   QVERIFY(rig.Open());

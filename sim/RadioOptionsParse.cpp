@@ -321,8 +321,9 @@ bool IsRadioOption(std::string_view arg) {
 
 bool RadioOptionTakesValue(std::string_view name) {
   RadioOptions unused;
-  const options::Option* option =
-      options::FindOption(RadioOptionTable(unused), name.substr(0, name.find('=')));
+  // The row found lives in the table: keep the table until it has been read.
+  const auto table = RadioOptionTable(unused);
+  const options::Option* option = options::FindOption(table, name.substr(0, name.find('=')));
   return option != nullptr && !option->valueName.empty();
 }
 

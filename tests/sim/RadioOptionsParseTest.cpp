@@ -111,6 +111,19 @@ TEST(RadioOptionsParse, RefusesBadValuesAndLeavesTheOptionsAlone) {
   EXPECT_FALSE(IsRadioOption("--once"));
 }
 
+// Whether an option wants a value is read from the option's own row; found by
+// the fuzzer when that row outlived the table it was found in.
+TEST(RadioOptionsParse, TellsWhichOptionsTakeAValue) {
+  const struct {
+    const char* name;
+    bool takesValue;
+  } cases[] = {
+      {"--pace", false}, {"--silent", false}, {"--unit", true},
+      {"--pull", true},  {"--unit=5", true},  {"--bogus", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RadioOptionTakesValue(c.name), c.takesValue) << c.name;
+}
+
 TEST(RadioOptionsParse, RefusesALatencyWithoutValueOrBeyondASecond) {
   for (const char* arg : {"--latency", "--latency=", "--latency=1001", "--latency=-1"}) {
     RadioOptions options;

@@ -97,8 +97,7 @@ TEST(DialogLayoutTest, MainDialogOpensInTheLogicsIdleState) {
   test::ProbeOnlyDriver driver(std::map<std::string, std::uint32_t>{});
   test::InstantSleeper sleeper;
   IdleRecorder view;
-  UpdateDialogCore core(view, driver, std::make_unique<CFlashWriter>(driver, sleeper),
-                        PortResolver{});
+  UpdateDialogCore core(view, driver, std::make_unique<CFlashWriter>(driver, sleeper));
   core.ResetToIdle();
 
   ASSERT_FALSE(view.enabled.empty());

@@ -83,14 +83,15 @@ esac
 # Uninstall as Add/Remove Programs does, with the registered command:
 # "C:\...\uninstall.exe" /S. The uninstaller copies itself to the temporary
 # folder, starts that copy and ends; the copy removes the folder last, so
-# wait for that, with a bound.
+# wait for that. The bound only tells a hang: on a loaded machine the copy has
+# taken more than 30 s.
 quiet=$(registry_value QuietUninstallString)
 uninstaller=${quiet#\"}
 uninstaller=${uninstaller%%\"*}
 [ "$quiet" = "\"$uninstaller\" /S" ] || fail "the entry's QuietUninstallString is '$quiet'"
 wine "$uninstaller" /S </dev/null || fail "the silent uninstallation ended with status $?"
 waited=0
-while [ -e "$unix_folder" ] && [ $waited -lt 300 ]; do
+while [ -e "$unix_folder" ] && [ $waited -lt 1200 ]; do
   sleep 0.1
   waited=$((waited + 1))
 done

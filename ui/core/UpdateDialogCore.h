@@ -26,6 +26,16 @@ class UpdateDialogCore final : public UpdateNotify {
  public:
   enum class State { kIdle, kUpdating, kEnded };
 
+  // The keys the dialog takes for itself before the toolkit's own handling.
+  enum class Key { kEscape, kF1, kOther };
+  // Modifier keys held with a key, as flags.
+  enum Modifier : unsigned {
+    kShift = 1U << 0,
+    kControl = 1U << 1,
+    kAlt = 1U << 2,
+    kMeta = 1U << 3
+  };
+
   // `portList` and `rateList` are the window's two drop-down lists; `resolver`
   // tells which device a port name stands for.
   UpdateDialogCore(DialogView& view, PortListView& portList, PortListView& rateList,
@@ -42,6 +52,9 @@ class UpdateDialogCore final : public UpdateNotify {
   // Adds the about item, fills the lists and becomes Idle; with no usable port,
   // says so and ends the dialog.
   void OnInitDialog();
+  // A click of button `id` (IDC_BTN_UPDATE, IDC_BTN_CANCEL, IDC_BTN_HELP,
+  // IDOK), or Enter while it is the default button; other ids do nothing.
+  void OnButton(int id);
   // Update button, or Enter while it is the default button.
   void OnBtnUpdate();
   // Cancel button, or Enter while it is the default button.
@@ -56,6 +69,13 @@ class UpdateDialogCore final : public UpdateNotify {
   // A command of the window menu. True when it goes on to the window's default
   // handling (minimise, restore, move, close); false when handled here.
   bool OnSysCommand(unsigned id);
+  // The window has been minimised or restored, whichever way (the title bar,
+  // the taskbar, the window menu): the menu offers the other of the two.
+  void OnMinimised(bool minimised);
+  // A key pressed anywhere in the window, before the toolkit acts on it
+  // (`modifiers`: Modifier flags). True when the key was taken here and the
+  // toolkit must do nothing more with it.
+  bool OnKeyDown(Key key, unsigned modifiers);
   // A tick of an engine timer; other ids are left to the window.
   void OnTimer(unsigned id);
   // A message the worker posted, now on the window's thread; handled once no

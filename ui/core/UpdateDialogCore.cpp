@@ -100,22 +100,19 @@ void UpdateDialogCore::EnterState(State state) {
 }
 
 void UpdateDialogCore::OnButton(int id) {
-  switch (id) {
-    case IDC_BTN_UPDATE:
-      OnBtnUpdate();
-      break;
-    case IDC_BTN_CANCEL:
-      OnBtnCancel();
-      break;
-    case IDC_BTN_HELP:
-      OnBtnHelp();
-      break;
-    case IDOK:
-      OnOK();
-      break;
-    default:
-      // IDCANCEL: close requests reach OnCancel, and Escape never gets this far.
-      break;
+  // IDCANCEL is none of them: close requests reach OnCancel, and Escape never gets this far.
+  struct Button {
+    int id;
+    void (UpdateDialogCore::*onClick)();
+  };
+  static constexpr Button kButtons[] = {
+      {IDC_BTN_UPDATE, &UpdateDialogCore::OnBtnUpdate},
+      {IDC_BTN_CANCEL, &UpdateDialogCore::OnBtnCancel},
+      {IDC_BTN_HELP, &UpdateDialogCore::OnBtnHelp},
+      {IDOK, &UpdateDialogCore::OnOK},
+  };
+  for (const Button& button : kButtons) {
+    if (button.id == id) (this->*button.onClick)();
   }
 }
 

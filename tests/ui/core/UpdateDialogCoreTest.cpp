@@ -252,6 +252,12 @@ struct Rig {
     ASSERT_EQ(core->GetState(), UpdateDialogCore::State::kUpdating);
   }
 
+  // Starts the dialog, Idle or (`updating`) with an update started from there.
+  void OpenIn(bool updating) {
+    core->OnInitDialog();
+    if (updating) StartUpdate();
+  }
+
   // Delivers the worker's completion message on this, the window's, thread.
   void DeliverPosted() {
     const auto message = view.TakePosted();
@@ -620,6 +626,19 @@ TEST(UpdateDialogCoreTest, ClosingAboutAndHelpFollowTheState) {
   }
 }
 
+// Runs `check` on every row, in a dialog opened Idle, then in one opened Updating.
+template <typename Row, std::size_t N, typename Check>
+void InBothStates(const Row (&rows)[N], Check check) {
+  for (const bool updating : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (updating ? " while Updating" : " while Idle"));
+      Rig rig(kOnePort);
+      rig.OpenIn(updating);
+      check(row, rig, updating);
+    }
+  }
+}
+
 struct KeyRow {
   const char* name;
   UpdateDialogCore::Key key;
@@ -641,27 +660,21 @@ TEST(UpdateDialogCoreTest, EscapeIsSwallowedAndF1OpensHelpInEitherState) {
       {"Meta+F1", Key::kF1, UpdateDialogCore::kMeta, false, 0},
       {"another key", Key::kOther, 0, false, 0},
   };
-  for (const bool updating : {false, true}) {
-    for (const KeyRow& row : rows) {
-      SCOPED_TRACE(std::string(row.name) + (updating ? " while Updating" : " while Idle"));
-      Rig rig(kOnePort);
-      rig.core->OnInitDialog();
-      if (updating) rig.StartUpdate();
-      const Lines look = rig.view.Look();
-      const std::size_t boxes = rig.view.boxes.size();
+  InBothStates(rows, [](const KeyRow& row, Rig& rig, bool updating) {
+    const Lines look = rig.view.Look();
+    const std::size_t boxes = rig.view.boxes.size();
 
-      EXPECT_EQ(rig.core->OnKeyDown(row.key, row.modifiers), row.taken);
+    EXPECT_EQ(rig.core->OnKeyDown(row.key, row.modifiers), row.taken);
 
-      EXPECT_EQ(rig.view.helpShown, row.helpShown);
-      // Nothing closes, nothing is cancelled, nothing else changes.
-      EXPECT_FALSE(rig.view.ended.has_value());
-      EXPECT_FALSE(rig.writer->CancelRaised());
-      EXPECT_EQ(rig.view.Look(), look);
-      EXPECT_EQ(rig.view.boxes.size(), boxes);
-      EXPECT_EQ(rig.core->GetState(),
-                updating ? UpdateDialogCore::State::kUpdating : UpdateDialogCore::State::kIdle);
-    }
-  }
+    EXPECT_EQ(rig.view.helpShown, row.helpShown);
+    // Nothing closes, nothing is cancelled, nothing else changes.
+    EXPECT_FALSE(rig.view.ended.has_value());
+    EXPECT_FALSE(rig.writer->CancelRaised());
+    EXPECT_EQ(rig.view.Look(), look);
+    EXPECT_EQ(rig.view.boxes.size(), boxes);
+    EXPECT_EQ(rig.core->GetState(),
+              updating ? UpdateDialogCore::State::kUpdating : UpdateDialogCore::State::kIdle);
+  });
 }
 
 struct MinimiseRow {
@@ -694,22 +707,16 @@ TEST(UpdateDialogCoreTest, MinimisingAndRestoringSwapTheMenuItems) {
        false, true},
       {"moved: no swap", [](UpdateDialogCore& core) { core.OnSysCommand(SC_MOVE); }, false, true},
   };
-  for (const bool updating : {false, true}) {
-    for (const MinimiseRow& row : rows) {
-      SCOPED_TRACE(std::string(row.name) + (updating ? " while Updating" : " while Idle"));
-      Rig rig(kOnePort);
-      rig.core->OnInitDialog();
-      if (updating) rig.StartUpdate();
-      const Lines look = rig.view.Look();
+  InBothStates(rows, [](const MinimiseRow& row, Rig& rig, bool) {
+    const Lines look = rig.view.Look();
 
-      row.event(*rig.core);
+    row.event(*rig.core);
 
-      EXPECT_EQ(rig.view.menuEnabled.at(SC_RESTORE), row.restoreEnabled);
-      EXPECT_EQ(rig.view.menuEnabled.at(SC_MINIMIZE), row.minimiseEnabled);
-      // The state's own items (Close, About) and controls stay as they were.
-      EXPECT_EQ(rig.view.Look(), look);
-    }
-  }
+    EXPECT_EQ(rig.view.menuEnabled.at(SC_RESTORE), row.restoreEnabled);
+    EXPECT_EQ(rig.view.menuEnabled.at(SC_MINIMIZE), row.minimiseEnabled);
+    // The state's own items (Close, About) and controls stay as they were.
+    EXPECT_EQ(rig.view.Look(), look);
+  });
 }
 
 struct ButtonRow {
@@ -738,8 +745,7 @@ TEST(UpdateDialogCoreTest, ButtonsByIdDoWhatTheirNameSays) {
   for (const ButtonRow& row : rows) {
     SCOPED_TRACE(row.name);
     Rig rig(kOnePort);
-    rig.core->OnInitDialog();
-    if (row.updating) rig.StartUpdate();
+    rig.OpenIn(row.updating);
     rig.view.boxes.clear();
     rig.view.answers = {IDCANCEL};
 

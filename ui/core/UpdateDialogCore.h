@@ -17,8 +17,9 @@ namespace selkin {
 // What the main dialog decides, whatever draws it: Idle or Updating and what
 // either state enables; start-up with or without ports; Update, the boxes that
 // ask first, and the start of the engine; the engine's timers; the progress
-// shown; the outcome boxes; closing; the about item and help. It sees the
-// window only through DialogView and the two lists discovery fills.
+// shown; the outcome boxes; closing; the about item and help; the buttons, the
+// keys and the window menu's minimise and restore. It sees the window only
+// through DialogView and the two lists discovery fills.
 //
 // It is also the UpdateNotify the engine's worker reaches it through: those
 // three calls come from the worker's thread and touch nothing here but the view.

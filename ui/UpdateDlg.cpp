@@ -39,8 +39,9 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_hIcon(AppIcon()),
       m_resolver(std::move(resolver)),
       m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }),
-      m_timerRead([this] { OnTimer(TIMER_READ); }),
-      m_timerProgress([this] { OnTimer(TIMER_PROGRESS); }),
+      m_notify(
+          [this](unsigned id) { m_core->OnTimer(id); },
+          [this](unsigned message, std::intptr_t wParam) { m_core->OnMessage(message, wParam); }),
       m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
                                                 std::move(writer))) {
   CreateControls();
@@ -72,10 +73,10 @@ void CUpdateDlg::CreateControls() {
   control(m_stPhase, IDC_PHASE_TEXT);
   control(m_stPercent, IDC_PERCENT_TEXT);
 
-  connect(m_btnUpdate, &QPushButton::clicked, this, [this] { m_core->OnBtnUpdate(); });
-  connect(m_btnCancel, &QPushButton::clicked, this, [this] { m_core->OnBtnCancel(); });
-  connect(m_btnHelp, &QPushButton::clicked, this, [this] { m_core->OnBtnHelp(); });
-  connect(m_btnExit, &QPushButton::clicked, this, [this] { m_core->OnOK(); });
+  for (const int id : {IDC_BTN_UPDATE, IDC_BTN_CANCEL, IDC_BTN_HELP, IDOK}) {
+    connect(static_cast<QPushButton*>(ControlById(id)), &QPushButton::clicked, this,
+            [this, id] { m_core->OnButton(id); });
+  }
   connect(m_cbPort, &QComboBox::currentIndexChanged, this, [this] { m_core->OnSelChangePort(); });
 }
 
@@ -108,58 +109,24 @@ void CUpdateDlg::OnDestroy() {
   m_core->OnDestroy();
 }
 
-void CUpdateDlg::OnTimer(unsigned id) {
-  m_core->OnTimer(id);
-}
-
-void CUpdateDlg::ShowProgress() {
-  m_core->ShowProgress();
-}
-
-void CUpdateDlg::OnUpdateDone() {
-  m_core->OnUpdateDone();
-}
-
-void CUpdateDlg::OnUpdateFailed(int code) {
-  m_core->OnUpdateFailed(code);
-}
-
-void CUpdateDlg::ResetToIdle() {
-  m_core->ResetToIdle();
-}
-
-bool CUpdateDlg::SetTimer(unsigned id, unsigned periodMs) {
-  return m_core->SetTimer(id, periodMs);
-}
-
-bool CUpdateDlg::KillTimer(unsigned id) {
-  return m_core->KillTimer(id);
-}
-
-bool CUpdateDlg::PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
-  return m_core->PostMessage(message, wParam, lParam);
-}
-
 void CUpdateDlg::reject() {
   m_core->OnCancel();
 }
 
 void CUpdateDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-      // Escape does nothing here, in either state.
-      event->accept();
-      return;
-    case Qt::Key_F1:
-      if (event->modifiers() == Qt::NoModifier) {
-        // F1 anywhere in the dialog: the same help as the Help button.
-        m_core->OnBtnHelp();
-        event->accept();
-        return;
-      }
-      break;
-    default:
-      break;
+  using Key = UpdateDialogCore::Key;
+  const Key key = event->key() == Qt::Key_Escape ? Key::kEscape
+                  : event->key() == Qt::Key_F1   ? Key::kF1
+                                                 : Key::kOther;
+  const Qt::KeyboardModifiers held = event->modifiers();
+  unsigned modifiers = 0;
+  if (held & Qt::ShiftModifier) modifiers |= UpdateDialogCore::kShift;
+  if (held & Qt::ControlModifier) modifiers |= UpdateDialogCore::kControl;
+  if (held & Qt::AltModifier) modifiers |= UpdateDialogCore::kAlt;
+  if (held & Qt::MetaModifier) modifiers |= UpdateDialogCore::kMeta;
+  if (m_core->OnKeyDown(key, modifiers)) {
+    event->accept();
+    return;
   }
   QDialog::keyPressEvent(event);
 }
@@ -170,12 +137,7 @@ void CUpdateDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CUpdateDlg::changeEvent(QEvent* event) {
-  // Minimising and restoring by the title bar's buttons swap the two items too.
-  if (event->type() == QEvent::WindowStateChange) {
-    const bool minimised = isMinimized();
-    m_sysMenu.EnableMenuItem(SC_RESTORE, minimised);
-    m_sysMenu.EnableMenuItem(SC_MINIMIZE, !minimised);
-  }
+  if (event->type() == QEvent::WindowStateChange) m_core->OnMinimised(isMinimized());
   QDialog::changeEvent(event);
 }
 
@@ -314,26 +276,16 @@ void CUpdateDlg::EndDialog(int result) {
   done(result);
 }
 
-EngineTimer* CUpdateDlg::TimerFor(unsigned id) {
-  if (id == TIMER_READ) return &m_timerRead;
-  if (id == TIMER_PROGRESS) return &m_timerProgress;
-  return nullptr;
-}
-
 bool CUpdateDlg::ArmTimer(unsigned id, unsigned periodMs) {
-  EngineTimer* timer = TimerFor(id);
-  return timer != nullptr && timer->Arm(std::chrono::milliseconds(periodMs));
+  return m_notify.Arm(id, periodMs);
 }
 
 bool CUpdateDlg::StopTimer(unsigned id) {
-  EngineTimer* timer = TimerFor(id);
-  return timer != nullptr && timer->Kill();
+  return m_notify.Stop(id);
 }
 
 bool CUpdateDlg::PostToDialog(unsigned message, std::intptr_t wParam) {
-  // Queued to the window's thread; dropped with the window if it has gone by then.
-  return QMetaObject::invokeMethod(
-      this, [this, message, wParam] { m_core->OnMessage(message, wParam); }, Qt::QueuedConnection);
+  return m_notify.Post(message, wParam);
 }
 
 }  // namespace selkin

@@ -10,12 +10,11 @@
 
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
-#include "engine/UpdateNotify.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
-#include "ui/EngineTimer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemMenu.h"
+#include "ui/WidgetNotify.h"
 #include "ui/core/DialogIds.h"
 #include "ui/core/DialogView.h"
 #include "ui/core/UpdateDialogCore.h"
@@ -33,10 +32,10 @@ namespace selkin {
 // core's view. While Updating it cannot be closed, so the engine outlives every
 // update.
 //
-// The engine's worker reaches it only through UpdateNotify; those calls are
-// queued to the window's thread, where the two timers tick and the completion
-// message is handled.
-class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView {
+// The engine's worker reaches it only through the core's UpdateNotify: its
+// timers and completion messages are carried to the window's thread
+// (WidgetNotify), where the two timers tick and the completion is handled.
+class CUpdateDlg final : public QDialog, private DialogView {
   Q_OBJECT
  public:
   // The platform's serial ports, their usual names and real pauses.
@@ -44,6 +43,9 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   // Another driver (the simulated radio), pauses a test controls, and the
   // mapping of port names to devices that the port tooltips describe.
   CUpdateDlg(SerialDriver& driver, Sleeper& sleeper, PortResolver resolver,
+             QWidget* parent = nullptr);
+  // The same with an engine of the caller's, which the window then owns.
+  CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& driver, PortResolver resolver,
              QWidget* parent = nullptr);
   ~CUpdateDlg() override;
 
@@ -58,26 +60,9 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   // Replaces the message boxes (tests); null restores the modal ones.
   void SetMessageBoxes(MessageBoxes* boxes);
 
-  // UpdateNotify, called from the worker thread.
-  bool SetTimer(unsigned id, unsigned periodMs) override;
-  bool KillTimer(unsigned id) override;
-  bool PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
-
-  // Handlers, on the window's thread.
-  void OnTimer(unsigned id);
-  void ShowProgress();
-  void OnUpdateDone();
-  void OnUpdateFailed(int code);
-  void ResetToIdle();
-  void OnSysCommand(unsigned id);
-
   // Close requests (title bar, Alt+F4, the menu's Close) arrive here; refused while Updating.
   void reject() override;
   void done(int result) override;
-
-  CFlashWriter& Writer() { return m_core->Writer(); }
-  SystemMenu& WindowMenu() { return m_sysMenu; }
-  std::uint32_t RateMask() const { return m_core->RateMask(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -85,16 +70,12 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   void changeEvent(QEvent* event) override;
 
  private:
-  CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& driver, PortResolver resolver,
-             QWidget* parent);
-
   void CreateControls();
   void OnDestroy();
+  void OnSysCommand(unsigned id);
   void DefaultSysCommand(unsigned id);
   QString PortTooltip(const std::string& portName) const;
   QWidget* ControlById(int id) const;
-  // The window's timer for an engine timer id; null for any other id.
-  EngineTimer* TimerFor(unsigned id);
 
   // DialogView.
   int ShowMessageBox(const char* text, const char* caption, unsigned type) override;
@@ -132,14 +113,14 @@ class CUpdateDlg final : public QDialog, public UpdateNotify, private DialogView
   PortResolver m_resolver;
   SystemMenu m_sysMenu;
 
-  EngineTimer m_timerRead;
-  EngineTimer m_timerProgress;
+  WidgetNotify m_notify;
 
   ModalMessageBoxes m_modalBoxes;
   MessageBoxes* m_boxes = &m_modalBoxes;
 
   // Decides what the window does; owns the engine (m_pWriter), the port and
-  // rate lists the window shows and the rate mask. Made last, so that it goes first.
+  // rate lists the window shows and the rate mask. Made last, so that it goes
+  // first: its worker, if one still ran, reaches m_notify until it has been joined.
   std::unique_ptr<UpdateDialogCore> m_core;
 
   bool m_bInitialised = false;

@@ -120,43 +120,24 @@ INT_PTR CUpdateDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CUpdateDlg::OnCommand(int id, int code) {
-  switch (id) {
-    case IDC_BTN_UPDATE:
-      if (code == BN_CLICKED) m_core->OnBtnUpdate();
-      break;
-    case IDC_BTN_CANCEL:
-      if (code == BN_CLICKED) m_core->OnBtnCancel();
-      break;
-    case IDC_BTN_HELP:
-      if (code == BN_CLICKED) m_core->OnBtnHelp();
-      break;
-    case IDOK:
-      if (code == BN_CLICKED) m_core->OnOK();
-      break;
-    case IDC_PORT_LIST:
-      if (code == CBN_SELCHANGE) m_core->OnSelChangePort();
-      break;
-    default:
-      // IDCANCEL: close requests come as WM_CLOSE, and Escape never gets this far.
-      break;
+  if (id == IDC_PORT_LIST) {
+    if (code == CBN_SELCHANGE) m_core->OnSelChangePort();
+  } else if (code == BN_CLICKED) {
+    m_core->OnButton(id);
   }
 }
 
 bool CUpdateDlg::PreTranslateMessage(const MSG& message) {
   if (message.message != WM_KEYDOWN) return false;
   if (message.hwnd != m_hWnd && !IsChild(m_hWnd, message.hwnd)) return false;
-  switch (message.wParam) {
-    case VK_ESCAPE:
-      // Escape does nothing here, in either state.
-      return true;
-    case VK_F1:
-      if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) return false;
-      // F1 anywhere in the dialog: the same help as the Help button.
-      m_core->OnBtnHelp();
-      return true;
-    default:
-      return false;
-  }
+  using Key = UpdateDialogCore::Key;
+  const Key key = message.wParam == VK_ESCAPE ? Key::kEscape
+                  : message.wParam == VK_F1   ? Key::kF1
+                                              : Key::kOther;
+  unsigned modifiers = 0;
+  if (GetKeyState(VK_SHIFT) < 0) modifiers |= UpdateDialogCore::kShift;
+  if (GetKeyState(VK_CONTROL) < 0) modifiers |= UpdateDialogCore::kControl;
+  return m_core->OnKeyDown(key, modifiers);
 }
 
 void CUpdateDlg::OnDestroy() {

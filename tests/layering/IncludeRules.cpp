@@ -67,7 +67,7 @@ const std::map<std::string, std::set<std::string>>& FileRules() {
 
 // Folders that may use everything, and folders that hold no layer.
 const std::set<std::string>& UncheckedFolders() {
-  static const std::set<std::string> folders = {"tests", "bench", "build", "out", "docs"};
+  static const std::set<std::string> folders = {"tests", "bench", "fuzz", "build", "out", "docs"};
   return folders;
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,13 +55,23 @@ std::string SimResolver(const char*) {
   return SimDevice();
 }
 
-// One window with its port, pauses and recorded boxes. Opens the gate before
-// the window goes, so that a failed test never leaves a worker parked.
+// The window's engine, with what its worker was given in view: the way back to
+// the window (the same the worker takes) and the rate mask.
+class ObservedWriter final : public CFlashWriter {
+ public:
+  using CFlashWriter::CFlashWriter;
+  // Once an update has been started.
+  UpdateNotify& Notify() const { return *m_hWndNotify; }
+  std::uint32_t RateMaskGiven() const { return m_dwRateMask; }
+};
+
+// One window with its port, pauses, engine and recorded boxes. Opens the gate
+// before the window goes, so that a failed test never leaves a worker parked.
 template <typename Driver, typename Pauses>
 struct Rig {
   template <typename... DriverArgs>
   explicit Rig(DriverArgs&&... args)
-      : driver(std::forward<DriverArgs>(args)...), dialog(driver, sleeper, SimResolver) {
+      : driver(std::forward<DriverArgs>(args)...), dialog(MakeWriter(), driver, SimResolver) {
     dialog.SetMessageBoxes(&boxes);
   }
   ~Rig() {
@@ -75,9 +86,16 @@ struct Rig {
     return QTest::qWaitForWindowActive(&dialog);
   }
 
+  std::unique_ptr<CFlashWriter> MakeWriter() {
+    auto made = std::make_unique<ObservedWriter>(driver, sleeper);
+    writer = made.get();
+    return made;
+  }
+
   Driver driver;
   Pauses sleeper;
   RecordingMessageBoxes boxes;
+  ObservedWriter* writer = nullptr;  // owned by the window
   CUpdateDlg dialog;
 };
 
@@ -93,6 +111,14 @@ sim::RadioOptions OnARealLine() {
   return options;
 }
 
+// Runs `call` on a thread of its own, as the update's worker makes its calls.
+template <typename Call>
+auto FromWorker(Call call) {
+  decltype(call()) result{};
+  std::thread([&] { result = call(); }).join();
+  return result;
+}
+
 template <typename T = QWidget>
 T* Find(QWidget& dialog, const char* name) {
   return dialog.findChild<T*>(QString::fromLatin1(name));
@@ -100,6 +126,21 @@ T* Find(QWidget& dialog, const char* name) {
 
 QPushButton* Button(QWidget& dialog, const char* name) {
   return Find<QPushButton>(dialog, name);
+}
+
+// The item of the window's menu (its context menu) for command `id`.
+QAction* MenuItem(QWidget& dialog, unsigned id) {
+  auto* menu = Find<QMenu>(dialog, "SystemMenu");
+  if (menu == nullptr) return nullptr;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator() && action->data().toUInt() == id) return action;
+  }
+  return nullptr;
+}
+
+bool MenuItemEnabled(QWidget& dialog, unsigned id) {
+  QAction* item = MenuItem(dialog, id);
+  return item != nullptr && item->isEnabled();
 }
 
 QStringList Items(QComboBox* box) {
@@ -125,9 +166,9 @@ QStringList StateOf(CUpdateDlg& dialog) {
   state << QStringLiteral("phase '%1'").arg(Find<QLabel>(dialog, "IDC_PHASE_TEXT")->text());
   state << QStringLiteral("percent '%1'").arg(Find<QLabel>(dialog, "IDC_PERCENT_TEXT")->text());
   state << QStringLiteral("menu Close %1")
-               .arg(dialog.WindowMenu().IsItemEnabled(SC_CLOSE) ? "enabled" : "grayed");
+               .arg(MenuItemEnabled(dialog, SC_CLOSE) ? "enabled" : "grayed");
   state << QStringLiteral("menu About %1")
-               .arg(dialog.WindowMenu().IsItemEnabled(IDM_ABOUTBOX) ? "enabled" : "grayed");
+               .arg(MenuItemEnabled(dialog, IDM_ABOUTBOX) ? "enabled" : "grayed");
   return state;
 }
 
@@ -171,6 +212,17 @@ QStringList UpdatingState(CUpdateDlg& dialog) {
   return Without(StateOf(dialog), {"progress", "phase", "percent"});
 }
 
+// Runs one update to its end with the recorded boxes (the probe-only port's
+// worker cannot open it), so that rig.writer->Notify() is the way its worker
+// reached the window. The boxes of that update are forgotten.
+bool RunOneUpdate(ProbeRig& rig) {
+  rig.boxes.answers = {IDOK};
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  const bool ended = QTest::qWaitFor([&] { return rig.boxes.boxes.size() == 2u; });
+  rig.boxes.boxes.clear();
+  return ended && StateOf(rig.dialog) == kIdle;
+}
+
 const QStringList kAllRates = {"Auto", "115200", "57600", "38400", "19200", "9600", "4800", "2400"};
 
 const QString kCancelled = QStringLiteral("Failed!  The firmware has not been updated.");
@@ -208,12 +260,15 @@ struct F1InABox {
   bool boxStillModal = false;
 };
 
-// Once the next modal box is up, presses F1 in it four times, as a user would,
-// then closes it with `closeKey`.
-void PressF1InTheNextBox(F1InABox& seen, Qt::Key closeKey) {
-  QTimer::singleShot(0, [&seen, closeKey] {
+// Once the next modal box over `window` is up, presses F1 in it four times, as
+// a user would, then closes it with `closeKey`.
+void PressF1InTheNextBox(QWidget& window, F1InABox& seen, Qt::Key closeKey) {
+  auto* poll = new QTimer(&window);
+  QObject::connect(poll, &QTimer::timeout, [poll, &seen, closeKey] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
+    if (box == nullptr || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
     seen.text = box->text();
     // Keys go to the active window, as the box is on a desktop.
     QApplication::setActiveWindow(box);
@@ -226,6 +281,7 @@ void PressF1InTheNextBox(F1InABox& seen, Qt::Key closeKey) {
     seen.boxStillModal = QApplication::activeModalWidget() == box;
     QTest::keyClick(focused, closeKey);
   });
+  poll->start(10);
 }
 
 // The widgets `dialog` shows against the layout they are built from: name,
@@ -413,7 +469,7 @@ void UpdateDlgTest::listsAreFilledWithoutSelectionSignals() {
   QCOMPARE(ports->currentText(), QStringLiteral("COM3"));
   QCOMPARE(Items(rates), (QStringList{"Auto", "9600", "4800", "2400"}));
   QCOMPARE(rates->currentText(), QStringLiteral("Auto"));
-  QCOMPARE(rig.dialog.RateMask(), BAUD_9600 | BAUD_4800 | BAUD_2400);
+  // The rate mask the pick leaves is the dialog core's (its own tests).
   QCOMPARE(rig.driver.probeOpens, 18);
 }
 
@@ -556,7 +612,6 @@ void UpdateDlgTest::emptyRateListEndsTheDialogWithAMessage() {
   QTest::keyClick(ports, Qt::Key_Down);
   QCOMPARE(ports->currentText(), QStringLiteral("COM2"));
   QCOMPARE(Find<QComboBox>(rig.dialog, "IDC_RATE_LIST")->count(), 0);
-  QCOMPARE(rig.dialog.RateMask(), 0u);
   QSignalSpy finished(&rig.dialog, &QDialog::finished);
 
   QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
@@ -700,7 +755,6 @@ void UpdateDlgTest::portBusyForAMomentIsProbedAgainAtUpdate() {
   ports->setFocus();
   QTest::keyClick(ports, Qt::Key_Down);
   QCOMPARE(ports->currentText(), QStringLiteral("COM2"));
-  QCOMPARE(rig.dialog.RateMask(), 0u);
   QCOMPARE(Find<QComboBox>(rig.dialog, "IDC_RATE_LIST")->currentText(), QStringLiteral("Auto"));
 
   QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
@@ -712,7 +766,8 @@ void UpdateDlgTest::portBusyForAMomentIsProbedAgainAtUpdate() {
 
   rig.driver.SetHighestRate("COM2", 57600);
   QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
-  QVERIFY(rig.dialog.RateMask() != 0u);
+  // Probed afresh: the engine got the rates the port takes.
+  QVERIFY(rig.writer->RateMaskGiven() != 0u);
   // The worker's open of this stand-in port fails: the update itself did start.
   QTRY_COMPARE(rig.boxes.boxes.size(), 4u);
   QCOMPARE(rig.driver.workerOpens.load(), 1);
@@ -740,13 +795,17 @@ void UpdateDlgTest::failureCodesShowTheirMessage() {
   QFETCH(QString, message);
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   QVERIFY(rig.Open());
-  // Leave something on the display for the reset to clear.
-  rig.dialog.Writer().SetProgress(1, 2, PHASE_TRANSFER);
-  rig.dialog.ShowProgress();
+  QVERIFY(RunOneUpdate(rig));
+  UpdateNotify& worker = rig.writer->Notify();
+  // Leave something on the display for the reset to clear, by the progress timer.
+  rig.writer->SetProgress(1, 2, PHASE_TRANSFER);
+  QVERIFY(FromWorker([&] { return worker.SetTimer(TIMER_PROGRESS, 10); }));
+  QTRY_COMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), QStringLiteral("50%"));
+  QVERIFY(FromWorker([&] { return worker.KillTimer(TIMER_PROGRESS); }));
 
-  rig.dialog.OnUpdateFailed(code);
+  QVERIFY(FromWorker([&] { return worker.PostMessage(WM_UPDATE_FAILED, code, 0); }));
 
-  QCOMPARE(rig.boxes.boxes.size(), 1u);
+  QTRY_COMPARE(rig.boxes.boxes.size(), 1u);
   QCOMPARE(rig.boxes.boxes[0].text, message);
   QCOMPARE(rig.boxes.boxes[0].caption, QStringLiteral("Orvane Selkin Update"));
   QCOMPARE(rig.boxes.boxes[0].type, MB_ICONWARNING | MB_OK);
@@ -786,11 +845,19 @@ void UpdateDlgTest::showProgress() {
   QFETCH(QString, phaseText);
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   QVERIFY(rig.Open());
-  rig.dialog.Writer().SetProgress(1, 4, PHASE_VERIFY);
-  rig.dialog.ShowProgress();
+  QVERIFY(RunOneUpdate(rig));
+  UpdateNotify& worker = rig.writer->Notify();
+  rig.writer->SetProgress(1, 4, PHASE_VERIFY);
+  QVERIFY(FromWorker([&] { return worker.SetTimer(TIMER_PROGRESS, 10); }));
+  QTRY_COMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), QStringLiteral("25%"));
 
-  rig.dialog.Writer().SetProgress(position, maximum, static_cast<std::int16_t>(phase));
-  rig.dialog.ShowProgress();
+  rig.writer->SetProgress(position, maximum, static_cast<std::int16_t>(phase));
+  if (maximum == 0) {
+    QTest::qWait(100);  // ten ticks, none of which may change the display
+  } else {
+    QTRY_COMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), percent);
+  }
+  QVERIFY(FromWorker([&] { return worker.KillTimer(TIMER_PROGRESS); }));
 
   QCOMPARE(Find<QProgressBar>(rig.dialog, "IDC_PROGRESS")->value(), bar);
   QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), percent);
@@ -800,8 +867,9 @@ void UpdateDlgTest::showProgress() {
 void UpdateDlgTest::timersAndMessagesFromAnotherThread() {
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   QVERIFY(rig.Open());
-  UpdateNotify& notify = rig.dialog;
-  rig.dialog.Writer().SetProgress(1, 4, PHASE_TRANSFER);
+  QVERIFY(RunOneUpdate(rig));
+  UpdateNotify& notify = rig.writer->Notify();
+  rig.writer->SetProgress(1, 4, PHASE_TRANSFER);
 
   bool armed = false;
   bool unknownArmed = true;
@@ -818,14 +886,9 @@ void UpdateDlgTest::timersAndMessagesFromAnotherThread() {
   // Once killed, a tick no longer shows what the engine holds.
   std::thread([&] { notify.KillTimer(TIMER_PROGRESS); }).join();
   QTest::qWait(0);
-  rig.dialog.Writer().SetProgress(3, 4, PHASE_TRANSFER);
+  rig.writer->SetProgress(3, 4, PHASE_TRANSFER);
   QTest::qWait(100);
   QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), QStringLiteral("25%"));
-
-  // A timer id the window does not know gets no handling of its own.
-  const QStringList before = StateOf(rig.dialog);
-  rig.dialog.OnTimer(7);
-  QCOMPARE(StateOf(rig.dialog), before);
 
   // The completion message arrives on the window's thread, not the caller's.
   bool posted = false;
@@ -840,10 +903,11 @@ void UpdateDlgTest::timersAndMessagesFromAnotherThread() {
 void UpdateDlgTest::windowMenuStatesAndAboutBox() {
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   QVERIFY(rig.Open());
-  SystemMenu& menu = rig.dialog.WindowMenu();
+  auto* menu = Find<QMenu>(rig.dialog, "SystemMenu");
+  QVERIFY(menu != nullptr);
 
   QStringList items;
-  for (QAction* action : menu.Menu().actions()) {
+  for (QAction* action : menu->actions()) {
     items << (action->isSeparator() ? QStringLiteral("-")
                                     : action->text() + (action->isEnabled() ? "" : " (grayed)"));
   }
@@ -851,12 +915,24 @@ void UpdateDlgTest::windowMenuStatesAndAboutBox() {
                                "Ma&ximize (grayed)", "-", "&Close\tAlt+F4", "-",
                                "Selkin Update Version information(&A)..."}));
 
-  rig.dialog.OnSysCommand(SC_MINIMIZE);
-  QVERIFY(menu.IsItemEnabled(SC_RESTORE));
-  QVERIFY(!menu.IsItemEnabled(SC_MINIMIZE));
-  rig.dialog.OnSysCommand(SC_RESTORE);
-  QVERIFY(!menu.IsItemEnabled(SC_RESTORE));
-  QVERIFY(menu.IsItemEnabled(SC_MINIMIZE));
+  // Minimise and restore swap their items, chosen from the menu or done by
+  // the title bar's buttons.
+  const std::function<void()> minimise[] = {[&] { MenuItem(rig.dialog, SC_MINIMIZE)->trigger(); },
+                                            [&] { rig.dialog.showMinimized(); }};
+  const std::function<void()> restore[] = {[&] { MenuItem(rig.dialog, SC_RESTORE)->trigger(); },
+                                           [&] { rig.dialog.showNormal(); }};
+  for (int way = 0; way < 2; ++way) {
+    minimise[way]();
+    QTRY_VERIFY(rig.dialog.isMinimized());
+    QVERIFY(MenuItemEnabled(rig.dialog, SC_RESTORE));
+    QVERIFY(!MenuItemEnabled(rig.dialog, SC_MINIMIZE));
+    restore[way]();
+    QTRY_VERIFY(!rig.dialog.isMinimized());
+    QVERIFY(!MenuItemEnabled(rig.dialog, SC_RESTORE));
+    QVERIFY(MenuItemEnabled(rig.dialog, SC_MINIMIZE));
+  }
+  QApplication::setActiveWindow(&rig.dialog);
+  QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
 
   // The about item (any id whose masked value is 16) runs the about box modally.
   QString title;
@@ -870,7 +946,7 @@ void UpdateDlgTest::windowMenuStatesAndAboutBox() {
     }
     QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton);
   });
-  rig.dialog.OnSysCommand(IDM_ABOUTBOX | 0x3);
+  MenuItem(rig.dialog, IDM_ABOUTBOX)->trigger();
   QCOMPARE(title, QStringLiteral("Selkin Update Version information"));
   QCOMPARE(version, QStringLiteral("Orvane Selkin Update Version 1.07"));
   QCOMPARE(StateOf(rig.dialog), kIdle);
@@ -913,17 +989,20 @@ void UpdateDlgTest::helpOpensAtStartPageAndClosesWithTheWindow() {
 void UpdateDlgTest::f1InABoxOfTheWindowPutsNothingOverIt() {
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   QVERIFY(rig.Open());
+  QVERIFY(RunOneUpdate(rig));
+  UpdateNotify& worker = rig.writer->Notify();
   // The window's own modal boxes, as a user meets them.
   rig.dialog.SetMessageBoxes(nullptr);
 
   // The confirmation, then an outcome box: F1 in either leaves it alone on
   // top, and once it has gone the window is Idle and answers Enter.
   F1InABox confirm;
-  PressF1InTheNextBox(confirm, Qt::Key_Escape);
+  PressF1InTheNextBox(rig.dialog, confirm, Qt::Key_Escape);
   QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
   F1InABox outcome;
-  PressF1InTheNextBox(outcome, Qt::Key_Return);
-  rig.dialog.OnUpdateFailed(ERR_VERIFY);
+  PressF1InTheNextBox(rig.dialog, outcome, Qt::Key_Return);
+  QVERIFY(FromWorker([&] { return worker.PostMessage(WM_UPDATE_FAILED, ERR_VERIFY, 0); }));
+  QTRY_VERIFY(!outcome.text.isEmpty());
 
   const struct {
     F1InABox& seen;
@@ -940,7 +1019,7 @@ void UpdateDlgTest::f1InABoxOfTheWindowPutsNothingOverIt() {
   QCOMPARE(StateOf(rig.dialog), kIdle);
 
   F1InABox next;
-  PressF1InTheNextBox(next, Qt::Key_Escape);
+  PressF1InTheNextBox(rig.dialog, next, Qt::Key_Escape);
   QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
   QCOMPARE(next.text, QString::fromLatin1(kConfirmText));
   QCOMPARE(StateOf(rig.dialog), kIdle);

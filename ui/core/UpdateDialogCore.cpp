@@ -98,6 +98,23 @@ void UpdateDialogCore::EnterState(State state) {
   state_ = state;
 }
 
+void UpdateDialogCore::OnButton(int id) {
+  // IDCANCEL is none of them: close requests reach OnCancel, and Escape never gets this far.
+  struct Button {
+    int id;
+    void (UpdateDialogCore::*onClick)();
+  };
+  static constexpr Button kButtons[] = {
+      {IDC_BTN_UPDATE, &UpdateDialogCore::OnBtnUpdate},
+      {IDC_BTN_CANCEL, &UpdateDialogCore::OnBtnCancel},
+      {IDC_BTN_HELP, &UpdateDialogCore::OnBtnHelp},
+      {IDOK, &UpdateDialogCore::OnOK},
+  };
+  for (const Button& button : kButtons) {
+    if (button.id == id) (this->*button.onClick)();
+  }
+}
+
 void UpdateDialogCore::OnBtnUpdate() {
   if (state_ != State::kIdle) return;
   if (WouldSendStandInToRealPort() &&
@@ -191,13 +208,34 @@ bool UpdateDialogCore::OnSysCommand(unsigned id) {
   }
   // The whole value is compared here, not the masked one.
   if (id == SC_MINIMIZE) {
-    view_.EnableMenuCommand(SC_RESTORE, true);
-    view_.EnableMenuCommand(SC_MINIMIZE, false);
+    OnMinimised(true);
   } else if (id == SC_RESTORE) {
-    view_.EnableMenuCommand(SC_RESTORE, false);
-    view_.EnableMenuCommand(SC_MINIMIZE, true);
+    OnMinimised(false);
   }
   return true;
+}
+
+void UpdateDialogCore::OnMinimised(bool minimised) {
+  view_.EnableMenuCommand(SC_RESTORE, minimised);
+  view_.EnableMenuCommand(SC_MINIMIZE, !minimised);
+}
+
+bool UpdateDialogCore::OnKeyDown(Key key, unsigned modifiers) {
+  switch (key) {
+    case Key::kEscape:
+      // Escape does nothing here, in either state: it neither closes the
+      // window nor cancels an update.
+      return true;
+    case Key::kF1:
+      // Shift+F1 and the like are the toolkit's.
+      if (modifiers != 0) return false;
+      // F1 anywhere in the dialog: the same help as the Help button.
+      OnBtnHelp();
+      return true;
+    case Key::kOther:
+      break;
+  }
+  return false;
 }
 
 void UpdateDialogCore::OnTimer(unsigned id) {

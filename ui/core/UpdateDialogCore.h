@@ -16,15 +16,26 @@ namespace selkin {
 // What the main dialog decides, whatever draws it: Idle or Updating and what
 // either state enables; start-up with or without ports; Update, the boxes that
 // ask first, and the start of the engine; the engine's timers; the progress
-// shown; the outcome boxes; closing; the about item and help. It sees the
-// window only through DialogView, and fills the window's two lists from what
-// port discovery found.
+// shown; the outcome boxes; closing; the about item and help; the buttons, the
+// keys and the window menu's minimise and restore. It sees the window only
+// through DialogView, and fills the window's two lists from what port
+// discovery found.
 //
 // It is also the UpdateNotify the engine's worker reaches it through: those
 // three calls come from the worker's thread and touch nothing here but the view.
 class UpdateDialogCore final : public UpdateNotify {
  public:
   enum class State { kIdle, kUpdating, kEnded };
+
+  // The keys the dialog takes for itself before the toolkit's own handling.
+  enum class Key { kEscape, kF1, kOther };
+  // Modifier keys held with a key, as flags.
+  enum Modifier : unsigned {
+    kShift = 1U << 0,
+    kControl = 1U << 1,
+    kAlt = 1U << 2,
+    kMeta = 1U << 3
+  };
 
   // `driver` is the one discovery probes the ports with and the engine uses.
   UpdateDialogCore(DialogView& view, SerialDriver& driver, std::unique_ptr<CFlashWriter> writer);
@@ -39,6 +50,9 @@ class UpdateDialogCore final : public UpdateNotify {
   // Adds the about item, fills the lists and becomes Idle; with no usable port,
   // says so and ends the dialog.
   void OnInitDialog();
+  // A click of button `id` (IDC_BTN_UPDATE, IDC_BTN_CANCEL, IDC_BTN_HELP,
+  // IDOK), or Enter while it is the default button; other ids do nothing.
+  void OnButton(int id);
   // Update button, or Enter while it is the default button.
   void OnBtnUpdate();
   // Cancel button, or Enter while it is the default button.
@@ -54,6 +68,13 @@ class UpdateDialogCore final : public UpdateNotify {
   // A command of the window menu. True when it goes on to the window's default
   // handling (minimise, restore, move, close); false when handled here.
   bool OnSysCommand(unsigned id);
+  // The window has been minimised or restored, whichever way (the title bar,
+  // the taskbar, the window menu): the menu offers the other of the two.
+  void OnMinimised(bool minimised);
+  // A key pressed anywhere in the window, before the toolkit acts on it
+  // (`modifiers`: Modifier flags). True when the key was taken here and the
+  // toolkit must do nothing more with it.
+  bool OnKeyDown(Key key, unsigned modifiers);
   // A tick of an engine timer; other ids are left to the window.
   void OnTimer(unsigned id);
   // A message the worker posted, now on the window's thread; handled once no

@@ -256,6 +256,12 @@ struct Rig {
     ASSERT_EQ(core->GetState(), UpdateDialogCore::State::kUpdating);
   }
 
+  // Starts the dialog, Idle or (`updating`) with an update started from there.
+  void OpenIn(bool updating) {
+    core->OnInitDialog();
+    if (updating) StartUpdate();
+  }
+
   // Delivers the worker's completion message on this, the window's, thread.
   void DeliverPosted() {
     const auto message = view.TakePosted();
@@ -753,6 +759,141 @@ TEST(UpdateDialogCoreTest, ClosingAboutAndHelpFollowTheState) {
 
     rig.core->OnDestroy();
     EXPECT_EQ(rig.view.helpClosed, 1);
+  }
+}
+
+// Runs `check` on every row, in a dialog opened Idle, then in one opened Updating.
+template <typename Row, std::size_t N, typename Check>
+void InBothStates(const Row (&rows)[N], Check check) {
+  for (const bool updating : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (updating ? " while Updating" : " while Idle"));
+      Rig rig(kOnePort);
+      rig.OpenIn(updating);
+      check(row, rig, updating);
+    }
+  }
+}
+
+struct KeyRow {
+  const char* name;
+  UpdateDialogCore::Key key;
+  unsigned modifiers;
+  bool taken;  // the toolkit does nothing more with it
+  int helpShown;
+};
+
+// The keys a window hands over before its toolkit acts: the same in both states.
+TEST(UpdateDialogCoreTest, EscapeIsSwallowedAndF1OpensHelpInEitherState) {
+  using Key = UpdateDialogCore::Key;
+  const KeyRow rows[] = {
+      {"Escape", Key::kEscape, 0, true, 0},
+      {"Shift+Escape", Key::kEscape, UpdateDialogCore::kShift, true, 0},
+      {"F1", Key::kF1, 0, true, 1},
+      {"Shift+F1", Key::kF1, UpdateDialogCore::kShift, false, 0},
+      {"Ctrl+F1", Key::kF1, UpdateDialogCore::kControl, false, 0},
+      {"Alt+F1", Key::kF1, UpdateDialogCore::kAlt, false, 0},
+      {"Meta+F1", Key::kF1, UpdateDialogCore::kMeta, false, 0},
+      {"another key", Key::kOther, 0, false, 0},
+  };
+  InBothStates(rows, [](const KeyRow& row, Rig& rig, bool updating) {
+    const Lines look = rig.view.Look();
+    const std::size_t boxes = rig.view.boxes.size();
+
+    EXPECT_EQ(rig.core->OnKeyDown(row.key, row.modifiers), row.taken);
+
+    EXPECT_EQ(rig.view.helpShown, row.helpShown);
+    // Nothing closes, nothing is cancelled, nothing else changes.
+    EXPECT_FALSE(rig.view.ended.has_value());
+    EXPECT_FALSE(rig.writer->CancelRaised());
+    EXPECT_EQ(rig.view.Look(), look);
+    EXPECT_EQ(rig.view.boxes.size(), boxes);
+    EXPECT_EQ(rig.core->GetState(),
+              updating ? UpdateDialogCore::State::kUpdating : UpdateDialogCore::State::kIdle);
+  });
+}
+
+struct MinimiseRow {
+  const char* name;
+  std::function<void(UpdateDialogCore&)> event;
+  bool restoreEnabled;
+  bool minimiseEnabled;
+};
+
+// However the window is minimised or restored, the menu offers the other.
+TEST(UpdateDialogCoreTest, MinimisingAndRestoringSwapTheMenuItems) {
+  const MinimiseRow rows[] = {
+      {"minimised by the title bar", [](UpdateDialogCore& core) { core.OnMinimised(true); }, true,
+       false},
+      {"restored by the taskbar", [](UpdateDialogCore& core) { core.OnMinimised(false); }, false,
+       true},
+      {"minimised from the menu", [](UpdateDialogCore& core) { core.OnSysCommand(SC_MINIMIZE); },
+       true, false},
+      {"both ways at once: the window's own report",
+       [](UpdateDialogCore& core) {
+         core.OnSysCommand(SC_MINIMIZE);
+         core.OnMinimised(true);
+       },
+       true, false},
+      {"restored from the menu",
+       [](UpdateDialogCore& core) {
+         core.OnMinimised(true);
+         core.OnSysCommand(SC_RESTORE);
+       },
+       false, true},
+      {"moved: no swap", [](UpdateDialogCore& core) { core.OnSysCommand(SC_MOVE); }, false, true},
+  };
+  InBothStates(rows, [](const MinimiseRow& row, Rig& rig, bool) {
+    const Lines look = rig.view.Look();
+
+    row.event(*rig.core);
+
+    EXPECT_EQ(rig.view.menuEnabled.at(SC_RESTORE), row.restoreEnabled);
+    EXPECT_EQ(rig.view.menuEnabled.at(SC_MINIMIZE), row.minimiseEnabled);
+    // The state's own items (Close, About) and controls stay as they were.
+    EXPECT_EQ(rig.view.Look(), look);
+  });
+}
+
+struct ButtonRow {
+  const char* name;
+  int id;
+  bool updating;
+  std::size_t boxes;  // shown by the click
+  bool cancelRaised;
+  int helpShown;
+  std::optional<int> ended;
+};
+
+// What each of the window's buttons does, by id, as both windows pass the clicks on.
+TEST(UpdateDialogCoreTest, ButtonsByIdDoWhatTheirNameSays) {
+  const ButtonRow rows[] = {
+      {"Update while Idle asks first", IDC_BTN_UPDATE, false, 1, false, 0, {}},
+      {"Update while Updating does nothing", IDC_BTN_UPDATE, true, 0, false, 0, {}},
+      {"Cancel while Updating asks the engine", IDC_BTN_CANCEL, true, 0, true, 0, {}},
+      {"Help while Idle", IDC_BTN_HELP, false, 0, false, 1, {}},
+      {"Help while Updating", IDC_BTN_HELP, true, 0, false, 1, {}},
+      {"Exit while Idle ends the dialog", IDOK, false, 0, false, 0, IDOK},
+      {"Exit while Updating does nothing", IDOK, true, 0, false, 0, {}},
+      {"IDCANCEL is no button of the window", IDCANCEL, false, 0, false, 0, {}},
+      {"a list is no button", IDC_PORT_LIST, false, 0, false, 0, {}},
+  };
+  for (const ButtonRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.OpenIn(row.updating);
+    rig.view.boxes.clear();
+    rig.view.answers = {IDCANCEL};
+
+    rig.core->OnButton(row.id);
+
+    EXPECT_EQ(rig.view.boxes.size(), row.boxes);
+    if (row.boxes != 0) {
+      EXPECT_EQ(rig.view.boxes[0].text, kConfirmText);
+    }
+    EXPECT_EQ(rig.writer->CancelRaised(), row.cancelRaised);
+    EXPECT_EQ(rig.view.helpShown, row.helpShown);
+    EXPECT_EQ(rig.view.ended, row.ended);
   }
 }
 

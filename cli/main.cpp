@@ -87,14 +87,6 @@ int Run(const CliOptions& options) {
   }
 
   std::string why;
-  if (update) {
-    InterruptSignal();  // made before the first interrupt can need it
-    if (!CatchInterrupts(InterruptSignal(), why)) {
-      std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
-      return kExitNotStarted;
-    }
-  }
-
   std::unique_ptr<SimulatedRadioLink> radio;
   std::shared_ptr<SerialDriver> platform;
   PortResolver resolver;
@@ -118,19 +110,18 @@ int Run(const CliOptions& options) {
     traceOutput.emplace(std::cerr, "lines of the trace");
     tracer.emplace(chain, traceOutput->Stream());
   }
-  // Waits for the trace to be written, for as long as the output takes: the
-  // port has been given back by then. A Ctrl-C from here on gives up on it.
-  const auto endTrace = [&traceOutput] {
-    if (!traceOutput) return;
-    InterruptSignal().Clear();
-    traceOutput->Finish(InterruptSignal());
+  // Waits for the trace to be written, for as long as the output takes (the
+  // port has been given back by then) and `patience` allows.
+  const auto endTrace = [&traceOutput](OutputPatience& patience) {
+    if (traceOutput) traceOutput->Finish(patience);
   };
   SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
 
   int status;
   if (!update) {
     status = ListPorts(driver, resolver, std::cout, std::cerr);
-    endTrace();
+    OutputPatience patience;
+    endTrace(patience);
   } else {
     UpdateRequest request;
     request.portName = options.portName;
@@ -139,11 +130,20 @@ int Run(const CliOptions& options) {
     request.device = device;
     request.rateName = options.rateName;
     // The update's own output from here on; what stdio still holds goes first.
+    // Both are written before Ctrl-C is caught: until then a stop signal ends
+    // the program as usual, even while it waits for an output that is stopped,
+    // and there is nothing yet to give back.
     std::cout.flush();
     std::ostream& out = UpdateOutput();
     if (options.simulate) {
       out << "Updating the simulated radio on " << radio->Where()
           << (options.pace ? ", at real line speed" : "") << ".\n";
+    }
+    // From here on every wait of the run ends soon after a stop signal.
+    InterruptSignal();  // made before the first interrupt can need it
+    if (!CatchInterrupts(InterruptSignal(), why)) {
+      std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
+      return kExitNotStarted;
     }
     RealSleeper sleeper;
     // The trace goes to standard error; on the terminal that shows the progress

@@ -1,0 +1,133 @@
+#include "FlashChild.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace selkin {
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+}  // namespace
+
+FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio) {
+  char errTemplate[] = "/tmp/selkin-flash-err-XXXXXX";
+  const int errFd = mkstemp(errTemplate);
+  errPath_ = errTemplate;
+  int outPipe[2];
+  if (errFd < 0 || pipe2(outPipe, O_CLOEXEC) != 0) return;
+  outFd_ = outPipe[0];
+
+  std::vector<std::string> argvText{SELKIN_FLASH_PATH};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdio.closeAll) {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, stdio.out >= 0 ? stdio.out : outPipe[1],
+                                     STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, stdio.err >= 0 ? stdio.err : errFd, STDERR_FILENO);
+  }
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errFd);
+}
+
+FlashProcess::~FlashProcess() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (outFd_ >= 0) close(outFd_);
+  unlink(errPath_.c_str());
+}
+
+bool FlashProcess::WaitForOutput(const std::string& text, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (out_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
+  }
+  return true;
+}
+
+void FlashProcess::Signal(int signal) {
+  kill(pid_, signal);
+}
+
+bool FlashProcess::ExitsWithin(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+      reaped_ = true;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+ProgramRun FlashProcess::Finish() {
+  while (ReadSome(-1)) {
+  }
+  ProgramRun run;
+  if (!reaped_ && waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
+  if (reaped_ && WIFEXITED(status_)) run.exitStatus = WEXITSTATUS(status_);
+  pid_ = -1;
+  run.out = out_;
+  run.err = ReadWholeFile(errPath_);
+  return run;
+}
+
+bool FlashProcess::ReadSome(int timeoutMs) {
+  pollfd fd{outFd_, POLLIN, 0};
+  if (poll(&fd, 1, timeoutMs) <= 0) return false;
+  char buffer[4096];
+  const ssize_t n = read(outFd_, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  out_.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+ProgramRun RunFlash(const std::vector<std::string>& args) {
+  FlashProcess process(args);
+  EXPECT_TRUE(process.started());
+  return process.Finish();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace selkin

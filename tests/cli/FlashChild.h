@@ -1,0 +1,69 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace selkin {
+
+// The built selkin-flash program run as a user would, for the end-to-end tests.
+
+struct ProgramRun {
+  int exitStatus = -1;  // -1 when it did not exit (ended by a signal)
+  std::string out;
+  std::string err;
+};
+
+// How the child's standard descriptors are set up, where a test wants other
+// than the usual.
+struct Stdio {
+  bool closeAll = false;  // starts with 0, 1 and 2 closed, as `<&- >&- 2>&-`
+  int out = -1;           // this descriptor as standard output instead of the test's pipe
+  int err = -1;           // this descriptor as standard error instead of the test's file
+};
+
+// selkin-flash as a child process: standard input from /dev/null (not a
+// terminal), standard output through a pipe the test reads, standard error to
+// a file read at the end.
+class FlashProcess {
+ public:
+  explicit FlashProcess(const std::vector<std::string>& args, Stdio stdio = {});
+  // Kills the program if it has not been reaped.
+  ~FlashProcess();
+
+  FlashProcess(const FlashProcess&) = delete;
+  FlashProcess& operator=(const FlashProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Reads standard output until it holds `text` or `limit` has passed.
+  bool WaitForOutput(const std::string& text, std::chrono::seconds limit);
+
+  void Signal(int signal);
+
+  // Whether the program ended within `limit` (looked at every 10 ms); a
+  // program that did not is killed by the destructor.
+  bool ExitsWithin(std::chrono::milliseconds limit);
+
+  // Reads the rest of standard output and waits for the end.
+  ProgramRun Finish();
+
+ private:
+  // False at the end of the output or when nothing came within `timeoutMs`.
+  bool ReadSome(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
+  int outFd_ = -1;
+  std::string errPath_;
+  std::string out_;
+};
+
+ProgramRun RunFlash(const std::vector<std::string>& args);
+
+bool Contains(const std::string& text, const std::string& part);
+
+}  // namespace selkin

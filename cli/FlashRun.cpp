@@ -136,6 +136,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
 
   ProgressDisplay display(output.out, output.outIsTerminal && !output.traceOnSameTerminal,
                           output.err);
+  if (!output.opening.empty()) display.Note(output.opening);
   // Destroyed in reverse: the notifier stops delivering before the events and
   // the engine it calls go away; the engine joins its (finished) worker last.
   AdapterLatencyNote latencyNote(driver, request.device,

@@ -31,6 +31,9 @@ struct RunOutput {
   // told, so that the trace is out before it; waits for the trace as long as
   // the patience given allows.
   std::function<void(OutputPatience&)> traceEnd;
+  // A line told before the progress (e.g. which radio is updated), written as
+  // the progress is: never by the caller's thread.
+  std::string opening;
 };
 
 // Runs one update through `driver` and tells its outcome; returns the exit

@@ -85,6 +85,9 @@ int Run(const CliOptions& options) {
     if (auto status = ConfirmPreparation(std::cin, StandardInputIsTerminal(), prompt, std::cerr))
       return *status;
   }
+  // From here until the update catches them, a stop signal waits to be taken
+  // as its cancel.
+  if (update) HoldInterrupts();
 
   std::string why;
   std::unique_ptr<SimulatedRadioLink> radio;
@@ -93,6 +96,7 @@ int Run(const CliOptions& options) {
   if (options.simulate) {
     radio = StartSimulatedRadio(options.pace, why);
     if (!radio) {
+      ReleaseInterrupts();
       std::cerr << "selkin-flash: the simulated radio could not be started: " << why << '\n';
       return kExitNotStarted;
     }
@@ -129,19 +133,14 @@ int Run(const CliOptions& options) {
     request.portLabel = PortLabel(options, device);
     request.device = device;
     request.rateName = options.rateName;
-    // The update's own output from here on; what stdio still holds goes first.
-    // Both are written before Ctrl-C is caught: until then a stop signal ends
-    // the program as usual, even while it waits for an output that is stopped,
-    // and there is nothing yet to give back.
+    // The update's own output from here on; what stdio still holds goes first
+    // (nothing after the question, which reading the answer flushed).
     std::cout.flush();
     std::ostream& out = UpdateOutput();
-    if (options.simulate) {
-      out << "Updating the simulated radio on " << radio->Where()
-          << (options.pace ? ", at real line speed" : "") << ".\n";
-    }
     // From here on every wait of the run ends soon after a stop signal.
     InterruptSignal();  // made before the first interrupt can need it
     if (!CatchInterrupts(InterruptSignal(), why)) {
+      ReleaseInterrupts();
       std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
       return kExitNotStarted;
     }
@@ -149,7 +148,11 @@ int Run(const CliOptions& options) {
     // The trace goes to standard error; on the terminal that shows the progress
     // its lines would break into the bar.
     const bool traceOnSameTerminal = tracer && TraceSharesProgressTerminal();
-    RunOutput output{out, std::cerr, StandardOutputIsTerminal(), traceOnSameTerminal, {}, {}};
+    RunOutput output{out, std::cerr, StandardOutputIsTerminal(), traceOnSameTerminal, {}, {}, {}};
+    if (options.simulate) {
+      output.opening = "Updating the simulated radio on " + radio->Where() +
+                       (options.pace ? ", at real line speed" : "") + ".";
+    }
     if (tracer) {
       output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
       output.traceEnd = endTrace;

@@ -31,7 +31,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 }  // namespace
 
-FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio) {
+FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio,
+                           const sigset_t* blocked) {
   char errTemplate[] = "/tmp/selkin-flash-err-XXXXXX";
   const int errFd = mkstemp(errTemplate);
   errPath_ = errTemplate;
@@ -57,7 +58,14 @@ FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio) {
                                      STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, stdio.err >= 0 ? stdio.err : errFd, STDERR_FILENO);
   }
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (blocked != nullptr) {
+    posix_spawnattr_setsigmask(&attributes, blocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  }
+  if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errFd);

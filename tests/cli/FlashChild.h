@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -29,7 +30,9 @@ struct Stdio {
 // a file read at the end.
 class FlashProcess {
  public:
-  explicit FlashProcess(const std::vector<std::string>& args, Stdio stdio = {});
+  // `blocked`: the signals it starts with blocked, as a parent's mask leaves them.
+  explicit FlashProcess(const std::vector<std::string>& args, Stdio stdio = {},
+                        const sigset_t* blocked = nullptr);
   // Kills the program if it has not been reaped.
   ~FlashProcess();
 

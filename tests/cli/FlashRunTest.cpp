@@ -62,7 +62,7 @@ TEST(FlashRunTest, AProbeThatCannotOpenThePortStopsBeforeTheUpdate) {
   const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "Auto"};
 
   EXPECT_EQ(
-      RunUpdate(request, driver, sleeper, RunOutput{out, err, false, false, {}, {}}, interrupt),
+      RunUpdate(request, driver, sleeper, RunOutput{out, err, false, false, {}, {}, {}}, interrupt),
       0x90);
   EXPECT_EQ(driver.updateOpens, 0);
   EXPECT_EQ(radio.Radio().BytesReceived(), 0u);
@@ -150,7 +150,7 @@ TEST(FlashRunTest, AStopEndsTheRunEvenWhenItsOutputsDoNotDrain) {
     auto traceQueue = std::make_shared<QueuedOutput>(*trace.stream, "lines of the trace");
     traceQueue->Stream() << "a line of the trace\n";
 
-    RunOutput output{*out.stream, *err.stream, false, false, {}, {}};
+    RunOutput output{*out.stream, *err.stream, false, false, {}, {}, {}};
     output.traceEnd = [traceQueue](OutputPatience& patience) { traceQueue->Finish(patience); };
     const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "115200"};
     std::atomic<bool> ended{false};

@@ -150,5 +150,50 @@ TEST(FlashStopSignalTest, AStopAtAnyMomentEndsTheProgramSoonWithThePortFree) {
   }
 }
 
+// A stop sent as the program starts, while it has them blocked as its parent
+// left them (a parent that takes its own signals through signalfd), or also
+// ignored (a background job of a script), waits for the update and is taken
+// as its cancel. Caught but never unblocked, it would let the update run on.
+TEST(FlashStopSignalTest, AStopThatComesBlockedAtTheStartIsTakenAsTheCancel) {
+  struct Row {
+    int signal;
+    bool ignored;
+  };
+  for (const Row row : {Row{SIGTERM, false}, Row{SIGINT, true}, Row{SIGHUP, false}}) {
+    SCOPED_TRACE(strsignal(row.signal));
+    sim::PtyRadioServer radio(sim::RadioOptions{});
+    ASSERT_TRUE(radio.Start(nullptr));
+    const std::string path = radio.DevicePath();
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, row.signal);
+    // An ignored signal stays ignored across exec; only this thread spawns.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    if (row.ignored) {
+      ASSERT_EQ(sigaction(row.signal, &ignore, &before), 0);
+    }
+    FlashProcess process({"--port", path, "--rate", "115200", "--yes"}, Stdio{}, &blocked);
+    if (row.ignored) {
+      ASSERT_EQ(sigaction(row.signal, &before, nullptr), 0);
+    }
+    ASSERT_TRUE(process.started());
+    process.Signal(row.signal);
+
+    // Only a hang detector, which also covers the program's start: the update
+    // itself would take some twenty seconds.
+    EXPECT_TRUE(process.ExitsWithin(10s)) << "the stop was not taken";
+    const ProgramRun run = process.Finish();
+    EXPECT_EQ(run.exitStatus, 146) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
+    PosixSerialDriver again([&path](const char*) { return path; });
+    const PortHandle port = again.OpenPort("COM1", false);
+    EXPECT_NE(port, INVALID_HANDLE_VALUE) << "the port is still held";
+    if (port != INVALID_HANDLE_VALUE) again.ClosePort(port);
+    radio.Stop();
+  }
+}
+
 }  // namespace
 }  // namespace selkin

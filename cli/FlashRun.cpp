@@ -23,9 +23,9 @@ namespace {
 // How long a failure's report waits for progress output that does not drain
 // (a stopped terminal, a pipe nobody reads); the report goes to the error stream.
 constexpr std::chrono::milliseconds kStoppedOutputWait{500};
-// Once the user has asked the program to stop, how long everything still to be
-// written (progress, trace, outcome) may take together.
-constexpr std::chrono::milliseconds kOutputGraceAfterStop{500};
+// Once the user has asked the program to stop, how long each of the outputs
+// still to be written (progress, trace, outcome) may take at most.
+constexpr std::chrono::milliseconds kOutputGraceAfterStop{300};
 
 // Turns the engine's timer ticks and completion message into engine calls,
 // progress lines and a result for the main thread.
@@ -81,7 +81,7 @@ void WaitForCompletion(CFlashWriter& writer, const UpdateEvents& events,
 
 // Writes `text` to `target` from a thread of its own, so that an output that
 // does not drain holds the caller only as long as `patience` allows.
-void Tell(std::ostream& target, const std::string& text, OutputPatience& patience) {
+void Tell(std::ostream& target, const std::string& text, const OutputPatience& patience) {
   QueuedOutput queued(target, "lines of the outcome");
   queued.Stream() << text;
   queued.Finish(patience);

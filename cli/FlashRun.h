@@ -30,7 +30,7 @@ struct RunOutput {
   // With --trace: called once the port is given back, before the outcome is
   // told, so that the trace is out before it; waits for the trace as long as
   // the patience given allows.
-  std::function<void(OutputPatience&)> traceEnd;
+  std::function<void(const OutputPatience&)> traceEnd;
   // A line told before the progress (e.g. which radio is updated), written as
   // the progress is: never by the caller's thread.
   std::string opening;

@@ -3,15 +3,17 @@
 namespace selkin {
 
 bool OutputPatience::Wait(const WakeSignal& written,
-                          std::optional<std::chrono::milliseconds> limit) {
-  std::optional<Clock::time_point> until;
-  if (limit) until = Clock::now() + *limit;
+                          std::optional<std::chrono::milliseconds> limit) const {
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> end;
+  if (limit) end = Clock::now() + *limit;
+  bool stopped = false;
   for (;;) {
-    if (!graceEnds_ && stop_ != nullptr && stop_->Wait(std::chrono::nanoseconds::zero())) {
-      graceEnds_ = Clock::now() + grace_;
+    if (!stopped && stop_ != nullptr && stop_->Wait(std::chrono::nanoseconds::zero())) {
+      stopped = true;
+      const Clock::time_point graceEnds = Clock::now() + grace_;
+      if (!end || graceEnds < *end) end = graceEnds;
     }
-    std::optional<Clock::time_point> end = until;
-    if (graceEnds_ && (!end || *graceEnds_ < *end)) end = graceEnds_;
     std::optional<std::chrono::milliseconds> left;
     if (end) {
       const Clock::time_point now = Clock::now();
@@ -22,7 +24,7 @@ bool OutputPatience::Wait(const WakeSignal& written,
     // Until a stop comes it ends the wait as well; once it has come it stays
     // raised, and only the time left ends the wait (`written` twice is a wait
     // on it alone).
-    const WakeSignal& alsoEnds = stop_ != nullptr && !graceEnds_ ? *stop_ : written;
+    const WakeSignal& alsoEnds = stop_ != nullptr && !stopped ? *stop_ : written;
     // Otherwise a stop, the time, or an interrupted wait: look again.
     if (WaitForEither(written, alsoEnds, left) == 0) return true;
   }

@@ -8,12 +8,12 @@
 namespace selkin {
 
 // How long the end of a run waits for its output to be written: the progress,
-// the trace, the outcome. Without a stop it waits as long as each output takes.
-// Once `stop` is raised (Ctrl-C, SIGTERM, SIGHUP: before these waits or during
-// one) all the waits that remain share `grace`, counted from the first wait
-// that sees it: a terminal after Ctrl-S or a pipe nobody reads must not keep a
-// program that was told to stop from ending. `stop` is only looked at, never
-// cleared, so a stop that came at any moment is still seen.
+// the trace, the outcome. Without a stop each wait lasts as long as its output
+// takes. Once `stop` is raised (Ctrl-C, SIGTERM, SIGHUP: before a wait or
+// during it) a wait lasts at most `grace` more: a terminal after Ctrl-S or a
+// pipe nobody reads must not keep a program that was told to stop from
+// ending, while an output that goes still takes what is left. `stop` is only
+// looked at, never cleared, so a stop that came at any moment is still seen.
 class OutputPatience {
  public:
   // Only the limits given to each wait end it.
@@ -23,14 +23,11 @@ class OutputPatience {
 
   // Sleeps until `written` is raised (true), or until `limit` has passed or
   // the grace after a stop is over (false).
-  bool Wait(const WakeSignal& written, std::optional<std::chrono::milliseconds> limit);
+  bool Wait(const WakeSignal& written, std::optional<std::chrono::milliseconds> limit) const;
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   const WakeSignal* stop_ = nullptr;
   std::chrono::milliseconds grace_{0};
-  std::optional<Clock::time_point> graceEnds_;
 };
 
 }  // namespace selkin

@@ -41,7 +41,7 @@ void ProgressDisplay::Note(const std::string& text) {
   QueueLocked(text + '\n', false);
 }
 
-bool ProgressDisplay::Finish(OutputPatience& patience,
+bool ProgressDisplay::Finish(const OutputPatience& patience,
                              std::optional<std::chrono::milliseconds> limit) {
   if (!writer_.joinable()) return true;
   {

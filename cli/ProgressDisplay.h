@@ -46,7 +46,7 @@ class ProgressDisplay {
   // when everything was written; false leaves the writer behind, stuck in its
   // write, and `out` must then not be written again (the streams must live on
   // until the process ends, as the standard ones do).
-  bool Finish(OutputPatience& patience, std::optional<std::chrono::milliseconds> limit);
+  bool Finish(const OutputPatience& patience, std::optional<std::chrono::milliseconds> limit);
   bool Finish(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
  private:

@@ -23,7 +23,7 @@ QueuedOutput::~QueuedOutput() {
   }
 }
 
-bool QueuedOutput::Finish(OutputPatience& patience) {
+bool QueuedOutput::Finish(const OutputPatience& patience) {
   if (!writer_.joinable()) return true;
   {
     std::lock_guard lock(channel_->mutex);

@@ -40,7 +40,7 @@ class QueuedOutput {
   // writer thread is left behind in its write (the target must then live on
   // until the process ends, as the standard streams do). Later writes are
   // dropped.
-  bool Finish(OutputPatience& patience);
+  bool Finish(const OutputPatience& patience);
 
   static constexpr std::size_t kDefaultCapacity = 64u << 20;
 

@@ -116,7 +116,7 @@ int Run(const CliOptions& options) {
   }
   // Waits for the trace to be written, for as long as the output takes (the
   // port has been given back by then) and `patience` allows.
-  const auto endTrace = [&traceOutput](OutputPatience& patience) {
+  const auto endTrace = [&traceOutput](const OutputPatience& patience) {
     if (traceOutput) traceOutput->Finish(patience);
   };
   SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;

@@ -151,7 +151,11 @@ TEST(FlashRunTest, AStopEndsTheRunEvenWhenItsOutputsDoNotDrain) {
     traceQueue->Stream() << "a line of the trace\n";
 
     RunOutput output{*out.stream, *err.stream, false, false, {}, {}, {}};
-    output.traceEnd = [traceQueue](OutputPatience& patience) { traceQueue->Finish(patience); };
+    // Shown at once: a stopped progress output holds its writer from the start.
+    output.opening = "Updating the radio.";
+    output.traceEnd = [traceQueue](const OutputPatience& patience) {
+      traceQueue->Finish(patience);
+    };
     const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "115200"};
     std::atomic<bool> ended{false};
     int status = -1;
@@ -165,16 +169,17 @@ TEST(FlashRunTest, AStopEndsTheRunEvenWhenItsOutputsDoNotDrain) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(ended.load()) << "the run waited for its outputs after the stop";
+    // As the run left them: a writer given up on finishes once its output goes.
+    const std::string outText = out.gate->Text();
+    const std::string errText = err.gate->Text();
     for (const Output* o : {&out, &err, &trace}) o->gate->Go();
     run.join();
 
     EXPECT_EQ(status, c.exitStatus);
     const char* first = c.exitStatus == 0 ? "Completed!  The firmware has been updated."
                                           : "Failed!  The firmware has not been updated.";
-    const bool onOut = out.gate->Text().find(first) != std::string::npos;
-    const bool onErr = err.gate->Text().find(first) != std::string::npos;
-    EXPECT_EQ(onOut, c.told == Told::kOut) << out.gate->Text();
-    EXPECT_EQ(onErr, c.told == Told::kErr) << err.gate->Text();
+    EXPECT_EQ(outText.find(first) != std::string::npos, c.told == Told::kOut) << outText;
+    EXPECT_EQ(errText.find(first) != std::string::npos, c.told == Told::kErr) << errText;
   }
 }
 

@@ -102,12 +102,20 @@ class StopAtDriver final : public ForwardingSerialDriver {
   const At at_;
 };
 
-// An output that may be stopped. Never destroyed: a writer given up on is left
-// behind in its write, and nothing orders its end before the end of the process.
+// An output that may be stopped. Never destroyed, and kept where the leak
+// check finds it: a writer given up on is left behind in its write, and
+// nothing orders its end before the end of the process.
 struct Output {
-  StoppableBuffer* gate = new StoppableBuffer;
-  std::ostream* stream = new std::ostream(gate);
+  StoppableBuffer* gate;
+  std::ostream* stream;
 };
+
+Output NewOutput() {
+  static auto* const kept = new std::vector<Output>;
+  auto* gate = new StoppableBuffer;
+  kept->push_back(Output{gate, new std::ostream(gate)});
+  return kept->back();
+}
 
 struct StopCase {
   StopAtDriver::At at;
@@ -141,9 +149,9 @@ TEST(FlashRunTest, AStopEndsTheRunEvenWhenItsOutputsDoNotDrain) {
     WakeSignal stop;
     StopAtDriver driver(radio, stop, c.at);
     InstantSleeper sleeper;
-    const Output out;
-    const Output err;
-    const Output trace;
+    const Output out = NewOutput();
+    const Output err = NewOutput();
+    const Output trace = NewOutput();
     if (c.outStopped) out.gate->Stop();
     if (c.errStopped) err.gate->Stop();
     if (c.traceStopped) trace.gate->Stop();

@@ -40,12 +40,6 @@ FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio,
   if (errFd < 0 || pipe2(outPipe, O_CLOEXEC) != 0) return;
   outFd_ = outPipe[0];
 
-  std::vector<std::string> argvText{SELKIN_FLASH_PATH};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stdio.closeAll) {
@@ -64,7 +58,7 @@ FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio,
     posix_spawnattr_setsigmask(&attributes, blocked);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   }
-  if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+  pid_ = SpawnFlash(args, actions, &attributes);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
@@ -126,6 +120,18 @@ bool FlashProcess::ReadSome(int timeoutMs) {
   if (n <= 0) return false;
   out_.append(buffer, static_cast<std::size_t>(n));
   return true;
+}
+
+pid_t SpawnFlash(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
+                 const posix_spawnattr_t* attributes) {
+  std::vector<std::string> argvText{SELKIN_FLASH_PATH};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, attributes, argv.data(), environ) != 0) pid = -1;
+  return pid;
 }
 
 ProgramRun RunFlash(const std::vector<std::string>& args) {

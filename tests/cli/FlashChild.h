@@ -1,6 +1,7 @@
 #pragma once
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -64,6 +65,10 @@ class FlashProcess {
   std::string errPath_;
   std::string out_;
 };
+
+// Starts the built program with `args`; -1 when it could not be started.
+pid_t SpawnFlash(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
+                 const posix_spawnattr_t* attributes = nullptr);
 
 ProgramRun RunFlash(const std::vector<std::string>& args);
 

@@ -12,7 +12,7 @@ namespace selkin {
 // takes. Once `stop` is raised (Ctrl-C, SIGTERM, SIGHUP: before a wait or
 // during it) a wait lasts at most `grace` more: a terminal after Ctrl-S or a
 // pipe nobody reads must not keep a program that was told to stop from
-// ending, while an output that goes still takes what is left. `stop` is only
+// ending, and an output that goes is written well within it. `stop` is only
 // looked at, never cleared, so a stop that came at any moment is still seen.
 class OutputPatience {
  public:

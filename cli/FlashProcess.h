@@ -16,10 +16,23 @@ namespace selkin {
 // Keeps a closed pipe on standard output from ending the process mid-update.
 void IgnoreBrokenPipes();
 
+// POSIX: SIGINT, SIGTERM and SIGHUP wait (blocked) until CatchInterrupts or
+// ReleaseInterrupts instead of taking effect. One that comes before the update
+// catches them is then taken as the update's cancel, not lost: a process
+// started with them ignored (a background job of a script) would drop it, and
+// the update would run on. Nothing on Windows, where Ctrl-C before the handler
+// ends the process.
+void HoldInterrupts();
+// Gives them back the course they had when the process started (the mask it
+// inherited), for a prompt or a run that is no update: a held one takes it now.
+void ReleaseInterrupts();
+
 // From here on Ctrl-C (POSIX: SIGINT, SIGTERM and SIGHUP; Windows: Ctrl-C and
 // Ctrl-Break through the console's control handler) raises `interrupt`
 // instead of ending the process, so that an update is cancelled and the port
-// restored and closed first. False, with `why`, when that cannot be arranged.
+// restored and closed first. POSIX: they are unblocked as well, also where the
+// process inherited them blocked, and a held one raises `interrupt` now.
+// False, with `why`, when that cannot be arranged.
 bool CatchInterrupts(const WakeSignal& interrupt, std::string& why);
 
 bool StandardInputIsTerminal();

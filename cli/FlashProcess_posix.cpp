@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,19 @@ namespace selkin {
 namespace {
 
 const WakeSignal* g_interrupt = nullptr;
+
+// The main thread's signal mask as the process inherited it.
+sigset_t g_inheritedMask;
+bool g_inheritedMaskKnown = false;
+
+sigset_t StopSignals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
+  return stop;
+}
 
 extern "C" void OnInterrupt(int) {
   if (g_interrupt != nullptr) g_interrupt->Notify();
@@ -48,6 +62,21 @@ void IgnoreBrokenPipes() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void HoldInterrupts() {
+  const sigset_t stop = StopSignals();
+  sigset_t before;
+  // A blocked signal stays pending even where it is ignored; it is dropped
+  // only if it is still ignored when it is unblocked.
+  if (pthread_sigmask(SIG_BLOCK, &stop, &before) == 0 && !g_inheritedMaskKnown) {
+    g_inheritedMask = before;
+    g_inheritedMaskKnown = true;
+  }
+}
+
+void ReleaseInterrupts() {
+  if (g_inheritedMaskKnown) pthread_sigmask(SIG_SETMASK, &g_inheritedMask, nullptr);
+}
+
 bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
   g_interrupt = &interrupt;
   struct sigaction action {};
@@ -55,12 +84,18 @@ bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   // SIGHUP: the terminal or the session went away.
-  if (sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
-      sigaction(SIGHUP, &action, nullptr) == 0) {
-    return true;
+  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0 ||
+      sigaction(SIGHUP, &action, nullptr) != 0) {
+    why = std::strerror(errno);
+    return false;
   }
-  why = std::strerror(errno);
-  return false;
+  // Threads started while they were held keep them blocked; this one takes them.
+  const sigset_t stop = StopSignals();
+  if (const int error = pthread_sigmask(SIG_UNBLOCK, &stop, nullptr); error != 0) {
+    why = std::strerror(error);
+    return false;
+  }
+  return true;
 }
 
 bool StandardInputIsTerminal() {

@@ -60,6 +60,10 @@ void IgnoreBrokenPipes() {
   // Windows raises no signal for a closed pipe; the write just fails.
 }
 
+void HoldInterrupts() {}
+
+void ReleaseInterrupts() {}
+
 bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
   g_interrupt = &interrupt;
   if (SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return true;

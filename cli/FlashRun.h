@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/OutputPatience.h"
 #include "engine/Sleeper.h"
 #include "serial/SerialDriver.h"
 #include "serial/WakeSignal.h"
@@ -27,15 +28,21 @@ struct RunOutput {
   // With --trace: takes a line for the trace (where a failed update stopped).
   std::function<void(const std::string&)> traceNote;
   // With --trace: called once the port is given back, before the outcome is
-  // told, so that the trace is out before it.
-  std::function<void()> traceEnd;
+  // told, so that the trace is out before it; waits for the trace as long as
+  // the patience given allows.
+  std::function<void(const OutputPatience&)> traceEnd;
+  // A line told before the progress (e.g. which radio is updated), written as
+  // the progress is: never by the caller's thread.
+  std::string opening;
 };
 
 // Runs one update through `driver` and tells its outcome; returns the exit
 // status. With "Auto" the rate mask comes from probing the port first, as the
 // window does when a port is picked. `interrupt` is raised (e.g. by SIGINT)
 // to cancel: the update is cancelled and this returns only after the engine has
-// restored and closed the port and reported ERR_CANCELLED.
+// restored and closed the port and reported ERR_CANCELLED (or its result, when
+// it had already ended). Raised at any moment, it also bounds how long the
+// outcome waits for outputs that do not drain; it is never cleared here.
 int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleeper,
               const RunOutput& output, const WakeSignal& interrupt);
 

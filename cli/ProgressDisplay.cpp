@@ -41,27 +41,28 @@ void ProgressDisplay::Note(const std::string& text) {
   QueueLocked(text + '\n', false);
 }
 
-bool ProgressDisplay::Finish(std::optional<std::chrono::milliseconds> limit) {
+bool ProgressDisplay::Finish(const OutputPatience& patience,
+                             std::optional<std::chrono::milliseconds> limit) {
   if (!writer_.joinable()) return true;
-  std::unique_lock lock(channel_->mutex);
-  CloseLineLocked();
-  finished_ = true;
-  const auto allWritten = [&] { return channel_->queue.empty() && !channel_->writing; };
-  bool written = true;
-  if (limit) {
-    written = channel_->changed.wait_for(lock, *limit, allWritten);
-  } else {
-    channel_->changed.wait(lock, allWritten);
+  {
+    std::lock_guard lock(channel_->mutex);
+    CloseLineLocked();
+    finished_ = true;
+    // The writer writes what is queued, then stops.
+    channel_->stopping = true;
+    channel_->changed.notify_all();
   }
-  channel_->stopping = true;
-  channel_->changed.notify_all();
-  lock.unlock();
-  if (written) {
+  if (patience.Wait(channel_->done, limit)) {
     writer_.join();
-  } else {
-    writer_.detach();
+    return true;
   }
-  return written;
+  writer_.detach();
+  return false;
+}
+
+bool ProgressDisplay::Finish(std::optional<std::chrono::milliseconds> limit) {
+  OutputPatience patience;
+  return Finish(patience, limit);
 }
 
 void ProgressDisplay::QueueLocked(std::string text, bool redraw) {
@@ -87,12 +88,11 @@ void ProgressDisplay::Write(const std::shared_ptr<Channel>& channel) {
   std::unique_lock lock(c.mutex);
   for (;;) {
     c.changed.wait(lock, [&] { return !c.queue.empty() || c.stopping; });
-    if (c.queue.empty()) return;  // stopping, and everything is written
+    if (c.queue.empty()) break;  // stopping, and everything is written
     std::string text;
     for (const std::string& piece : c.queue) text += piece;
     c.queue.clear();
     c.lastIsRedraw = false;
-    c.writing = true;
     lock.unlock();
 
     errno = 0;
@@ -110,9 +110,9 @@ void ProgressDisplay::Write(const std::shared_ptr<Channel>& channel) {
     }
 
     lock.lock();
-    c.writing = false;
-    c.changed.notify_all();
   }
+  lock.unlock();
+  c.done.Notify();
 }
 
 }  // namespace selkin

@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "cli/OutputPatience.h"
 #include "cli/ProgressLine.h"
+#include "serial/WakeSignal.h"
 
 namespace selkin {
 
@@ -39,11 +41,12 @@ class ProgressDisplay {
   void Note(const std::string& text);
   // Ends the progress output before the outcome is told; later ticks are
   // ignored. Waits until everything queued is written, with a `limit` no longer
-  // than that: an output that stays stopped must not hold back an outcome told
-  // on the error stream, nor the exit. True when everything was written; false
-  // leaves the writer behind, stuck in its write, and `out` must then not be
-  // written again (the streams must live on until the process ends, as the
-  // standard ones do).
+  // than that, and as long as `patience` allows: an output that stays stopped
+  // must not hold back an outcome told on the error stream, nor the exit. True
+  // when everything was written; false leaves the writer behind, stuck in its
+  // write, and `out` must then not be written again (the streams must live on
+  // until the process ends, as the standard ones do).
+  bool Finish(const OutputPatience& patience, std::optional<std::chrono::milliseconds> limit);
   bool Finish(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
  private:
@@ -57,8 +60,8 @@ class ProgressDisplay {
     std::condition_variable changed;
     std::deque<std::string> queue;
     bool lastIsRedraw = false;  // the newest entry may be replaced by a newer redraw
-    bool writing = false;
     bool stopping = false;
+    WakeSignal done;  // raised by the writer once everything is written and it has stopped
   };
   static void Write(const std::shared_ptr<Channel>& channel);
 

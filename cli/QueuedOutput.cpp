@@ -1,7 +1,5 @@
 #include "cli/QueuedOutput.h"
 
-#include <optional>
-
 namespace selkin {
 
 QueuedOutput::QueuedOutput(std::ostream& target, std::string what, std::size_t capacity)
@@ -25,14 +23,14 @@ QueuedOutput::~QueuedOutput() {
   }
 }
 
-bool QueuedOutput::Finish(const WakeSignal& giveUp) {
+bool QueuedOutput::Finish(const OutputPatience& patience) {
   if (!writer_.joinable()) return true;
   {
     std::lock_guard lock(channel_->mutex);
     channel_->stopping = true;
     channel_->changed.notify_all();
   }
-  if (WaitForEither(channel_->done, giveUp, std::nullopt) == 0) {
+  if (patience.Wait(channel_->done, std::nullopt)) {
     writer_.join();
     return true;
   }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli/OutputPatience.h"
 #include "serial/WakeSignal.h"
 
 namespace selkin {
@@ -34,11 +35,12 @@ class QueuedOutput {
   // Safe from several threads at once; each write reaches the target whole.
   std::ostream& Stream() { return stream_; }
 
-  // Waits until everything written so far has reached the target, or until
-  // `giveUp` is raised; true when all of it was written. Given up, the writer
-  // thread is left behind in its write (the target must then live on until
-  // the process ends, as the standard streams do). Later writes are dropped.
-  bool Finish(const WakeSignal& giveUp);
+  // Waits until everything written so far has reached the target, for as
+  // long as `patience` allows; true when all of it was written. Given up, the
+  // writer thread is left behind in its write (the target must then live on
+  // until the process ends, as the standard streams do). Later writes are
+  // dropped.
+  bool Finish(const OutputPatience& patience);
 
   static constexpr std::size_t kDefaultCapacity = 64u << 20;
 

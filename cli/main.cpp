@@ -104,22 +104,18 @@ int Run(const CliOptions& options) {
     if (auto status = ConfirmPreparation(std::cin, StandardInputIsTerminal(), prompt, std::cerr))
       return *status;
   }
+  // From here until the update catches them, a stop signal waits to be taken
+  // as its cancel.
+  if (update) HoldInterrupts();
 
   std::string why;
-  if (update) {
-    InterruptSignal();  // made before the first interrupt can need it
-    if (!CatchInterrupts(InterruptSignal(), why)) {
-      std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
-      return kExitNotStarted;
-    }
-  }
-
   std::unique_ptr<SimulatedRadioLink> radio;
   std::shared_ptr<SerialDriver> platform;
   PortResolver resolver;
   if (options.simulate) {
     radio = StartSimulatedRadio(options.pace, why);
     if (!radio) {
+      ReleaseInterrupts();
       std::cerr << "selkin-flash: the simulated radio could not be started: " << why << '\n';
       return kExitNotStarted;
     }
@@ -137,19 +133,18 @@ int Run(const CliOptions& options) {
     traceOutput.emplace(std::cerr, "lines of the trace");
     tracer.emplace(chain, traceOutput->Stream());
   }
-  // Waits for the trace to be written, for as long as the output takes: the
-  // port has been given back by then. A Ctrl-C from here on gives up on it.
-  const auto endTrace = [&traceOutput] {
-    if (!traceOutput) return;
-    InterruptSignal().Clear();
-    traceOutput->Finish(InterruptSignal());
+  // Waits for the trace to be written, for as long as the output takes (the
+  // port has been given back by then) and `patience` allows.
+  const auto endTrace = [&traceOutput](const OutputPatience& patience) {
+    if (traceOutput) traceOutput->Finish(patience);
   };
   SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
 
   int status;
   if (!update) {
     status = ListPorts(driver, resolver, std::cout, std::cerr);
-    endTrace();
+    OutputPatience patience;
+    endTrace(patience);
   } else {
     UpdateRequest request;
     request.portName = options.portName;
@@ -157,18 +152,26 @@ int Run(const CliOptions& options) {
     request.portLabel = PortLabel(options, device);
     request.device = device;
     request.rateName = options.rateName;
-    // The update's own output from here on; what stdio still holds goes first.
+    // The update's own output from here on; what stdio still holds goes first
+    // (nothing after the question, which reading the answer flushed).
     std::cout.flush();
     std::ostream& out = UpdateOutput();
-    if (options.simulate) {
-      out << "Updating the simulated radio on " << radio->Where()
-          << (options.pace ? ", at real line speed" : "") << ".\n";
+    // From here on every wait of the run ends soon after a stop signal.
+    InterruptSignal();  // made before the first interrupt can need it
+    if (!CatchInterrupts(InterruptSignal(), why)) {
+      ReleaseInterrupts();
+      std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
+      return kExitNotStarted;
     }
     RealSleeper sleeper;
     // The trace goes to standard error; on the terminal that shows the progress
     // its lines would break into the bar.
     const bool traceOnSameTerminal = tracer && TraceSharesProgressTerminal();
-    RunOutput output{out, std::cerr, StandardOutputIsTerminal(), traceOnSameTerminal, {}, {}};
+    RunOutput output{out, std::cerr, StandardOutputIsTerminal(), traceOnSameTerminal, {}, {}, {}};
+    if (options.simulate) {
+      output.opening = "Updating the simulated radio on " + radio->Where() +
+                       (options.pace ? ", at real line speed" : "") + ".";
+    }
     if (tracer) {
       output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
       output.traceEnd = endTrace;

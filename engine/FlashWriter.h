@@ -123,6 +123,8 @@ class CFlashWriter {
  private:
   // Steps 6 to 9 of the worker: the three phases with their pauses.
   [[nodiscard]] int RunPhases();
+  // The pause around the phases; a cancel ends it early.
+  void PhasePause();
   // Shared helpers of the command steps.
   // A single-byte command whose only good answer is the acknowledge.
   [[nodiscard]] int SendExpectingAck(std::uint8_t command);

@@ -72,19 +72,29 @@ int CFlashWriter::RunPhases() {
   if (result == 0) result = PrepareProgramming();
   if (result != 0) return result;
 
-  m_sleeper.Sleep(kPhasePause);
+  PhasePause();
   SetProgress(0, kTransferMaximum, PHASE_TRANSFER);
   result = ProgramImage();
   if (result != 0) return result;
 
-  m_sleeper.Sleep(kPhasePause);
+  PhasePause();
   // ProgramImage succeeds only with a unit that tiles the image, so it is not 0.
   const std::uint32_t unit = m_nBlockSize.load();
   SetProgress(0, static_cast<std::uint32_t>(kFirmwareImageSize) / unit * kReadCommandBytes + 1,
               PHASE_VERIFY);
   result = VerifyImage();
-  m_sleeper.Sleep(kPhasePause);
+  PhasePause();
   return result;
+}
+
+void CFlashWriter::PhasePause() {
+  // Only a cancel may end it early: it is asked for before the next phase,
+  // whose first byte would end the update anyway, and after the verify, whose
+  // result stands. A deadline's wake-up ended with its read: it is cleared,
+  // and a cancel that this drained has already set its flag.
+  m_wake.Clear();
+  if (m_bCancel.load() == 1) return;
+  m_sleeper.SleepUnlessWoken(kPhasePause, m_wake);
 }
 
 }  // namespace selkin

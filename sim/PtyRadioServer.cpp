@@ -325,6 +325,7 @@ PtyRadioServer::SessionSummary PtyRadioServer::SummaryLocked() const {
   s.bytesReceived = radio_.BytesReceived();
   s.bytesSent = radio_.BytesSent();
   s.bytesAfterFailure = radio_.BytesAfterFailure();
+  s.readsAnswered = radio_.ReadsAnswered();
   s.violationCount = radio_.ViolationCount();
   s.violations = radio_.Violations();
   s.finalStage = radio_.CurrentStage();

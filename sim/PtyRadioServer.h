@@ -41,6 +41,7 @@ class PtyRadioServer {
     std::uint64_t bytesReceived = 0;
     std::uint64_t bytesSent = 0;
     std::uint64_t bytesAfterFailure = 0;
+    std::uint32_t readsAnswered = 0;  // verify reads answered so far
     std::uint64_t violationCount = 0;
     std::vector<Violation> violations;
     Stage finalStage = Stage::kMatching;

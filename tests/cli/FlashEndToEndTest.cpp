@@ -1,19 +1,15 @@
 // Runs the real selkin-flash program against the simulated radio on a
 // pseudo-terminal, through the real POSIX driver, as a user would.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,173 +18,14 @@
 #include <vector>
 
 #include "../serial/PseudoTerminal.h"
+#include "FlashChild.h"
 #include "engine/FirmwareImages.h"
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 
-extern char** environ;
-
 namespace selkin {
 namespace {
-
-struct ProgramRun {
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadWholeFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
-// How the child's standard descriptors are set up, where a test wants other
-// than the usual.
-struct Stdio {
-  bool closeAll = false;  // starts with 0, 1 and 2 closed, as `<&- >&- 2>&-`
-  int out = -1;           // this descriptor as standard output instead of the test's pipe
-  int err = -1;           // this descriptor as standard error instead of the test's file
-  // Starts in a session of its own, so without a controlling terminal; with
-  // `terminal`, that one is standard input and becomes the controlling terminal.
-  bool newSession = false;
-  std::string terminal{};
-  // Runs the program through this command (its full path first), e.g. as another user.
-  std::vector<std::string> runThrough{};
-};
-
-// selkin-flash as a child process: standard input from /dev/null (not a
-// terminal), standard output through a pipe the test reads, standard error to
-// a file read at the end.
-class FlashProcess {
- public:
-  explicit FlashProcess(const std::vector<std::string>& args, Stdio stdio = {}) {
-    char errTemplate[] = "/tmp/selkin-flash-err-XXXXXX";
-    const int errFd = mkstemp(errTemplate);
-    errPath_ = errTemplate;
-    int outPipe[2];
-    if (errFd < 0 || pipe2(outPipe, O_CLOEXEC) != 0) return;
-    outFd_ = outPipe[0];
-
-    std::vector<std::string> argvText = stdio.runThrough;
-    argvText.push_back(SELKIN_FLASH_PATH);
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdio.closeAll) {
-      for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        posix_spawn_file_actions_addclose(&actions, fd);
-      }
-    } else if (!stdio.terminal.empty()) {
-      // Opened without O_NOCTTY by a session leader: its controlling terminal.
-      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdio.terminal.c_str(), O_RDWR, 0);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    if (!stdio.closeAll) {
-      posix_spawn_file_actions_adddup2(&actions, stdio.out >= 0 ? stdio.out : outPipe[1],
-                                       STDOUT_FILENO);
-      posix_spawn_file_actions_adddup2(&actions, stdio.err >= 0 ? stdio.err : errFd, STDERR_FILENO);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (stdio.newSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errFd);
-  }
-
-  ~FlashProcess() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (outFd_ >= 0) close(outFd_);
-    unlink(errPath_.c_str());
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  // Reads standard output until it holds `text` or `limit` has passed.
-  bool WaitForOutput(const std::string& text, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (out_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
-    }
-    return true;
-  }
-
-  void Signal(int signal) { kill(pid_, signal); }
-
-  // Whether the program ended within `limit` (looked at every 10 ms); a
-  // program that did not is killed by the destructor.
-  bool ExitsWithin(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-        reaped_ = true;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  ProgramRun Finish() {
-    while (ReadSome(-1)) {
-    }
-    ProgramRun run;
-    if (!reaped_ && waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
-    if (reaped_ && WIFEXITED(status_)) run.exitStatus = WEXITSTATUS(status_);
-    pid_ = -1;
-    run.out = out_;
-    run.err = ReadWholeFile(errPath_);
-    return run;
-  }
-
- private:
-  // False at the end of the output or when nothing came within `timeoutMs`.
-  bool ReadSome(int timeoutMs) {
-    pollfd fd{outFd_, POLLIN, 0};
-    if (poll(&fd, 1, timeoutMs) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = read(outFd_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    out_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool reaped_ = false;
-  int outFd_ = -1;
-  std::string errPath_;
-  std::string out_;
-};
-
-ProgramRun RunFlash(const std::vector<std::string>& args, Stdio stdio = {}) {
-  FlashProcess process(args, std::move(stdio));
-  EXPECT_TRUE(process.started());
-  return process.Finish();
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class FlashEndToEndTest : public ::testing::Test {
  protected:

@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "FlashChild.h"
 #include "cli/SameTerminal.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
-
-extern char** environ;
 
 namespace selkin {
 namespace {
@@ -96,18 +95,12 @@ TEST(SameTerminalTest, TellsOneTerminalFromAnotherAndFromFiles) {
 // Starts selkin-flash with the given standard descriptors and closes the
 // parent's copies of them.
 pid_t StartFlash(const std::vector<std::string>& args, int in, int out, int err) {
-  std::vector<std::string> argvText{SELKIN_FLASH_PATH};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  const pid_t pid = SpawnFlash(args, actions);
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : {in, out, err}) {
     if (fd > STDERR_FILENO) close(fd);
@@ -129,10 +122,6 @@ std::string ReadPipe(int fd) {
     text.append(buffer, static_cast<std::size_t>(n));
   close(fd);
   return text;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 // Output redirected to a file or pipe: the preparation steps and the question

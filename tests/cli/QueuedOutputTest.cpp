@@ -27,8 +27,8 @@ TEST(QueuedOutputTest, WritesNeverWaitForAStoppedOutputAndOverflowIsCounted) {
   queued.Stream() << "dropped\n";   // no room
   queued.Stream().write("x\n", 2);  // no room either
   gate.Go();
-  const WakeSignal never;
-  EXPECT_TRUE(queued.Finish(never));
+  OutputPatience unbounded;
+  EXPECT_TRUE(queued.Finish(unbounded));
   EXPECT_EQ(gate.Text(),
             "first\nabcde\nfghij\n"
             "selkin-flash: 2 lines of the trace were dropped: the output was not being read\n");
@@ -36,7 +36,7 @@ TEST(QueuedOutputTest, WritesNeverWaitForAStoppedOutputAndOverflowIsCounted) {
   EXPECT_EQ(gate.Text().find("after"), std::string::npos);
 }
 
-// An output that stays stopped holds Finish only until it is given up on.
+// An output that stays stopped holds Finish only as long as the patience allows.
 TEST(QueuedOutputTest, FinishGivesUpOnAStoppedOutputWhenAsked) {
   // Never destroyed: the writer left behind finishes its write into them, and
   // nothing orders its end before the end of the process.
@@ -47,9 +47,10 @@ TEST(QueuedOutputTest, FinishGivesUpOnAStoppedOutputWhenAsked) {
     QueuedOutput queued(*target, "lines");
     queued.Stream() << "stuck\n";
     ASSERT_TRUE(gate->WaitForBlockedWriter());
-    WakeSignal giveUp;
-    giveUp.Notify();
-    EXPECT_FALSE(queued.Finish(giveUp));
+    WakeSignal stop;
+    stop.Notify();
+    OutputPatience noGrace(stop, std::chrono::milliseconds(0));
+    EXPECT_FALSE(queued.Finish(noGrace));
   }
   // Let go, the writer left behind ends its write on its own.
   gate->Go();
@@ -64,8 +65,8 @@ TEST(QueuedOutputTest, WritesFromSeveralThreadsArriveWhole) {
   });
   for (int i = 0; i < 500; ++i) queued.Stream().write("aaaaaaaa\n", 9);
   other.join();
-  const WakeSignal never;
-  ASSERT_TRUE(queued.Finish(never));
+  OutputPatience unbounded;
+  ASSERT_TRUE(queued.Finish(unbounded));
   std::istringstream lines(target.str());
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count) {

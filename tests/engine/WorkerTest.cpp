@@ -188,5 +188,46 @@ INSTANTIATE_TEST_SUITE_P(
                       StopPoint{"deadline during set-up", 1858, true, PHASE_PREPARE},
                       StopPoint{"cancel during the verify", 2100, false, PHASE_VERIFY}));
 
+struct PauseStop {
+  const char* name;
+  int pause;  // the pause around the phases (1 to 3) during which the cancel comes
+  PostedMessage result;
+  std::vector<bool> endedByWake;
+  // A phase's first byte goes out before the cancel is looked at.
+  std::size_t writtenAfter;
+};
+void PrintTo(const PauseStop& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class WorkerPauseStopTest : public WorkerTest, public ::testing::WithParamInterface<PauseStop> {};
+
+// A cancel during a pause around the phases ends the pause at once: before a
+// phase the update ends cancelled before its first byte, after the verify the
+// verified update stands. Without a cancel each pause lasts its 500 ms.
+TEST_P(WorkerPauseStopTest, ACancelEndsThePauseAndOnlyTheVerifiedUpdateStands) {
+  const PauseStop& s = GetParam();
+  images.Set(0x0000, 0x12).Set(0x3FFFF, 0x56);
+  driver.Script(FullUpdateTurns(images.View(), 128, 115200));
+  int pauses = 0;
+  std::size_t writtenWhenCancelled = 0;
+  sleeper.OnWakeablePause([&] {
+    if (++pauses != s.pause) return;
+    writtenWhenCancelled = driver.written.size();
+    engine->RequestCancel();
+  });
+  EXPECT_EQ(RunUpdate("115200"), s.result);
+  EXPECT_EQ(sleeper.EndedByWake(), s.endedByWake);
+  EXPECT_EQ(driver.written.size(), writtenWhenCancelled + s.writtenAfter);
+  ExpectNoDeviations();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, WorkerPauseStopTest,
+    ::testing::Values(
+        PauseStop{"before the transfer", 1, {WM_UPDATE_FAILED, ERR_CANCELLED, 0}, {true}, 1},
+        PauseStop{"before the verify", 2, {WM_UPDATE_FAILED, ERR_CANCELLED, 0}, {false, true}, 1},
+        PauseStop{"after the verify", 3, {WM_UPDATE_DONE, 0, 0}, {false, false, true}, 0}));
+
 }  // namespace
 }  // namespace selkin::test

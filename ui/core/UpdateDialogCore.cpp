@@ -39,10 +39,7 @@ bool IsEngineTimer(unsigned id) {
 
 UpdateDialogCore::UpdateDialogCore(DialogView& view, SerialDriver& driver,
                                    std::unique_ptr<CFlashWriter> writer)
-    : view_(view),
-      boxes_(view),
-      driver_(driver),
-      writer_(std::move(writer)) {}
+    : view_(view), boxes_(view), driver_(driver), writer_(std::move(writer)) {}
 
 UpdateDialogCore::~UpdateDialogCore() {
   // The engine joins its worker while everything the worker reaches still exists.

@@ -22,6 +22,20 @@ class FakeSleeper final : public Sleeper {
     }
     time_.Advance(static_cast<std::uint64_t>(duration.count()));
   }
+  // A pause that a wake-up may end: recorded as any, then `onWakeablePause`
+  // runs (the owner may step in), and whether the wake-up was then raised,
+  // ending a real pause at once, is recorded too.
+  void SleepUnlessWoken(std::chrono::milliseconds duration, const WakeSignal& wake) override {
+    Sleep(duration);
+    if (onWakeablePause_) onWakeablePause_();
+    std::lock_guard lock(mutex_);
+    endedByWake_.push_back(wake.Wait(std::chrono::nanoseconds::zero()));
+  }
+  void OnWakeablePause(std::function<void()> action) { onWakeablePause_ = std::move(action); }
+  std::vector<bool> EndedByWake() const {
+    std::lock_guard lock(mutex_);
+    return endedByWake_;
+  }
   std::vector<std::chrono::milliseconds> Pauses() const {
     std::lock_guard lock(mutex_);
     return pauses_;
@@ -41,6 +55,8 @@ class FakeSleeper final : public Sleeper {
   std::vector<std::chrono::milliseconds> pauses_;
   std::vector<std::size_t> pausedAtWrite_;
   std::function<std::size_t()> writtenSoFar_;
+  std::function<void()> onWakeablePause_;
+  std::vector<bool> endedByWake_;
 };
 
 }  // namespace selkin::test

@@ -313,8 +313,8 @@ constexpr std::uint32_t kAllFlags =
 struct DiscoveryRig {
   explicit DiscoveryRig(std::map<std::string, test::FakePort> ports) {
     driver.ports = std::move(ports);
-    core = std::make_unique<UpdateDialogCore>(
-        view, driver, std::make_unique<CFlashWriter>(driver, sleeper));
+    core = std::make_unique<UpdateDialogCore>(view, driver,
+                                              std::make_unique<CFlashWriter>(driver, sleeper));
   }
   // The user picks entry `index` of the port list.
   void PickPort(int index) {

@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "cli/CliOptions.h"
 #include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -220,7 +222,7 @@ TEST_F(FlashEndToEndTest, ARadioErrorEndsWithItsCodeAndIsToldApartFromTheTools) 
   options.faults.push_back(sim::Fault::Error(sim::ReplyPoint::kDeviceSelect, 0x90));
   StartRadio(options);
   const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes", "--trace"});
-  EXPECT_EQ(run.exitStatus, 144);
+  EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN);
   EXPECT_TRUE(Contains(run.err,
                        "Failed to open serial port.\n"
                        "Failed while selecting the device: the radio answered with its error code "
@@ -241,7 +243,7 @@ TEST_F(FlashEndToEndTest, ASilentRadioIsNotDetectedAndTheTraceShowsTheBursts) {
   options.silent = true;
   StartRadio(options);
   const ProgramRun run = RunFlash({"--port", path_, "--yes", "--trace"});
-  EXPECT_EQ(run.exitStatus, 0x91);
+  EXPECT_EQ(run.exitStatus, ERR_NOT_DETECTED);
   EXPECT_TRUE(Contains(run.err,
                        "Could not detect the Selkin.\n"
                        "Failed while matching the radio's rate: no answer to the bursts at 9600, "
@@ -263,7 +265,7 @@ TEST_F(FlashEndToEndTest, APortAnotherProgramHoldsEndsWith144AndSaysSo) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const ProgramRun run = RunFlash({"--port", path_, "--yes"});
   holder.ClosePort(held);
-  EXPECT_EQ(run.exitStatus, 144);
+  EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN);
   EXPECT_TRUE(Contains(run.err,
                        "Failed to open serial port.\n"
                        "Failed while opening the port: the port could not be opened.\n"
@@ -284,7 +286,7 @@ TEST(FlashNotASerialDeviceTest, NullFileAndPipeAreNotSerialDevices) {
        {std::string("/dev/null"), (dir / "file").string(), (dir / "fifo").string()}) {
     const ProgramRun run =
         RunFlash({"--port", path, "--rate", "115200", "--yes", "--allow-standin-data"});
-    EXPECT_EQ(run.exitStatus, 144) << path;
+    EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN) << path;
     EXPECT_TRUE(Contains(run.err,
                          "Failed to open serial port.\n"
                          "Failed while opening the port: the port could not be opened.\n"
@@ -309,7 +311,7 @@ TEST_F(FlashEndToEndTest, CtrlCTermAndHangUpCancelAndTheProgramEndsWithThePortFr
         process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
     process.Signal(signal);
     const ProgramRun run = process.Finish();
-    EXPECT_EQ(run.exitStatus, 146) << strsignal(signal) << run.err;
+    EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << strsignal(signal) << run.err;
     EXPECT_TRUE(Contains(run.out, "Cancelling")) << run.out;
     EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
 
@@ -332,7 +334,7 @@ TEST_F(FlashEndToEndTest, StartedWithTheStandardDescriptorsClosedItRunsAsUsual) 
   FlashProcess process({"--port", path_, "--rate", "115200", "--yes"}, Stdio{true, -1});
   ASSERT_TRUE(process.started());
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT);
 }
 
 // A pipe that is full and that nobody reads stands for any stopped output (a
@@ -371,7 +373,7 @@ TEST_F(StoppedOutputTest, ASilentRadioIsStillGivenUpAtItsDeadline) {
   // the output at most. Held up by its output, the program never ended.
   EXPECT_TRUE(process.ExitsWithin(std::chrono::seconds(10))) << "held up by its output";
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT);
   EXPECT_TRUE(Contains(run.err, "Result code: 0x93 (147)\n")) << run.err;
 }
 
@@ -386,7 +388,7 @@ TEST_F(StoppedOutputTest, CtrlCStillCancels) {
   process.Signal(SIGINT);
   EXPECT_TRUE(process.ExitsWithin(std::chrono::seconds(10))) << "the cancel was lost";
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 146) << run.err;
+  EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << run.err;
   EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
 }
 
@@ -424,7 +426,7 @@ TEST_F(StoppedOutputTest, AStoppedTraceHoldsUpNoDeadline) {
     err.append(buffer, static_cast<std::size_t>(n));
   }
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT);
   EXPECT_TRUE(Contains(err, "] TX 55\n")) << "the trace was lost";
   EXPECT_LT(err.find("] close"), err.find("Result code: 0x93 (147)\n")) << err.substr(65536);
 }
@@ -441,7 +443,7 @@ TEST_F(FlashEndToEndTest, AnOutputThatCannotBeWrittenIsReportedOnce) {
   close(full);
   ASSERT_TRUE(process.started());
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93) << run.err;
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT) << run.err;
   const std::string report =
       "selkin-flash: the progress cannot be written: No space left on device; the update goes "
       "on\n";
@@ -470,19 +472,19 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
   const QuickCase cases[] = {
       {{"--help"}, 0, "Usage: selkin-flash --port PORT", ""},
       {{"--version"}, 0, "selkin-flash 1.07 (", ""},
-      {{"--port", "COM1", "--rate", "1200"}, 2, "", "unknown rate '1200'"},
-      {{"--port", "ttyS0"}, 2, "", "unknown port 'ttyS0'"},
-      {{"--port", "COM1", "--bogus"}, 2, "", "Try 'selkin-flash --help'"},
-      {{"--port", "COM1", "--allow-standin-data"}, 2, "", "give --yes"},
+      {{"--port", "COM1", "--rate", "1200"}, kExitUsage, "", "unknown rate '1200'"},
+      {{"--port", "ttyS0"}, kExitUsage, "", "unknown port 'ttyS0'"},
+      {{"--port", "COM1", "--bogus"}, kExitUsage, "", "Try 'selkin-flash --help'"},
+      {{"--port", "COM1", "--allow-standin-data"}, kExitUsage, "", "give --yes"},
       // With the option, stand-in images go to any port (here one that is not there).
       {{"--port", "/dev/selkin-no-such-port", "--yes", "--allow-standin-data"},
-       144,
+       ERR_PORT_OPEN,
        "",
        "Failed to open serial port."},
       // Control characters in what the user typed are shown escaped, not obeyed.
-      {{"--port", "COM\x1b]0;x\x07"}, 2, "", "unknown port 'COM\\x1B]0;x\\x07'"},
+      {{"--port", "COM\x1b]0;x\x07"}, kExitUsage, "", "unknown port 'COM\\x1B]0;x\\x07'"},
       {{"--port", "/dev/no-such-tty\n\x1b[2J", "--yes", "--allow-standin-data"},
-       144,
+       ERR_PORT_OPEN,
        "",
        "/dev/no-such-tty\\x0A\\x1B[2J"},
   };
@@ -503,7 +505,7 @@ TEST(FlashQuickExitTest, StandInImagesAreRefusedOnARealPort) {
                                                std::vector<std::string>{"--port", "/dev/null"}}) {
     const ProgramRun run = RunFlash(args);
     const std::string where = ::testing::PrintToString(args);
-    EXPECT_EQ(run.exitStatus, 1) << where << run.err;
+    EXPECT_EQ(run.exitStatus, kExitNotStarted) << where << run.err;
     EXPECT_EQ(run.out, "") << where;
     EXPECT_EQ(run.err.find("selkin-flash: this build carries stand-in images"), 0u) << run.err;
     EXPECT_NE(run.err.find("give --allow-standin-data"), std::string::npos) << run.err;

@@ -14,6 +14,7 @@
 # At 115200 it is 49.281 s; give another with LIMIT=seconds for other rates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tests/windows/sim-on-com1.sh
 runs=${1:-3}
 rate=${2:-115200}
 limit=${LIMIT:-49.281}
@@ -47,10 +48,9 @@ server_cpu() {  # the Wine server's CPU seconds so far
 printf '| rate | wall s | limit s | ratio | tool CPU s | CPU %% | Wine server CPU s | radio |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
 for _ in $(seq "$runs"); do
-  "$radio" --pace --once >"$work/radio.out" 2>"$work/radio.err" &
-  radio_pid=$!
-  for _ in $(seq 100); do [ -s "$work/radio.out" ] && break; sleep 0.05; done
-  ln -sfn "$(head -n1 "$work/radio.out")" "$link"
+  sim_on_com1_start "$radio" "$link" "$work" --pace --once || {
+    echo "the simulated radio did not start:"; cat "$work/radio.err"; exit 1
+  }
 
   server_before=$(server_cpu)
   # The tool's CPU: what the shell's reaped children used, before and after.
@@ -63,7 +63,8 @@ for _ in $(seq "$runs"); do
   end=$(date +%s%N)
   read -r _ _ cu1 cs1 < <(cat /proc/$$/stat | awk '{print $1, $2, $16, $17}')
   server_after=$(server_cpu)
-  wait "$radio_pid" || true
+  # With --once the radio ends by itself once the tool has closed the port.
+  wait "$sim_pid" || true
 
   [ "$status" = 0 ] || { echo "update failed ($status):"; cat "$work/out" "$work/radio.err"; exit 1; }
   awk -v w="$(( (end - start) / 1000000 ))" -v l="$limit" -v r="$rate" \

@@ -7,9 +7,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/serial.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "serial/LowLatency.h"
 #include "serial/PortTables.h"
 #include "serial/SleepLead.h"
 #include "serial/TerminalKind.h"
@@ -99,22 +97,6 @@ bool HasSpeed(const termios& t, speed_t speed) {
 
 bool SetSpeed(termios& t, speed_t speed) {
   return cfsetispeed(&t, speed) == 0 && cfsetospeed(&t, speed) == 0;
-}
-
-// USB serial adapters otherwise hold received bytes for up to 16 ms, and the
-// boot protocol waits for an answer after every byte of the boot program.
-// Devices without the request (pseudo-terminals) are fine as they are.
-void RequestLowLatency(int fd) {
-#ifdef __linux__
-  serial_struct info{};
-  if (ioctl(fd, TIOCGSERIAL, &info) == 0 &&
-      (info.flags & static_cast<int>(ASYNC_LOW_LATENCY)) == 0) {
-    info.flags |= static_cast<int>(ASYNC_LOW_LATENCY);
-    [[maybe_unused]] int ignored = ioctl(fd, TIOCSSERIAL, &info);
-  }
-#else
-  (void)fd;
-#endif
 }
 
 // A pseudo-terminal has no modem lines; that is not an error.

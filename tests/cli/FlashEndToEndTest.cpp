@@ -19,7 +19,9 @@
 
 #include "../serial/PseudoTerminal.h"
 #include "FlashChild.h"
+#include "cli/CliOptions.h"
 #include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -75,7 +77,7 @@ TEST_F(FlashEndToEndTest, ARadioErrorEndsWithItsCodeAndIsToldApartFromTheTools) 
   options.faults.push_back(sim::Fault::Error(sim::ReplyPoint::kDeviceSelect, 0x90));
   StartRadio(options);
   const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes", "--trace"});
-  EXPECT_EQ(run.exitStatus, 144);
+  EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN);
   EXPECT_TRUE(Contains(run.err,
                        "Failed to open serial port.\n"
                        "Failed while selecting the device: the radio answered with its error code "
@@ -96,7 +98,7 @@ TEST_F(FlashEndToEndTest, ASilentRadioIsNotDetectedAndTheTraceShowsTheBursts) {
   options.silent = true;
   StartRadio(options);
   const ProgramRun run = RunFlash({"--port", path_, "--yes", "--trace"});
-  EXPECT_EQ(run.exitStatus, 0x91);
+  EXPECT_EQ(run.exitStatus, ERR_NOT_DETECTED);
   EXPECT_TRUE(Contains(run.err,
                        "Could not detect the Selkin.\n"
                        "Failed while matching the radio's rate: no answer to the bursts at 9600, "
@@ -118,7 +120,7 @@ TEST_F(FlashEndToEndTest, APortAnotherProgramHoldsEndsWith144AndSaysSo) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const ProgramRun run = RunFlash({"--port", path_, "--yes"});
   holder.ClosePort(held);
-  EXPECT_EQ(run.exitStatus, 144);
+  EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN);
   EXPECT_TRUE(Contains(run.err,
                        "Failed to open serial port.\n"
                        "Failed while opening the port: the port could not be opened.\n"
@@ -139,7 +141,7 @@ TEST(FlashNotASerialDeviceTest, NullFileAndPipeAreNotSerialDevices) {
        {std::string("/dev/null"), (dir / "file").string(), (dir / "fifo").string()}) {
     const ProgramRun run =
         RunFlash({"--port", path, "--rate", "115200", "--yes", "--allow-standin-data"});
-    EXPECT_EQ(run.exitStatus, 144) << path;
+    EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN) << path;
     EXPECT_TRUE(Contains(run.err,
                          "Failed to open serial port.\n"
                          "Failed while opening the port: the port could not be opened.\n"
@@ -164,7 +166,7 @@ TEST_F(FlashEndToEndTest, CtrlCTermAndHangUpCancelAndTheProgramEndsWithThePortFr
         process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
     process.Signal(signal);
     const ProgramRun run = process.Finish();
-    EXPECT_EQ(run.exitStatus, 146) << strsignal(signal) << run.err;
+    EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << strsignal(signal) << run.err;
     EXPECT_TRUE(Contains(run.out, "Cancelling")) << run.out;
     EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
 
@@ -187,7 +189,7 @@ TEST_F(FlashEndToEndTest, StartedWithTheStandardDescriptorsClosedItRunsAsUsual) 
   FlashProcess process({"--port", path_, "--rate", "115200", "--yes"}, Stdio{true, -1});
   ASSERT_TRUE(process.started());
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT);
 }
 
 // A pipe that is full and that nobody reads stands for any stopped output (a
@@ -226,7 +228,7 @@ TEST_F(StoppedOutputTest, ASilentRadioIsStillGivenUpAtItsDeadline) {
   // the output at most. Held up by its output, the program never ended.
   EXPECT_TRUE(process.ExitsWithin(std::chrono::seconds(10))) << "held up by its output";
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT);
   EXPECT_TRUE(Contains(run.err, "Result code: 0x93 (147)\n")) << run.err;
 }
 
@@ -241,7 +243,7 @@ TEST_F(StoppedOutputTest, CtrlCStillCancels) {
   process.Signal(SIGINT);
   EXPECT_TRUE(process.ExitsWithin(std::chrono::seconds(10))) << "the cancel was lost";
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 146) << run.err;
+  EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << run.err;
   EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
 }
 
@@ -279,7 +281,7 @@ TEST_F(StoppedOutputTest, AStoppedTraceHoldsUpNoDeadline) {
     err.append(buffer, static_cast<std::size_t>(n));
   }
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93);
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT);
   EXPECT_TRUE(Contains(err, "] TX 55\n")) << "the trace was lost";
   EXPECT_LT(err.find("] close"), err.find("Result code: 0x93 (147)\n")) << err.substr(65536);
 }
@@ -296,7 +298,7 @@ TEST_F(FlashEndToEndTest, AnOutputThatCannotBeWrittenIsReportedOnce) {
   close(full);
   ASSERT_TRUE(process.started());
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 0x93) << run.err;
+  EXPECT_EQ(run.exitStatus, ERR_TIMEOUT) << run.err;
   const std::string report =
       "selkin-flash: the progress cannot be written: No space left on device; the update goes "
       "on\n";
@@ -325,19 +327,19 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
   const QuickCase cases[] = {
       {{"--help"}, 0, "Usage: selkin-flash --port PORT", ""},
       {{"--version"}, 0, "selkin-flash 1.07 (", ""},
-      {{"--port", "COM1", "--rate", "1200"}, 2, "", "unknown rate '1200'"},
-      {{"--port", "ttyS0"}, 2, "", "unknown port 'ttyS0'"},
-      {{"--port", "COM1", "--bogus"}, 2, "", "Try 'selkin-flash --help'"},
-      {{"--port", "COM1", "--allow-standin-data"}, 2, "", "give --yes"},
+      {{"--port", "COM1", "--rate", "1200"}, kExitUsage, "", "unknown rate '1200'"},
+      {{"--port", "ttyS0"}, kExitUsage, "", "unknown port 'ttyS0'"},
+      {{"--port", "COM1", "--bogus"}, kExitUsage, "", "Try 'selkin-flash --help'"},
+      {{"--port", "COM1", "--allow-standin-data"}, kExitUsage, "", "give --yes"},
       // With the option, stand-in images go to any port (here one that is not there).
       {{"--port", "/dev/selkin-no-such-port", "--yes", "--allow-standin-data"},
-       144,
+       ERR_PORT_OPEN,
        "",
        "Failed to open serial port."},
       // Control characters in what the user typed are shown escaped, not obeyed.
-      {{"--port", "COM\x1b]0;x\x07"}, 2, "", "unknown port 'COM\\x1B]0;x\\x07'"},
+      {{"--port", "COM\x1b]0;x\x07"}, kExitUsage, "", "unknown port 'COM\\x1B]0;x\\x07'"},
       {{"--port", "/dev/no-such-tty\n\x1b[2J", "--yes", "--allow-standin-data"},
-       144,
+       ERR_PORT_OPEN,
        "",
        "/dev/no-such-tty\\x0A\\x1B[2J"},
   };
@@ -392,7 +394,7 @@ TEST(FlashStandInTest, APortThatDoesNotOpenGetsTheOrdinaryOpenFailure) {
     const std::string where = row.port.substr(0, 40);
     if (row.port == "/dev/ttyUSB99" && std::filesystem::exists(row.port)) continue;
     const ProgramRun run = RunFlash({"--port", row.port, "--yes"}, row.stdio);
-    EXPECT_EQ(run.exitStatus, 144) << where << run.err;
+    EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN) << where << run.err;
     EXPECT_EQ(run.out, "") << where;
     EXPECT_EQ(run.err.find("Failed to open serial port.\n"), 0u) << where << run.err;
     EXPECT_TRUE(Contains(run.err, "Result code: 0x90 (144)\n")) << where << run.err;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "FlashChild.h"
+#include "cli/CliOptions.h"
 #include "cli/SameTerminal.h"
+#include "engine/ResultCodes.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 
@@ -139,7 +141,7 @@ TEST(FlashTerminalTest, TheConfirmationIsSeenWhenOutputIsRedirected) {
   terminal.Type("n\n");
   const std::string shown = terminal.ReadAll(std::chrono::seconds(20));
   const std::string out = ReadPipe(outPipe[0]);
-  EXPECT_EQ(ExitStatus(pid), 1);
+  EXPECT_EQ(ExitStatus(pid), kExitNotStarted);
   EXPECT_TRUE(Contains(shown, "To rewrite Firmware:")) << shown;
   EXPECT_TRUE(Contains(shown, "press Enter to start writing the firmware")) << shown;
   EXPECT_TRUE(Contains(shown, "not started")) << shown;
@@ -174,7 +176,7 @@ class FlashOnATerminalTest : public ::testing::Test {
     const pid_t pid = StartFlash(args, in, out, err);
     EXPECT_GT(pid, 0);
     const std::string shown = terminal.ReadAll(std::chrono::seconds(30));
-    EXPECT_EQ(ExitStatus(pid), 147) << shown;
+    EXPECT_EQ(ExitStatus(pid), ERR_TIMEOUT) << shown;
     return shown;
   }
 

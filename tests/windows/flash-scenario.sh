@@ -16,6 +16,7 @@
 #   --within SECONDS     the run must end within this (default 120): nothing hangs
 # COMMAND runs selkin-flash.exe (through the build's Wine wrapper).
 set -u
+. "$(dirname "$0")/sim-on-com1.sh"
 
 radio= link= status= interrupt_at= vanish_at= within=120 radio_says=
 radio_args=() expects=()
@@ -36,10 +37,10 @@ while [ $# -gt 0 ]; do
 done
 
 work=$(mktemp -d)
-radio_pid= flash_pid=
+flash_pid=
 cleanup() {
   [ -n "$flash_pid" ] && kill -KILL "$flash_pid" 2>/dev/null
-  [ -n "$radio_pid" ] && kill "$radio_pid" 2>/dev/null && wait "$radio_pid" 2>/dev/null
+  sim_on_com1_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,15 +60,8 @@ wait_for_output() {
   done
 }
 
-"$radio" --once "${radio_args[@]}" >"$work/radio.out" 2>"$work/radio.err" &
-radio_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/radio.out" ] && break
-  sleep 0.05
-done
-device=$(head -n1 "$work/radio.out")
-[ -n "$device" ] || fail "the simulated radio did not start"
-ln -sfn "$device" "$link"
+sim_on_com1_start "$radio" "$link" "$work" --once "${radio_args[@]}" ||
+  fail "the simulated radio did not start"
 
 start=$(date +%s%N)
 # timeout passes a SIGINT on to the program.
@@ -78,7 +72,7 @@ if [ -n "$interrupt_at" ]; then
   wait_for_output "$interrupt_at" && kill -INT "$flash_pid"
 fi
 if [ -n "$vanish_at" ]; then
-  wait_for_output "$vanish_at" && kill -KILL "$radio_pid"
+  wait_for_output "$vanish_at" && kill -KILL "$sim_pid"
 fi
 
 wait "$flash_pid"
@@ -95,7 +89,7 @@ if [ -n "$radio_says" ]; then
   # With --once the radio ends after the session, once the program has
   # closed the port.
   for _ in $(seq 100); do
-    kill -0 "$radio_pid" 2>/dev/null || break
+    kill -0 "$sim_pid" 2>/dev/null || break
     sleep 0.05
   done
   grep -qF -- "$radio_says" "$work/radio.err" || fail "the radio did not say '$radio_says'"

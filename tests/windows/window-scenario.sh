@@ -20,6 +20,7 @@
 # the window menu (F1 in it adds nothing); with the help file now beside the
 # program, Help from F1; Exit.
 set -u
+. "$(dirname "$0")/sim-on-com1.sh"
 
 prefix= radio= link= program= probe= help_file= help_title= shots=
 while [ $# -gt 0 ]; do
@@ -127,14 +128,7 @@ radio_says() {
 }
 
 step="the simulated radio on COM1"
-"$radio" >"$work/radio.out" 2>"$work/radio.err" &
-for _ in $(seq 100); do
-  [ -s "$work/radio.out" ] && break
-  sleep 0.05
-done
-device=$(head -n1 "$work/radio.out")
-[ -n "$device" ] || fail "the simulated radio did not start"
-ln -sfn "$device" "$link"
+sim_on_com1_start "$radio" "$link" "$work" || fail "the simulated radio did not start"
 
 step="the virtual X display"
 exec 3>"$work/display"

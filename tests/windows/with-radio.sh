@@ -3,21 +3,14 @@
 # LINK (COM1 in the Wine prefix) points at. Exits with COMMAND's status.
 # Usage: with-radio.sh RADIO LINK -- COMMAND...
 set -u
+. "$(dirname "$0")/sim-on-com1.sh"
 radio=$1 link=$2
 shift 3
 work=$(mktemp -d)
-"$radio" >"$work/radio.out" 2>"$work/radio.err" &
-radio_pid=$!
-trap 'kill "$radio_pid" 2>/dev/null; wait "$radio_pid" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [ -s "$work/radio.out" ] && break
-  sleep 0.05
-done
-device=$(head -n1 "$work/radio.out")
-if [ -z "$device" ]; then
+trap 'sim_on_com1_stop; rm -rf "$work"' EXIT
+if ! sim_on_com1_start "$radio" "$link" "$work"; then
   echo "the simulated radio did not start" >&2
   cat "$work/radio.err" >&2
   exit 1
 fi
-ln -sfn "$device" "$link"
 "$@" </dev/null

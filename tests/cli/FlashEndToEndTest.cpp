@@ -406,7 +406,7 @@ TEST(FlashStandInTest, APortThatDoesNotOpenGetsTheOrdinaryOpenFailure) {
       std::vector<std::string> args{"--port", row.port, "--yes"};
       args.insert(args.end(), more.begin(), more.end());
       const ProgramRun allowed = RunFlash(args, row.stdio);
-      EXPECT_EQ(allowed.exitStatus, 144) << where;
+      EXPECT_EQ(allowed.exitStatus, ERR_PORT_OPEN) << where;
       EXPECT_EQ(allowed.err, run.err) << where;
     }
   }
@@ -432,7 +432,7 @@ TEST(FlashStandInTest, ADeviceTheUserMayNotOpenGetsTheDialoutAdvice) {
   if (run.exitStatus == 126 || run.exitStatus == 127) {
     GTEST_SKIP() << "nobody may not run the program from here: " << run.err;
   }
-  EXPECT_EQ(run.exitStatus, 144) << run.err;
+  EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN) << run.err;
   EXPECT_EQ(run.err.find("Failed to open serial port.\n"), 0u) << run.err;
   EXPECT_TRUE(Contains(run.err, "You are not permitted to open " + pty.slavePath() +
                                     ": add your user to the dialout group"))
@@ -453,7 +453,7 @@ TEST_F(FlashEndToEndTest, APseudoTerminalReachedThroughDevTtyIsNotRefused) {
       process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
   process.Signal(SIGINT);
   const ProgramRun run = process.Finish();
-  EXPECT_EQ(run.exitStatus, 146) << run.err;
+  EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << run.err;
   EXPECT_FALSE(Contains(run.err, "real serial port")) << run.err;
 }
 

@@ -15,6 +15,7 @@
 
 #include "FlashChild.h"
 #include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -133,7 +134,7 @@ TEST(FlashStopSignalTest, AStopAtAnyMomentEndsTheProgramSoonWithThePortFree) {
     EXPECT_TRUE(r.ended) << "the program did not end within " << kEndsWithin.count() << " ms";
     const ProgramRun& run = r.run;
     if (c.from == From::kFirstByte) {
-      EXPECT_EQ(run.exitStatus, 146) << run.err;
+      EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << run.err;
     } else if (c.from == From::kPortGivenBack) {
       EXPECT_EQ(run.exitStatus, 0) << run.err;
     }
@@ -142,7 +143,7 @@ TEST(FlashStopSignalTest, AStopAtAnyMomentEndsTheProgramSoonWithThePortFree) {
       EXPECT_TRUE(r.flashWritten);
       EXPECT_TRUE(Contains(run.out, "Completed!  The firmware has been updated.\n")) << run.out;
     } else {
-      EXPECT_EQ(run.exitStatus, 146) << run.err;
+      EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << run.err;
       EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
     }
     EXPECT_TRUE(r.sessionEnded) << "the radio never saw the port closed";
@@ -185,7 +186,7 @@ TEST(FlashStopSignalTest, AStopThatComesBlockedAtTheStartIsTakenAsTheCancel) {
     // itself would take some twenty seconds.
     EXPECT_TRUE(process.ExitsWithin(10s)) << "the stop was not taken";
     const ProgramRun run = process.Finish();
-    EXPECT_EQ(run.exitStatus, 146) << run.err;
+    EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << run.err;
     EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
     PosixSerialDriver again([&path](const char*) { return path; });
     const PortHandle port = again.OpenPort("COM1", false);

@@ -61,7 +61,7 @@ struct CaseResult {
 bool WaitForRadio(const sim::PtyRadioServer& radio, From from) {
   const auto limit = std::chrono::steady_clock::now() + kUpdateLimit;
   if (from == From::kPortGivenBack) return radio.WaitForSessions(1, kUpdateLimit);
-  const std::uint32_t lastRead = kFirmwareImageSize / sim::RadioOptions{}.unit;
+  const auto lastRead = static_cast<std::uint32_t>(kFirmwareImageSize / sim::RadioOptions{}.unit);
   while (std::chrono::steady_clock::now() < limit) {
     const auto session = radio.CurrentSession();
     if (from == From::kFirstByte ? session.bytesReceived > 0 : session.readsAnswered >= lastRead) {
@@ -75,7 +75,7 @@ bool WaitForRadio(const sim::PtyRadioServer& radio, From from) {
 CaseResult RunCase(const StopCase& c) {
   CaseResult result;
   sim::RadioOptions options;
-  const std::uint32_t reads = kFirmwareImageSize / options.unit;
+  const auto reads = static_cast<std::uint32_t>(kFirmwareImageSize / options.unit);
   options.faults.push_back(sim::Fault::Delay(sim::ReplyPoint::kRead, kLastAnswerHeld, reads - 1));
   sim::PtyRadioServer radio(options);
   if (!radio.Start(nullptr)) return result;

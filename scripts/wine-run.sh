@@ -21,4 +21,30 @@ if [ ! -d "$prefix" ] || wineserver -p30 </dev/null >/dev/null 2>&1; then
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   wineserver -p30 </dev/null >/dev/null 2>&1 || true
 fi
-exec wine "$@"
+
+# A GoogleTest program says "Running main() from ..." before anything else. One
+# that ends without saying it never started: Wine failed to start it (seen on a
+# loaded two-core machine), which says nothing of what it tests. Say so, and
+# start it once more; whatever that run prints and returns is the result.
+gtest=
+for argument in "$@"; do
+  case $argument in --gtest_filter=* | --gtest_list_tests) gtest=yes ;; esac
+done
+if [ -z "$gtest" ]; then
+  exec wine "$@"
+fi
+
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+for attempt in first second; do
+  status=0
+  wine "$@" >"$output" 2>&1 || status=$?
+  if grep -q '^Running main() from' "$output"; then
+    cat "$output"
+    exit "$status"
+  fi
+  echo "wine-run.sh: Wine did not start $1 ($attempt try, exit status $status, no output of the program's own):" >&2
+  sed 's/^/  /' "$output" >&2
+done
+echo "wine-run.sh: $1 did not start twice; its tests did not run" >&2
+exit 125

@@ -59,7 +59,7 @@ void WaitForCompletion(CFlashWriter& writer, const UpdateEvents& events,
     if (raised == 1) break;
   }
   writer.RequestCancel();
-  if (hooks.note) hooks.note("Cancelling: waiting for the update to stop and give the port back...");
+  if (hooks.note) hooks.note(kCancellingText);
   // The engine looks at the cancel after every byte and every wait, so the
   // message comes soon; the bound only makes the wait one of many.
   while (!events.Done().Wait(std::chrono::hours(1))) {

@@ -44,6 +44,10 @@ struct RadioUpdateHooks {
   std::function<void(const std::string&)> note;
 };
 
+// The note told once a stop has turned into a cancel.
+inline constexpr const char* kCancellingText =
+    "Cancelling: waiting for the update to stop and give the port back...";
+
 struct RadioUpdateOutcome {
   bool started = false;  // false: the engine refused the request
   int result = ERR_COMM;

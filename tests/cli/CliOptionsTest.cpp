@@ -91,7 +91,7 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--port", "../dev/ttyS0"}, "unknown port"},
       {{"--port", "COM1", "--rate", "auto"}, "unknown rate 'auto'"},
       {{"--port", "COM1", "--rate", "1200"}, "unknown rate '1200'"},
-      {{"--port", "COM1", "--port", "COM2"}, "given twice"},
+      {{"--port", "COM1", "--port", "COM1"}, "--port COM1 given twice"},
       {{"--port", "COM1", "--yes=1"}, "takes no value"},
       {{"--port", "COM1", "--fast"}, "unknown option '--fast'"},
       {{"--port", "COM1", "COM2"}, "unexpected argument 'COM2'"},

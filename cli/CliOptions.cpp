@@ -123,9 +123,9 @@ std::string RepeatedPortRefusal(const std::vector<PortChoice>& ports, PortSyntax
       if (PortIdentity(ports[i], syntax) != PortIdentity(ports[j], syntax)) continue;
       const std::string& first = ports[j].givenPort;
       const std::string& again = ports[i].givenPort;
-      return first == again ? "--port " + first + " given twice"
-                            : "--port " + first + " and --port " + again +
-                                  " are the same port, given twice";
+      return first == again
+                 ? "--port " + first + " given twice"
+                 : "--port " + first + " and --port " + again + " are the same port, given twice";
     }
   }
   return "";
@@ -281,8 +281,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     options.action = CliAction::kVersion;
   } else if (request.checkCable) {
     if (request.list || options.simulate || options.pace || request.rateGiven) {
-      return Fail("--check-cable tries every rate of a real port; leave out --list, "
-                  "--simulate, --pace and --rate");
+      return Fail(
+          "--check-cable tries every rate of a real port; leave out --list, "
+          "--simulate, --pace and --rate");
     }
     if (!request.portGiven) return Fail("--check-cable needs --port");
     if (options.ports.size() > 1) return Fail("--check-cable takes one --port");
@@ -302,8 +303,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     if (options.pace && !options.simulate) return Fail("--pace needs --simulate");
     if (options.simulate) options.portName = kPathPortName;
     if (options.ports.size() > kMaxPortsAtOnce) {
-      return Fail("--port given " + std::to_string(options.ports.size()) +
-                  " times: at most " + std::to_string(kMaxPortsAtOnce) + " radios at once");
+      return Fail("--port given " + std::to_string(options.ports.size()) + " times: at most " +
+                  std::to_string(kMaxPortsAtOnce) + " radios at once");
     }
     if (const std::string refusal = RepeatedPortRefusal(options.ports, syntax); !refusal.empty()) {
       return Fail(refusal);

@@ -16,8 +16,7 @@ std::optional<int> ConfirmPreparation(std::istream& in, bool inIsTerminal, std::
   }
   prompt << kPreparationSteps << "\n\n";
   if (!radios.empty()) prompt << radios << "\n\n";
-  prompt
-         << "When you are ready, press Enter to start writing the firmware (Ctrl-C or \"n\" to "
+  prompt << "When you are ready, press Enter to start writing the firmware (Ctrl-C or \"n\" to "
             "stop): "
          << std::flush;
   std::string answer;

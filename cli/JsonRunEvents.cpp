@@ -147,7 +147,9 @@ void JsonRunEvents::Listed(const std::string& portName, const std::string& devic
 
 void JsonRunEvents::RunEnded(int exitStatus) {
   JsonLine line;
-  line.Text("event", "finish").Number("time", SecondsSinceStart()).Integer("exitStatus", exitStatus);
+  line.Text("event", "finish")
+      .Number("time", SecondsSinceStart())
+      .Integer("exitStatus", exitStatus);
   Emit(line.Finish());
 }
 

@@ -16,9 +16,9 @@ struct PortEnding {
   // The update's result code (0 after a success); empty when no update ran
   // (no usable rate, the engine refused to start).
   std::optional<int> result;
-  int exitStatus = 0;     // what this port alone would end the program with
-  std::string words;      // the window's words for it
-  FailureDetail detail;   // where it failed, when that is known
+  int exitStatus = 0;             // what this port alone would end the program with
+  std::string words;              // the window's words for it
+  FailureDetail detail;           // where it failed, when that is known
   std::optional<double> seconds;  // from the update's start to its end, when it ran
 };
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/CableCheckRun.h"
 #include "cli/BenchCommand.h"
 #include "cli/ByteCountingDriver.h"
+#include "cli/CableCheckRun.h"
 #include "cli/CliOptions.h"
 #include "cli/Confirmation.h"
 #include "cli/FlashProcess.h"

@@ -162,3 +162,53 @@ TEST(CliOptionsTest, UsageNamesThePortsAsThePlatformDoes) {
 
 }  // namespace
 }  // namespace selkin
+
+namespace selkin {
+namespace {
+
+// --port repeated names a bench of radios: two to sixteen different ports, in
+// the order given. A COM name and the device it stands for are one port.
+TEST(CliOptionsTest, ABenchTakesDifferentPortsInOrderAndNoPortTwice) {
+  const ParseResult two =
+      ParseArguments({"--port", "COM5", "--port", "/dev/ttyUSB7", "--json"}, PortSyntax::kPosix);
+  ASSERT_TRUE(two.ok) << two.error;
+  EXPECT_EQ(two.options.ports, (std::vector<PortChoice>{{"COM5", "", "COM5"},
+                                                        {"COM1", "/dev/ttyUSB7", "/dev/ttyUSB7"}}));
+  EXPECT_EQ(two.options.portName, "COM5");
+  EXPECT_TRUE(two.options.json);
+
+  std::vector<std::string> sixteen;
+  for (int n = 1; n <= 16; ++n) {
+    sixteen.push_back("--port");
+    sixteen.push_back("COM" + std::to_string(n));
+  }
+  EXPECT_TRUE(ParseArguments(sixteen, PortSyntax::kPosix).ok);
+  std::vector<std::string> seventeen = sixteen;
+  seventeen.push_back("--port=/dev/ttyUSB9");
+
+  struct Row {
+    std::vector<std::string> args;
+    PortSyntax syntax;
+    const char* errorPart;
+  };
+  const Row rows[] = {
+      {seventeen, PortSyntax::kPosix, "at most 16 radios"},
+      {{"--port", "COM1", "--port", "/dev/ttyS0"},
+       PortSyntax::kPosix,
+       "--port COM1 and --port /dev/ttyS0 are the same port"},
+      {{"--port", "/dev/ttyUSB0", "--port", "/dev//ttyUSB0"}, PortSyntax::kPosix, "same port"},
+      {{"--port", "com5", "--port", "COM5"}, PortSyntax::kWindows, "--port COM5 given twice"},
+      {{"--port", "COM20", "--port", "com20"}, PortSyntax::kWindows, "--port COM20 given twice"},
+      {{"--port", "COM1", "--port", "COM2", "--trace"},
+       PortSyntax::kPosix,
+       "--trace takes one --port"},
+  };
+  for (const Row& row : rows) {
+    const ParseResult r = ParseArguments(row.args, row.syntax);
+    EXPECT_FALSE(r.ok) << ::testing::PrintToString(row.args);
+    EXPECT_NE(r.error.find(row.errorPart), std::string::npos) << r.error;
+  }
+}
+
+}  // namespace
+}  // namespace selkin

@@ -49,8 +49,11 @@ std::optional<std::string> LinkedTwice(const std::vector<Station>& stations) {
   for (std::size_t i = 0; i < real.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (real[i].empty() || real[i] != real[j]) continue;
-      return "--port " + PrintableText(stations[j].choice.givenPort) + " and --port " +
-             PrintableText(stations[i].choice.givenPort) + " are the same port, given twice";
+      std::string refusal = "--port ";
+      refusal += PrintableText(stations[j].choice.givenPort);
+      refusal += " and --port ";
+      refusal += PrintableText(stations[i].choice.givenPort);
+      return refusal + " are the same port, given twice";
     }
   }
   return std::nullopt;

@@ -124,7 +124,11 @@ void BenchDisplay::RedrawLocked(bool replaceable) {
   if (finished_) return;
   std::string text;
   // Back to the first port's line: every line drawn ends with a newline.
-  if (drawn_) text = "\x1b[" + std::to_string(names_.size()) + "A";
+  if (drawn_) {
+    text = "\x1b[";
+    text += std::to_string(names_.size());
+    text += 'A';
+  }
   text += pendingNotes_;
   pendingNotes_.clear();
   for (std::size_t i = 0; i < names_.size(); ++i) text += kLineStart + LineLocked(i) + '\n';

@@ -303,8 +303,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     if (options.pace && !options.simulate) return Fail("--pace needs --simulate");
     if (options.simulate) options.portName = kPathPortName;
     if (options.ports.size() > kMaxPortsAtOnce) {
-      return Fail("--port given " + std::to_string(options.ports.size()) + " times: at most " +
-                  std::to_string(kMaxPortsAtOnce) + " radios at once");
+      std::string refusal = "--port given ";
+      refusal += std::to_string(options.ports.size());
+      refusal += " times: at most 16 radios at once";
+      return Fail(refusal);
     }
     if (const std::string refusal = RepeatedPortRefusal(options.ports, syntax); !refusal.empty()) {
       return Fail(refusal);

@@ -13,7 +13,9 @@ namespace {
 std::string WithTextArray(std::string line, const std::string& key,
                           const std::vector<std::string>& values) {
   line.resize(line.size() - 2);  // the closing brace and the newline
-  line += "," + JsonString(key) + ":[";
+  line += ',';
+  line += JsonString(key);
+  line += ":[";
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) line += ',';
     line += JsonString(values[i]);

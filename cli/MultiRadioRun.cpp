@@ -116,8 +116,14 @@ int RunBench(const std::vector<BenchPort>& ports, const BenchOutput& output,
     if (ending.result == 0) anyVerified = true;
     if (status == 0 && ending.exitStatus != 0) status = ending.exitStatus;
   }
-  std::string text = "\n" + BenchTable(rows) + AdviceLines(ports, results);
-  if (anyVerified) text += std::string("\n") + kNormalModeText + "\n";
+  std::string text = "\n";
+  text += BenchTable(rows);
+  text += AdviceLines(ports, results);
+  if (anyVerified) {
+    text += '\n';
+    text += kNormalModeText;
+    text += '\n';
+  }
   // Given up on after a stop, the progress output must not be written again.
   QueuedOutput queued(progressWritten ? output.out : output.err, "lines of the outcome");
   queued.Stream() << text;

@@ -212,7 +212,8 @@ bool StartRadio(bool pace, std::chrono::milliseconds latency, RadioProcess& radi
 
 // Returns the radio's CPU seconds.
 double StopRadio(RadioProcess& radio) {
-  close(radio.control);
+  if (radio.control >= 0) close(radio.control);
+  radio.control = -1;
   int status = 0;
   rusage usage{};
   wait4(radio.pid, &status, 0, &usage);
@@ -371,6 +372,12 @@ int RunBenchOf(std::size_t count, double& wall) {
                   count, i + 1, static_cast<unsigned>(results[i]), own, limit, own / limit);
       if (results[i] != 0) ++failures;
     }
+  }
+  // Each radio's process holds the control pipes of those forked before it:
+  // all are closed before any is waited for.
+  for (RadioProcess& radio : radios) {
+    close(radio.control);
+    radio.control = -1;
   }
   for (RadioProcess& radio : radios) StopRadio(radio);
   std::printf(

@@ -21,8 +21,8 @@
 #include "engine/Sleeper.h"
 #include "serial/PlatformSerialDriver.h"
 #include "sim/PtyRadioServer.h"
-#include "ui/core/DialogTexts.h"
 #include "ui/UpdateDlg.h"
+#include "words/DialogTexts.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "ui/DialogBuilder.h"
 #include "ui/UiResources.h"
-#include "ui/core/AboutTexts.h"
 #include "ui/core/DialogLayout.h"
 #include "version/SelkinVersion.h"
+#include "words/AboutTexts.h"
 
 namespace selkin {
 

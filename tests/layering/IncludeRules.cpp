@@ -27,17 +27,17 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // tables and implements the driver interface; of the rest of the serial
       // layer it shares only how a timed wake learns its own lateness.
       {"sim", {"options", "serial/PortTables.h", "serial/SerialDriver.h", "serial/SleepLead.h"}},
-      // What the dialog decides and says, for every window: no toolkit.
-      {"ui/core", {"engine", "serial"}},
-      {"ui", {"ui/core", "engine", "serial", "version", "Qt"}},
-      {"app", {"ui", "ui/core", "serial/StandardDescriptors.h", "serial/Win32.h", "Qt"}},
+      // What every front end says: the dialog's texts and the result messages.
+      {"words", {"engine"}},
+      // What the dialog decides, for every window: no toolkit.
+      {"ui/core", {"words", "engine", "serial"}},
+      {"ui", {"ui/core", "words", "engine", "serial", "version", "Qt"}},
+      {"app", {"ui", "ui/core", "words", "serial/StandardDescriptors.h", "serial/Win32.h", "Qt"}},
       // The native Windows window on the same core, and its application object
       // with the single-instance guard.
-      {"winui", {"ui/core", "engine", "serial", "version", "app/InstanceGuard.h"}},
-      // The command line says what the window says, from the core's own texts.
-      {"cli",
-       {"engine", "options", "serial", "sim", "version", "ui/core/DialogTexts.h",
-        "ui/core/PhaseTexts.h", "ui/core/ProgressFigures.h", "ui/core/ResultMessages.h"}},
+      {"winui", {"ui/core", "words", "engine", "serial", "version", "app/InstanceGuard.h"}},
+      // The command line says what the window says, from the same words.
+      {"cli", {"engine", "options", "serial", "sim", "version", "words"}},
   };
   return rules;
 }

@@ -50,7 +50,7 @@ TEST_F(LayeringFixture, ReportsEachForbiddenIncludeAndNothingElse) {
   Write("ui/View.cpp", "#include \"ui/core/DialogView.h\"\n");
   Write("ui/core/Core.cpp",
         "#include \"engine/FlashWriter.h\"\n#include <QString>\n#include \"ui/Dlg.h\"\n");
-  Write("cli/Texts.cpp", "#include \"ui/core/DialogTexts.h\"\n#include \"ui/core/Core.h\"\n");
+  Write("cli/Texts.cpp", "#include \"words/DialogTexts.h\"\n#include \"ui/core/Core.h\"\n");
   Write("app/DemoMain.cpp", "#include \"sim/PtyRadioServer.h\"\n");
   Write("app/Other.cpp", "#include \"sim/PtyRadioServer.h\"\n");
   Write("tests/AnyTest.cpp", "#include \"ui/UpdateDlg.h\"\n#include <QTest>\n");

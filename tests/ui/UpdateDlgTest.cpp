@@ -31,9 +31,9 @@
 #include "ui/DialogUnits.h"
 #include "ui/HelpViewer.h"
 #include "ui/UpdateDlg.h"
-#include "ui/core/AboutTexts.h"
 #include "ui/core/DialogLayout.h"
-#include "ui/core/DialogTexts.h"
+#include "words/AboutTexts.h"
+#include "words/DialogTexts.h"
 
 using namespace selkin;
 using selkin::test::GateSleeper;

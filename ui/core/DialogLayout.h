@@ -4,7 +4,7 @@
 #include <span>
 
 #include "ui/core/DialogIds.h"
-#include "ui/core/DialogTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 

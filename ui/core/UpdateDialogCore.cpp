@@ -8,10 +8,10 @@
 #include "serial/PortTables.h"
 #include "serial/RealSerialPort.h"
 #include "ui/core/DialogIds.h"
-#include "ui/core/DialogTexts.h"
-#include "ui/core/PhaseTexts.h"
-#include "ui/core/ProgressFigures.h"
-#include "ui/core/ResultMessages.h"
+#include "words/DialogTexts.h"
+#include "words/PhaseTexts.h"
+#include "words/ProgressFigures.h"
+#include "words/ResultMessages.h"
 
 namespace selkin {
 

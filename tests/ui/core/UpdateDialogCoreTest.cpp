@@ -26,9 +26,9 @@
 #include "engine/ResultCodes.h"
 #include "serial/PortTables.h"
 #include "ui/core/DialogIds.h"
-#include "ui/core/DialogTexts.h"
 #include "ui/core/DialogView.h"
 #include "ui/core/UpdateDialogCore.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 namespace {

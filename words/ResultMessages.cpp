@@ -1,4 +1,4 @@
-#include "ui/core/ResultMessages.h"
+#include "words/ResultMessages.h"
 
 namespace selkin {
 

@@ -1,4 +1,4 @@
-#include "ui/core/PhaseTexts.h"
+#include "words/PhaseTexts.h"
 
 namespace selkin {
 

@@ -1,4 +1,4 @@
-#include "ui/core/ProgressFigures.h"
+#include "words/ProgressFigures.h"
 
 #include <cstdio>
 

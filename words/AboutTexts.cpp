@@ -1,4 +1,4 @@
-#include "ui/core/AboutTexts.h"
+#include "words/AboutTexts.h"
 
 #include "engine/FirmwareImages.h"
 

@@ -12,10 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // What each layer may include besides itself: whole layers ("serial"), single
-// headers ("serial/PortTables.h"), or the toolkit ("Qt"). A layer is a
-// top-level folder, or a folder inside one that has a rule of its own
-// ("ui/core"). The arrows run one way: serial/ at the bottom, the windows and
-// programs on top.
+// headers ("serial/PortTables.h"), or the toolkit ("Qt"). Each layer is a
+// top-level folder. The arrows run one way: serial/ at the bottom, the windows
+// and programs on top.
 const std::map<std::string, std::set<std::string>>& FolderRules() {
   static const std::map<std::string, std::set<std::string>> rules = {
       {"version", {}},
@@ -30,36 +29,32 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // What every front end says: the dialog's texts and the result messages.
       {"words", {"engine"}},
       // What the dialog decides, for every window: no toolkit.
-      {"ui/core", {"words", "engine", "serial"}},
-      {"ui", {"ui/core", "words", "engine", "serial", "version", "Qt"}},
-      {"app", {"ui", "ui/core", "words", "serial/StandardDescriptors.h", "serial/Win32.h", "Qt"}},
-      // The native Windows window on the same core, and its application object
-      // with the single-instance guard.
-      {"winui", {"ui/core", "words", "engine", "serial", "version", "app/InstanceGuard.h"}},
+      {"dialog", {"words", "engine", "serial"}},
+      // One copy of a window at a time, on the platform's own calls.
+      {"guard", {"serial"}},
+      // The Qt window on the dialog's core, and its programs.
+      {"qtui", {"dialog", "words", "guard", "engine", "serial", "version", "Qt"}},
+      // The native Windows window on the same core, and its application object.
+      {"winui", {"dialog", "words", "guard", "engine", "serial", "version"}},
       // The command line says what the window says, from the same words.
       {"cli", {"engine", "options", "serial", "sim", "version", "words"}},
+      // The help page and the icons; the icons' drawing program uses Qt.
+      {"assets", {"Qt"}},
   };
   return rules;
 }
 
-// The layer a path (relative to the root) lies in: the longest folder prefix
-// that has a rule, else its top-level folder.
+// The layer a path (relative to the root) lies in: its top-level folder.
 std::string LayerOf(const std::string& path) {
-  std::string layer = path.substr(0, path.find('/'));
-  for (std::size_t slash = path.find('/'); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (FolderRules().count(prefix) > 0) layer = prefix;
-  }
-  return layer;
+  return path.substr(0, path.find('/'));
 }
 
 // Files that may use more than their folder: the demo window's main wires the
-// simulated radio and a serial driver to the window; the simulator's program
-// fills closed standard descriptors and tells its version, as every program does.
+// simulated radio to the window; the simulator's program fills closed standard
+// descriptors and tells its version, as every program does.
 const std::map<std::string, std::set<std::string>>& FileRules() {
   static const std::map<std::string, std::set<std::string>> rules = {
-      {"app/DemoMain.cpp", {"engine", "serial", "sim"}},
+      {"qtui/DemoMain.cpp", {"sim"}},
       {"sim/tool/main.cpp", {"serial/StandardDescriptors.h", "version"}},
   };
   return rules;

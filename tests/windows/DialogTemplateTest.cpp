@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "dialog/DialogLayout.h"
 #include "engine/Sleeper.h"
 #include "sim/SimSerialDriver.h"
-#include "ui/core/DialogLayout.h"
 #include "version/SelkinVersion.h"
 #include "winui/AboutDlg.h"
 #include "winui/ComboBoxEntries.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../qtui/PortDoubles.h"
 #include "dialog/DialogLayout.h"
 #include "dialog/DialogTemplateScript.h"
 #include "dialog/DialogView.h"
 #include "dialog/UpdateDialogCore.h"
+#include "support/PortDoubles.h"
 
 namespace selkin {
 namespace {

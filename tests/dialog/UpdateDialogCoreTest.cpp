@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "../qtui/PortDoubles.h"
-#include "../serial/FakeProbeDriver.h"
 #include "dialog/DialogIds.h"
 #include "dialog/DialogView.h"
 #include "dialog/UpdateDialogCore.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "serial/PortTables.h"
+#include "support/FakeProbeDriver.h"
+#include "support/PortDoubles.h"
 #include "words/DialogTexts.h"
 
 namespace selkin {

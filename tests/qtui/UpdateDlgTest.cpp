@@ -21,8 +21,6 @@
 #include <string>
 #include <thread>
 
-#include "../serial/PseudoTerminal.h"
-#include "TestDoubles.h"
 #include "dialog/DialogLayout.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
@@ -32,6 +30,9 @@
 #include "qtui/UpdateDlg.h"
 #include "serial/PortTables.h"
 #include "sim/SimSerialDriver.h"
+#include "support/PortDoubles.h"
+#include "support/PseudoTerminal.h"
+#include "support/RecordingMessageBoxes.h"
 #include "words/AboutTexts.h"
 #include "words/DialogTexts.h"
 

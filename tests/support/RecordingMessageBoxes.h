@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include "PortDoubles.h"
 #include "qtui/MessageBoxes.h"
 
 namespace selkin::test {

@@ -34,11 +34,6 @@ PortHandle ProbeOnlyDriver::OpenPort(const char* portName, bool probe) {
   return static_cast<PortHandle>(handles_.size() - 1);
 }
 
-bool ProbeOnlyDriver::SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) {
-  savedOk = false;
-  return false;
-}
-
 void ProbeOnlyDriver::ClosePort(PortHandle) {
   --openHandles;
 }

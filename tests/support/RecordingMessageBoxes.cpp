@@ -1,4 +1,4 @@
-#include "TestDoubles.h"
+#include "RecordingMessageBoxes.h"
 
 #include <QPushButton>
 #include <QWidget>

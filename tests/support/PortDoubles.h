@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NullSerialDriver.h"
 #include "engine/Sleeper.h"
 #include "serial/SerialDriver.h"
 
@@ -41,23 +42,16 @@ class GateSleeper final : public Sleeper {
 inline constexpr std::uint32_t kPortBusy = 0xFFFFFFFF;
 
 // Ports that only discovery uses: each listed port opens for a probe and takes
-// the rates up to its limit (0: none). The worker's open always fails.
-class ProbeOnlyDriver final : public SerialDriver {
+// the rates up to its limit (0: none). The worker's open always fails, and so
+// does every call an update would make.
+class ProbeOnlyDriver final : public NullSerialDriver {
  public:
   explicit ProbeOnlyDriver(std::map<std::string, std::uint32_t> highestRate);
 
   PortHandle OpenPort(const char* portName, bool probe) override;
-  bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) override;
-  int SetLineRate(PortHandle, std::uint32_t) override { return 0; }
-  bool WriteByte(PortHandle, std::uint8_t) override { return false; }
-  bool BytesWaiting(PortHandle, std::uint32_t&) override { return false; }
-  bool ReadByte(PortHandle, std::uint8_t&) override { return false; }
-  void RestoreTimeouts(PortHandle, const CommTimeouts&) override {}
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
-  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
-                    std::uint32_t) override {}
   bool IsRealSerialPort(PortHandle) override { return realPorts; }
 
   // Changes what a port takes from now on (0: none).

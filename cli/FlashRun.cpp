@@ -14,7 +14,7 @@
 #include "engine/ThreadedNotify.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortTables.h"
-#include "ui/core/DialogTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 namespace {

@@ -6,7 +6,7 @@
 #include "cli/CliOptions.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortInfo.h"
-#include "ui/core/DialogTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 

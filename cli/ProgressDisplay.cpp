@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ui/core/PhaseTexts.h"
+#include "words/PhaseTexts.h"
 
 namespace selkin {
 

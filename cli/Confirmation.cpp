@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/CliOptions.h"
-#include "ui/core/DialogTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 

@@ -9,7 +9,7 @@
 #include "cli/QueuedOutput.h"
 #include "cli/RadioUpdate.h"
 #include "cli/RunEvents.h"
-#include "ui/core/DialogTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "cli/JsonLines.h"
 #include "serial/PortDiscovery.h"
-#include "ui/core/PhaseTexts.h"
-#include "ui/core/ProgressFigures.h"
+#include "words/PhaseTexts.h"
+#include "words/ProgressFigures.h"
 
 namespace selkin {
 namespace {

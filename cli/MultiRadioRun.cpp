@@ -11,7 +11,7 @@
 #include "cli/RadioUpdate.h"
 #include "cli/RunEvents.h"
 #include "engine/Sleeper.h"
-#include "ui/core/DialogTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "cli/CliOptions.h"
 #include "engine/ResultCodes.h"
-#include "ui/core/ResultMessages.h"
+#include "words/ResultMessages.h"
 
 namespace selkin {
 namespace {

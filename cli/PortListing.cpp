@@ -7,7 +7,7 @@
 #include "cli/JsonRunEvents.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortInfo.h"
-#include "ui/core/DialogTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin {
 

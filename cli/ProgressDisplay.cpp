@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ui/core/PhaseTexts.h"
+#include "words/PhaseTexts.h"
 
 namespace selkin {
 

@@ -5,8 +5,8 @@
 #include "cli/CliOptions.h"
 #include "cli/OutcomeText.h"
 #include "engine/ResultCodes.h"
-#include "ui/core/DialogTexts.h"
-#include "ui/core/ResultMessages.h"
+#include "words/DialogTexts.h"
+#include "words/ResultMessages.h"
 
 namespace selkin {
 

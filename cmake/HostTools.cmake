@@ -8,7 +8,7 @@ include(ExternalProject)
 set(selkin_host_dir "${CMAKE_BINARY_DIR}/host")
 set(SELKIN_HOST_BIN2CPP "${selkin_host_dir}/engine/selkin_bin2cpp")
 set(SELKIN_HOST_RADIO_SIM "${selkin_host_dir}/sim/selkin-radio-sim")
-set(SELKIN_HOST_DIALOG2RC "${selkin_host_dir}/ui/core/selkin_dialog2rc")
+set(SELKIN_HOST_DIALOG2RC "${selkin_host_dir}/dialog/selkin_dialog2rc")
 
 ExternalProject_Add(selkin_host_tools
   SOURCE_DIR "${PROJECT_SOURCE_DIR}"

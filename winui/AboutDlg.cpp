@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "ui/core/AboutTexts.h"
-#include "ui/core/DialogTexts.h"
 #include "version/SelkinVersion.h"
 #include "winui/WindowPlacement.h"
+#include "words/AboutTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin::winui {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/InstanceGuard.h"
+#include "guard/InstanceGuard.h"
 
 namespace selkin::winui {
 

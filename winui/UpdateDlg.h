@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dialog/DialogView.h"
+#include "dialog/UpdateDialogCore.h"
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
 #include "serial/SerialDriver.h"
-#include "ui/core/DialogView.h"
-#include "ui/core/UpdateDialogCore.h"
 #include "winui/HtmlHelpViewer.h"
 #include "winui/Win32Ui.h"
 #include "winui/WindowNotify.h"

@@ -30,5 +30,5 @@
 #undef SC_RESTORE
 #undef WM_APP
 
+#include "dialog/DialogIds.h"
 #include "engine/UpdateNotify.h"
-#include "ui/core/DialogIds.h"

@@ -4,9 +4,9 @@
 // before Win32Ui.h drops the platform's macros.
 #include <cstdint>
 
+#include "dialog/DialogIds.h"
+#include "dialog/DialogLayout.h"
 #include "engine/UpdateNotify.h"
-#include "ui/core/DialogIds.h"
-#include "ui/core/DialogLayout.h"
 
 namespace {
 

@@ -8,27 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "support/NullSerialDriver.h"
+
 namespace selkin {
 namespace {
 
 namespace fs = std::filesystem;
 
 // Opens succeed or fail as told; nothing else is used.
-class OpenOnlyPort final : public SerialDriver {
+class OpenOnlyPort final : public test::NullSerialDriver {
  public:
   bool openWorks = true;
   PortHandle OpenPort(const char*, bool) override { return openWorks ? 7 : INVALID_HANDLE_VALUE; }
-  bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool&) override { return false; }
-  int SetLineRate(PortHandle, std::uint32_t) override { return 0; }
-  bool WriteByte(PortHandle, std::uint8_t) override { return false; }
-  bool BytesWaiting(PortHandle, std::uint32_t&) override { return false; }
-  bool ReadByte(PortHandle, std::uint8_t&) override { return false; }
-  void RestoreTimeouts(PortHandle, const CommTimeouts&) override {}
-  void ClosePort(PortHandle) override {}
-  bool QueryLineSettings(PortHandle) override { return false; }
-  bool TryLineRate(PortHandle, std::uint32_t) override { return false; }
-  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
-                    std::uint32_t) override {}
 };
 
 // sysfs as far as the note looks: the terminal's device and its latency_timer.

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "../serial/PseudoTerminal.h"
 #include "FlashChild.h"
 #include "cli/CliOptions.h"
 #include "engine/FirmwareImages.h"
@@ -25,6 +24,7 @@
 #include "serial/PosixSerialDriver.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
+#include "support/PseudoTerminal.h"
 
 namespace selkin {
 namespace {

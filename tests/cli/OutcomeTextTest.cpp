@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/ResultCodes.h"
-#include "ui/core/ResultMessages.h"
+#include "words/ResultMessages.h"
 
 namespace selkin {
 namespace {

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "../serial/FakeProbeDriver.h"
 #include "cli/CliOptions.h"
 #include "cli/PortListing.h"
+#include "support/FakeProbeDriver.h"
 
 namespace selkin {
 namespace {

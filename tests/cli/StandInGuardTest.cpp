@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../serial/PseudoTerminal.h"
 #include "engine/FirmwareImages.h"
 #include "serial/ForwardingSerialDriver.h"
 #include "serial/PosixSerialDriver.h"
+#include "support/PseudoTerminal.h"
 
 namespace selkin {
 namespace {

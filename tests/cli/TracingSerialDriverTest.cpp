@@ -6,12 +6,14 @@
 #include <sstream>
 #include <vector>
 
+#include "support/NullSerialDriver.h"
+
 namespace selkin {
 namespace {
 
 // A port that echoes nothing on its own: the test queues what it will receive
 // and reads back what was written.
-class QueuePort final : public SerialDriver {
+class QueuePort final : public test::NullSerialDriver {
  public:
   std::deque<std::uint8_t> incoming;
   std::vector<std::uint8_t> written;
@@ -20,10 +22,6 @@ class QueuePort final : public SerialDriver {
 
   PortHandle OpenPort(const char* portName, bool) override {
     return std::string(portName) == "COM2" ? 7 : INVALID_HANDLE_VALUE;
-  }
-  bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) override {
-    savedOk = true;
-    return true;
   }
   int SetLineRate(PortHandle, std::uint32_t r) override {
     rate = r;
@@ -43,12 +41,7 @@ class QueuePort final : public SerialDriver {
     incoming.pop_front();
     return true;
   }
-  void RestoreTimeouts(PortHandle, const CommTimeouts&) override {}
   void ClosePort(PortHandle) override { closed = true; }
-  bool QueryLineSettings(PortHandle) override { return true; }
-  bool TryLineRate(PortHandle, std::uint32_t) override { return true; }
-  void WaitReadable(PortHandle, std::chrono::milliseconds, const WakeSignal&,
-                    std::uint32_t) override {}
 };
 
 TEST(TracingSerialDriverTest, PassesEveryCallOnAndLogsBytesWithTheirTime) {

@@ -12,10 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // What each layer may include besides itself: whole layers ("serial"), single
-// headers ("serial/PortTables.h"), or the toolkit ("Qt"). A layer is a
-// top-level folder, or a folder inside one that has a rule of its own
-// ("ui/core"). The arrows run one way: serial/ at the bottom, the windows and
-// programs on top.
+// headers ("serial/PortTables.h"), or the toolkit ("Qt"). Each layer is a
+// top-level folder. The arrows run one way: serial/ at the bottom, the windows
+// and programs on top.
 const std::map<std::string, std::set<std::string>>& FolderRules() {
   static const std::map<std::string, std::set<std::string>> rules = {
       {"version", {}},
@@ -27,39 +26,35 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // tables and implements the driver interface; of the rest of the serial
       // layer it shares only how a timed wake learns its own lateness.
       {"sim", {"options", "serial/PortTables.h", "serial/SerialDriver.h", "serial/SleepLead.h"}},
-      // What the dialog decides and says, for every window: no toolkit.
-      {"ui/core", {"engine", "serial"}},
-      {"ui", {"ui/core", "engine", "serial", "version", "Qt"}},
-      {"app", {"ui", "ui/core", "serial/StandardDescriptors.h", "serial/Win32.h", "Qt"}},
-      // The native Windows window on the same core, and its application object
-      // with the single-instance guard.
-      {"winui", {"ui/core", "engine", "serial", "version", "app/InstanceGuard.h"}},
-      // The command line says what the window says, from the core's own texts.
-      {"cli",
-       {"engine", "options", "serial", "sim", "version", "ui/core/DialogTexts.h",
-        "ui/core/PhaseTexts.h", "ui/core/ProgressFigures.h", "ui/core/ResultMessages.h"}},
+      // What every front end says: the dialog's texts and the result messages.
+      {"words", {"engine"}},
+      // What the dialog decides, for every window: no toolkit.
+      {"dialog", {"words", "engine", "serial"}},
+      // One copy of a window at a time, on the platform's own calls.
+      {"guard", {"serial"}},
+      // The Qt window on the dialog's core, and its programs.
+      {"qtui", {"dialog", "words", "guard", "engine", "serial", "version", "Qt"}},
+      // The native Windows window on the same core, and its application object.
+      {"winui", {"dialog", "words", "guard", "engine", "serial", "version"}},
+      // The command line says what the window says, from the same words.
+      {"cli", {"engine", "options", "serial", "sim", "version", "words"}},
+      // The help page and the icons; the icons' drawing program uses Qt.
+      {"assets", {"Qt"}},
   };
   return rules;
 }
 
-// The layer a path (relative to the root) lies in: the longest folder prefix
-// that has a rule, else its top-level folder.
+// The layer a path (relative to the root) lies in: its top-level folder.
 std::string LayerOf(const std::string& path) {
-  std::string layer = path.substr(0, path.find('/'));
-  for (std::size_t slash = path.find('/'); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (FolderRules().count(prefix) > 0) layer = prefix;
-  }
-  return layer;
+  return path.substr(0, path.find('/'));
 }
 
 // Files that may use more than their folder: the demo window's main wires the
-// simulated radio and a serial driver to the window; the simulator's program
-// fills closed standard descriptors and tells its version, as every program does.
+// simulated radio to the window; the simulator's program fills closed standard
+// descriptors and tells its version, as every program does.
 const std::map<std::string, std::set<std::string>>& FileRules() {
   static const std::map<std::string, std::set<std::string>> rules = {
-      {"app/DemoMain.cpp", {"engine", "serial", "sim"}},
+      {"qtui/DemoMain.cpp", {"sim"}},
       {"sim/tool/main.cpp", {"serial/StandardDescriptors.h", "version"}},
   };
   return rules;

@@ -42,31 +42,31 @@ TEST_F(LayeringFixture, ReportsEachForbiddenIncludeAndNothingElse) {
   Write("serial/Driver.cpp", "#include \"serial/Driver.h\"\n#include <termios.h>\n");
   Write("serial/Bad.cpp", "#include <vector>\n  #  include \"engine/FlashWriter.h\"\n");
   Write("engine/Steps.cpp", "#include \"serial/SerialDriver.h\"\n#include \"Local.h\"\n");
-  Write("engine/tools/Tool.cpp", "#include \"ui/UpdateDlg.h\"\n");
+  Write("engine/tools/Tool.cpp", "#include \"qtui/UpdateDlg.h\"\n");
   Write("engine/Relative.cpp", "#include \"../cli/FlashRun.h\"\n");
   Write("sim/Model.cpp", "#include \"serial/PortTables.h\"\n#include \"serial/Posix.h\"\n");
   Write("cli/main.cpp", "#include \"sim/PtyRadioServer.h\"\n#include <QString>\n");
-  Write("ui/Dlg.cpp", "#include <QDialog>\n#include \"engine/FlashWriter.h\"\n");
-  Write("ui/View.cpp", "#include \"ui/core/DialogView.h\"\n");
-  Write("ui/core/Core.cpp",
-        "#include \"engine/FlashWriter.h\"\n#include <QString>\n#include \"ui/Dlg.h\"\n");
-  Write("cli/Texts.cpp", "#include \"ui/core/DialogTexts.h\"\n#include \"ui/core/Core.h\"\n");
-  Write("app/DemoMain.cpp", "#include \"sim/PtyRadioServer.h\"\n");
-  Write("app/Other.cpp", "#include \"sim/PtyRadioServer.h\"\n");
-  Write("tests/AnyTest.cpp", "#include \"ui/UpdateDlg.h\"\n#include <QTest>\n");
+  Write("qtui/Dlg.cpp", "#include <QDialog>\n#include \"engine/FlashWriter.h\"\n");
+  Write("qtui/View.cpp", "#include \"dialog/DialogView.h\"\n");
+  Write("dialog/Core.cpp",
+        "#include \"engine/FlashWriter.h\"\n#include <QString>\n#include \"qtui/Dlg.h\"\n");
+  Write("cli/Texts.cpp", "#include \"words/DialogTexts.h\"\n#include \"dialog/Core.h\"\n");
+  Write("qtui/DemoMain.cpp", "#include \"sim/PtyRadioServer.h\"\n");
+  Write("qtui/Other.cpp", "#include \"sim/PtyRadioServer.h\"\n");
+  Write("tests/AnyTest.cpp", "#include \"qtui/UpdateDlg.h\"\n#include <QTest>\n");
   Write("newlayer/Thing.cpp", "int x;\n");
 
   const std::vector<std::string> expected = {
-      "app/Other.cpp:1: includes sim/PtyRadioServer.h, which app/ may not use",
-      "cli/Texts.cpp:2: includes ui/core/Core.h, which cli/ may not use",
+      "cli/Texts.cpp:2: includes dialog/Core.h, which cli/ may not use",
       "cli/main.cpp:2: includes QString, which cli/ may not use",
+      "dialog/Core.cpp:2: includes QString, which dialog/ may not use",
+      "dialog/Core.cpp:3: includes qtui/Dlg.h, which dialog/ may not use",
       "engine/Relative.cpp:1: includes ../cli/FlashRun.h, which engine/ may not use",
-      "engine/tools/Tool.cpp:1: includes ui/UpdateDlg.h, which engine/ may not use",
+      "engine/tools/Tool.cpp:1: includes qtui/UpdateDlg.h, which engine/ may not use",
       "newlayer/: holds C++ files but has no layering rule",
+      "qtui/Other.cpp:1: includes sim/PtyRadioServer.h, which qtui/ may not use",
       "serial/Bad.cpp:2: includes engine/FlashWriter.h, which serial/ may not use",
       "sim/Model.cpp:2: includes serial/Posix.h, which sim/ may not use",
-      "ui/core/Core.cpp:2: includes QString, which ui/core/ may not use",
-      "ui/core/Core.cpp:3: includes ui/Dlg.h, which ui/core/ may not use",
   };
   EXPECT_EQ(LayeringViolations(root_), expected);
 }

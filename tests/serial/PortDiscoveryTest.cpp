@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "FakeProbeDriver.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortTables.h"
+#include "support/FakeProbeDriver.h"
 
 namespace selkin {
 namespace {

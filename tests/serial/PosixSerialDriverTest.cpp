@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "PseudoTerminal.h"
 #include "serial/PosixSerialDriver.h"
+#include "support/PseudoTerminal.h"
 
 namespace selkin {
 namespace {

@@ -11,11 +11,11 @@
 #include <map>
 #include <string>
 
-#include "PseudoTerminal.h"
 #include "serial/ForwardingSerialDriver.h"
 #include "serial/PosixSerialDriver.h"
 #include "serial/RealSerialPort.h"
 #include "serial/TerminalKind.h"
+#include "support/PseudoTerminal.h"
 
 namespace selkin {
 namespace {

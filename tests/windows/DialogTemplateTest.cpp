@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "dialog/DialogLayout.h"
 #include "engine/Sleeper.h"
 #include "sim/SimSerialDriver.h"
-#include "ui/core/AboutTexts.h"
-#include "ui/core/DialogLayout.h"
-#include "ui/core/DialogTexts.h"
 #include "version/SelkinVersion.h"
 #include "winui/AboutDlg.h"
 #include "winui/ComboBoxEntries.h"
 #include "winui/UpdateDlg.h"
 #include "winui/Win32Ui.h"
+#include "words/AboutTexts.h"
+#include "words/DialogTexts.h"
 
 namespace selkin::winui {
 namespace {

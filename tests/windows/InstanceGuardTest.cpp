@@ -1,7 +1,7 @@
 // The Windows guard is the named mutex itself. Under Wine, as on Windows, a
 // second CreateMutex of the name gets ERROR_ALREADY_EXISTS, from this process
 // as from another in the same prefix (or logon).
-#include "app/InstanceGuard.h"
+#include "guard/InstanceGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -32,13 +32,13 @@
 #include <vector>
 
 #include "engine/ResultCodes.h"
-#include "ui/core/AboutTexts.h"
-#include "ui/core/DialogTexts.h"
-#include "ui/core/PhaseTexts.h"
-#include "ui/core/ResultMessages.h"
 #include "version/SelkinVersion.h"
 #include "winui/HelpFile.h"
 #include "winui/Win32Ui.h"
+#include "words/AboutTexts.h"
+#include "words/DialogTexts.h"
+#include "words/PhaseTexts.h"
+#include "words/ResultMessages.h"
 
 namespace selkin::winui {
 namespace {

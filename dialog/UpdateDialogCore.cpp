@@ -1,0 +1,324 @@
+#include "dialog/UpdateDialogCore.h"
+
+#include <string>
+#include <vector>
+
+#include "dialog/DialogIds.h"
+#include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
+#include "serial/PortTables.h"
+#include "serial/RealSerialPort.h"
+#include "words/DialogTexts.h"
+#include "words/PhaseTexts.h"
+#include "words/ProgressFigures.h"
+#include "words/ResultMessages.h"
+
+namespace selkin {
+
+namespace {
+
+// The shortest period a window timer ticks at; a request for less gets this.
+constexpr unsigned kMinimumTimerPeriodMs = 10;
+
+// The controls that change with the state, in the order they are switched:
+// those a state enables first, then those it disables.
+struct StateControl {
+  int id;
+  bool enabledWhileUpdating;
+};
+constexpr StateControl kStateControls[] = {
+    {IDC_BTN_UPDATE, false}, {IDOK, false},          {IDC_PORT_LIST, false},
+    {IDC_RATE_LIST, false},  {IDC_BTN_CANCEL, true}, {IDC_PROGRESS, true},
+};
+
+bool IsEngineTimer(unsigned id) {
+  return id == TIMER_READ || id == TIMER_PROGRESS;
+}
+
+}  // namespace
+
+UpdateDialogCore::UpdateDialogCore(DialogView& view, SerialDriver& driver,
+                                   std::unique_ptr<CFlashWriter> writer)
+    : view_(view), boxes_(view), driver_(driver), writer_(std::move(writer)) {}
+
+UpdateDialogCore::~UpdateDialogCore() {
+  // The engine joins its worker while everything the worker reaches still exists.
+  writer_.reset();
+}
+
+bool UpdateDialogCore::IsEnabledIn(State state, int id) {
+  if (id == IDC_BTN_HELP) return true;
+  for (const StateControl& control : kStateControls) {
+    if (control.id == id) return control.enabledWhileUpdating == (state == State::kUpdating);
+  }
+  return true;
+}
+
+void UpdateDialogCore::OnInitDialog() {
+  if (*kAboutMenuText != '\0') {
+    view_.AppendMenuSeparator();
+    view_.AppendMenuItem(IDM_ABOUTBOX, kAboutMenuText);
+  }
+
+  if (!lists_.TakeDiscovery(ProbeAllPorts(driver_))) {
+    ShowBox(kNoPortText, MB_ICONERROR);
+    EndDialog(IDOK);
+    return;
+  }
+  view_.SetListEntries(IDC_PORT_LIST, lists_.PortNames(), 0);
+  // Each probe of the discovery rebuilt the rate list and the mask, so they
+  // hold what the last port probed took, and selecting raises no change
+  // notification: probe the selected port once more so the rates shown are its own.
+  ProbeSelectedPort();
+  ShowRateList();
+  view_.SetProgressRange(0, 100);
+  view_.EnableMenuCommand(SC_RESTORE, false);
+  view_.EnableMenuCommand(SC_MOVE, true);
+  view_.EnableMenuCommand(SC_SIZE, false);
+  view_.EnableMenuCommand(SC_MINIMIZE, true);
+  view_.EnableMenuCommand(SC_MAXIMIZE, false);
+  view_.EnableMenuCommand(SC_CLOSE, true);
+  view_.EnableMenuCommand(IDM_ABOUTBOX, true);
+  state_ = State::kIdle;
+  view_.FocusControl(IDC_BTN_UPDATE);
+}
+
+void UpdateDialogCore::EnterState(State state) {
+  for (bool enable : {true, false}) {
+    for (const StateControl& control : kStateControls) {
+      if (IsEnabledIn(state, control.id) == enable) view_.EnableControl(control.id, enable);
+    }
+  }
+  const int defaultButton = state == State::kUpdating ? IDC_BTN_CANCEL : IDC_BTN_UPDATE;
+  view_.SetDefaultButton(defaultButton);
+  view_.FocusControl(defaultButton);
+  state_ = state;
+}
+
+void UpdateDialogCore::OnButton(int id) {
+  // IDCANCEL is none of them: close requests reach OnCancel, and Escape never gets this far.
+  struct Button {
+    int id;
+    void (UpdateDialogCore::*onClick)();
+  };
+  static constexpr Button kButtons[] = {
+      {IDC_BTN_UPDATE, &UpdateDialogCore::OnBtnUpdate},
+      {IDC_BTN_CANCEL, &UpdateDialogCore::OnBtnCancel},
+      {IDC_BTN_HELP, &UpdateDialogCore::OnBtnHelp},
+      {IDOK, &UpdateDialogCore::OnOK},
+  };
+  for (const Button& button : kButtons) {
+    if (button.id == id) (this->*button.onClick)();
+  }
+}
+
+void UpdateDialogCore::OnBtnUpdate() {
+  if (state_ != State::kIdle) return;
+  if (WouldSendStandInToRealPort() &&
+      ShowBox(kStandInWarningText, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+    return;
+  }
+  if (ShowBox(kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) return;
+
+  EnterState(State::kUpdating);
+  view_.EnableMenuCommand(SC_CLOSE, false);
+  view_.EnableMenuCommand(IDM_ABOUTBOX, false);
+  StartEngine();
+}
+
+bool UpdateDialogCore::WouldSendStandInToRealPort() {
+  if (EmbeddedImageDataKind() != ImageDataKind::StandIn) return false;
+  const std::string port = SelectedPortName();
+  return LookAtPort(driver_, port.c_str()) == OpenedPort::kRealSerialPort;
+}
+
+void UpdateDialogCore::StartEngine() {
+  const std::string port = SelectedPortName();
+  std::string rate = SelectedRateName();
+  if (rate == kAutoRateName && lists_.RateMask() == 0) {
+    // The last probe of this port could not open it (another program glanced
+    // at it, perhaps): "Auto" has no rate to choose from, and the engine would
+    // find that out only after the boot upload. Probe once more; a port that
+    // still cannot be opened fails now, as the update's own open would.
+    OnSelChangePort();
+    rate = SelectedRateName();
+    if (rate == kAutoRateName && lists_.RateMask() == 0) {
+      OnUpdateFailed(ERR_PORT_OPEN);
+      return;
+    }
+  }
+  if (writer_->Start(this, port.c_str(), rate.c_str(), lists_.RateMask()) == 0) {
+    ShowBox(kStartRefusedText, MB_ICONERROR);
+    EndDialog(IDOK);
+  }
+}
+
+void UpdateDialogCore::OnBtnCancel() {
+  writer_->RequestCancel();
+}
+
+void UpdateDialogCore::OnBtnHelp() {
+  const std::string failure = view_.ShowHelp();
+  // With a box up this is F1 pressed in it: a box saying why would stack over it.
+  if (!failure.empty() && !boxes_.Showing()) ShowBox(failure.c_str(), MB_ICONWARNING);
+}
+
+void UpdateDialogCore::OnSelChangePort() {
+  if (ProbeSelectedPort()) ShowRateList();
+}
+
+bool UpdateDialogCore::ProbeSelectedPort() {
+  // A port that cannot be opened now (it vanished, or another program holds
+  // it) empties the mask: nothing may start on the rates of the port probed
+  // before, though the list still shows them.
+  return lists_.TakeProbe(ProbePort(driver_, SelectedPortName().c_str()));
+}
+
+void UpdateDialogCore::ShowRateList() {
+  const std::vector<std::string>& rates = lists_.RateNames();
+  view_.SetListEntries(IDC_RATE_LIST, rates, rates.empty() ? -1 : 0);
+}
+
+std::string UpdateDialogCore::SelectedPortName() const {
+  return PortRateLists::EntryAt(lists_.PortNames(), view_.GetListSelection(IDC_PORT_LIST));
+}
+
+std::string UpdateDialogCore::SelectedRateName() const {
+  return PortRateLists::EntryAt(lists_.RateNames(), view_.GetListSelection(IDC_RATE_LIST));
+}
+
+void UpdateDialogCore::OnOK() {
+  if (state_ != State::kIdle) return;
+  EndDialog(IDOK);
+}
+
+void UpdateDialogCore::OnCancel() {
+  if (state_ != State::kIdle) return;
+  EndDialog(IDCANCEL);
+}
+
+bool UpdateDialogCore::OnSysCommand(unsigned id) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    // The item is grayed while Updating; a command that comes all the same is dropped.
+    if (state_ == State::kIdle) boxes_.ShowAboutBox();
+    return false;
+  }
+  // The whole value is compared here, not the masked one.
+  if (id == SC_MINIMIZE) {
+    OnMinimised(true);
+  } else if (id == SC_RESTORE) {
+    OnMinimised(false);
+  }
+  return true;
+}
+
+void UpdateDialogCore::OnMinimised(bool minimised) {
+  view_.EnableMenuCommand(SC_RESTORE, minimised);
+  view_.EnableMenuCommand(SC_MINIMIZE, !minimised);
+}
+
+bool UpdateDialogCore::OnKeyDown(Key key, unsigned modifiers) {
+  switch (key) {
+    case Key::kEscape:
+      // Escape does nothing here, in either state: it neither closes the
+      // window nor cancels an update.
+      return true;
+    case Key::kF1:
+      // Shift+F1 and the like are the toolkit's.
+      if (modifiers != 0) return false;
+      // F1 anywhere in the dialog: the same help as the Help button.
+      OnBtnHelp();
+      return true;
+    case Key::kOther:
+      break;
+  }
+  return false;
+}
+
+void UpdateDialogCore::OnTimer(unsigned id) {
+  if (id == TIMER_READ) {
+    writer_->SignalTimeout();
+  } else if (id == TIMER_PROGRESS) {
+    ShowProgress();
+  }
+}
+
+void UpdateDialogCore::ShowProgress() {
+  std::uint32_t position = 0;
+  std::uint32_t maximum = 0;
+  std::int16_t phase = 0;
+  writer_->GetProgress(&position, &maximum, &phase);
+  if (maximum == 0) return;
+
+  const std::uint32_t percent = ProgressPercent(position, maximum);
+  view_.SetProgressPos(static_cast<int>(percent));
+  view_.SetControlText(IDC_PERCENT_TEXT, PercentText(percent).c_str());
+  view_.SetControlText(IDC_PHASE_TEXT, PhaseTextFor(phase));
+}
+
+void UpdateDialogCore::OnMessage(unsigned message, std::intptr_t wParam) {
+  // The box that may show now is the help's, opened mid-update; the outcome's
+  // boxes come once it has gone rather than over it.
+  boxes_.WhenNoBox([this, message, wParam] { ShowOutcome(message, wParam); });
+}
+
+void UpdateDialogCore::ShowOutcome(unsigned message, std::intptr_t wParam) {
+  // Nothing is shown for a window that has ended.
+  if (state_ == State::kEnded) return;
+  if (message == WM_UPDATE_DONE) {
+    OnUpdateDone();
+  } else if (message == WM_UPDATE_FAILED) {
+    OnUpdateFailed(static_cast<int>(wParam));
+  }
+}
+
+void UpdateDialogCore::OnUpdateDone() {
+  ShowBox(kCompletedText, MB_ICONINFORMATION);
+  ShowBox(kNormalModeText, MB_ICONINFORMATION);
+  ResetToIdle();
+}
+
+void UpdateDialogCore::OnUpdateFailed(int code) {
+  ShowBox(ResultMessageFor(code), MB_ICONWARNING);
+  ResetToIdle();
+}
+
+void UpdateDialogCore::ResetToIdle() {
+  EnterState(State::kIdle);
+  view_.SetProgressPos(0);
+  view_.SetControlText(IDC_PHASE_TEXT, "");
+  view_.SetControlText(IDC_PERCENT_TEXT, "");
+  view_.EnableMenuCommand(SC_CLOSE, true);
+  view_.EnableMenuCommand(IDM_ABOUTBOX, true);
+}
+
+void UpdateDialogCore::OnDestroy() {
+  view_.CloseHelp();
+}
+
+int UpdateDialogCore::ShowBox(const char* text, unsigned type) {
+  return boxes_.ShowMessageBox(text, kDialogTitle, type);
+}
+
+void UpdateDialogCore::EndDialog(int result) {
+  state_ = State::kEnded;
+  view_.EndDialog(result);
+}
+
+bool UpdateDialogCore::SetTimer(unsigned id, unsigned periodMs) {
+  if (!IsEngineTimer(id)) return false;
+  return view_.ArmTimer(id, periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
+}
+
+bool UpdateDialogCore::KillTimer(unsigned id) {
+  if (!IsEngineTimer(id)) return false;
+  return view_.StopTimer(id);
+}
+
+bool UpdateDialogCore::PostMessage(unsigned message, std::intptr_t wParam,
+                                   std::intptr_t /*lParam*/) {
+  if (message != WM_UPDATE_DONE && message != WM_UPDATE_FAILED) return false;
+  return view_.PostToDialog(message, wParam);
+}
+
+}  // namespace selkin

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dialog/DialogBoxes.h"
+#include "dialog/DialogView.h"
+#include "dialog/PortRateLists.h"
+#include "engine/FlashWriter.h"
+#include "engine/UpdateNotify.h"
+#include "serial/SerialDriver.h"
+
+namespace selkin {
+
+// What the main dialog decides, whatever draws it: Idle or Updating and what
+// either state enables; start-up with or without ports; Update, the boxes that
+// ask first, and the start of the engine; the engine's timers; the progress
+// shown; the outcome boxes; closing; the about item and help; the buttons, the
+// keys and the window menu's minimise and restore. It sees the window only
+// through DialogView, and fills the window's two lists from what port
+// discovery found.
+//
+// It is also the UpdateNotify the engine's worker reaches it through: those
+// three calls come from the worker's thread and touch nothing here but the view.
+class UpdateDialogCore final : public UpdateNotify {
+ public:
+  enum class State { kIdle, kUpdating, kEnded };
+
+  // The keys the dialog takes for itself before the toolkit's own handling.
+  enum class Key { kEscape, kF1, kOther };
+  // Modifier keys held with a key, as flags.
+  enum Modifier : unsigned {
+    kShift = 1U << 0,
+    kControl = 1U << 1,
+    kAlt = 1U << 2,
+    kMeta = 1U << 3
+  };
+
+  // `driver` is the one discovery probes the ports with and the engine uses.
+  UpdateDialogCore(DialogView& view, SerialDriver& driver, std::unique_ptr<CFlashWriter> writer);
+  // Joins a worker that still runs (the window refuses to close while one does).
+  ~UpdateDialogCore() override;
+
+  UpdateDialogCore(const UpdateDialogCore&) = delete;
+  UpdateDialogCore& operator=(const UpdateDialogCore&) = delete;
+
+  // The window's events, on its thread.
+
+  // Adds the about item, fills the lists and becomes Idle; with no usable port,
+  // says so and ends the dialog.
+  void OnInitDialog();
+  // A click of button `id` (IDC_BTN_UPDATE, IDC_BTN_CANCEL, IDC_BTN_HELP,
+  // IDOK), or Enter while it is the default button; other ids do nothing.
+  void OnButton(int id);
+  // Update button, or Enter while it is the default button.
+  void OnBtnUpdate();
+  // Cancel button, or Enter while it is the default button.
+  void OnBtnCancel();
+  // Help button and F1; on Windows also F1 in one of the dialog's boxes.
+  void OnBtnHelp();
+  // The user picked a port in the port list: probe it for its rates.
+  void OnSelChangePort();
+  // The Exit button.
+  void OnOK();
+  // Every other request to close the window; refused while Updating.
+  void OnCancel();
+  // A command of the window menu. True when it goes on to the window's default
+  // handling (minimise, restore, move, close); false when handled here.
+  bool OnSysCommand(unsigned id);
+  // The window has been minimised or restored, whichever way (the title bar,
+  // the taskbar, the window menu): the menu offers the other of the two.
+  void OnMinimised(bool minimised);
+  // A key pressed anywhere in the window, before the toolkit acts on it
+  // (`modifiers`: Modifier flags). True when the key was taken here and the
+  // toolkit must do nothing more with it.
+  bool OnKeyDown(Key key, unsigned modifiers);
+  // A tick of an engine timer; other ids are left to the window.
+  void OnTimer(unsigned id);
+  // A message the worker posted, now on the window's thread; handled once no
+  // box of the dialog shows.
+  void OnMessage(unsigned message, std::intptr_t wParam);
+  // The window is going: no help window outlives it.
+  void OnDestroy();
+
+  void ShowProgress();
+  void OnUpdateDone();
+  void OnUpdateFailed(int code);
+  void ResetToIdle();
+
+  // UpdateNotify, from the worker's thread: only the engine's two timers and
+  // its two completion messages go on to the view.
+  bool SetTimer(unsigned id, unsigned periodMs) override;
+  bool KillTimer(unsigned id) override;
+  bool PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+  State GetState() const { return state_; }
+  // Whether control `id` is enabled in `state` (Help is enabled in both).
+  static bool IsEnabledIn(State state, int id);
+  CFlashWriter& Writer() { return *writer_; }
+  std::uint32_t RateMask() const { return lists_.RateMask(); }
+
+ private:
+  void EnterState(State state);
+  // Probes the selected port again; true when that rebuilt the rate list.
+  bool ProbeSelectedPort();
+  // Puts the rate list into the window with its first entry selected.
+  void ShowRateList();
+  // The texts of the entries selected in the two lists; "" when none is.
+  std::string SelectedPortName() const;
+  std::string SelectedRateName() const;
+  void StartEngine();
+  // This build carries stand-in data and the selected port, opened to look at
+  // it, is a real serial port. A port that does not open goes on to the
+  // engine, whose own open then fails.
+  bool WouldSendStandInToRealPort();
+  int ShowBox(const char* text, unsigned type);
+  void EndDialog(int result);
+  void ShowOutcome(unsigned message, std::intptr_t wParam);
+
+  DialogView& view_;
+  DialogBoxes boxes_;
+  SerialDriver& driver_;
+  PortRateLists lists_;
+  State state_ = State::kIdle;
+  // Last, so that it is gone (its worker joined) before anything it may call.
+  std::unique_ptr<CFlashWriter> writer_;
+};
+
+}  // namespace selkin

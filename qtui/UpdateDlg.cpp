@@ -1,0 +1,291 @@
+#include "qtui/UpdateDlg.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QWindow>
+
+#include "dialog/DialogLayout.h"
+#include "qtui/AboutDlg.h"
+#include "qtui/DialogBuilder.h"
+#include "qtui/HelpViewer.h"
+#include "qtui/UiResources.h"
+#include "serial/PlatformSerialDriver.h"
+#include "serial/PortInfo.h"
+
+namespace selkin {
+
+CUpdateDlg::CUpdateDlg(QWidget* parent)
+    : CUpdateDlg(std::make_unique<CFlashWriter>(), PlatformSerialDriver(), DefaultPortDevice,
+                 parent) {}
+
+CUpdateDlg::CUpdateDlg(SerialDriver& driver, Sleeper& sleeper, PortResolver resolver,
+                       QWidget* parent)
+    : CUpdateDlg(std::make_unique<CFlashWriter>(driver, sleeper), driver, std::move(resolver),
+                 parent) {}
+
+CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& driver,
+                       PortResolver resolver, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_cbPort(new QComboBox(this)),
+      m_cbRate(new QComboBox(this)),
+      m_hIcon(AppIcon()),
+      m_resolver(std::move(resolver)),
+      m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }),
+      m_notify(
+          [this](unsigned id) { m_core->OnTimer(id); },
+          [this](unsigned message, std::intptr_t wParam) { m_core->OnMessage(message, wParam); }),
+      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
+                                                std::move(writer))) {
+  CreateControls();
+}
+
+CUpdateDlg::~CUpdateDlg() {
+  OnDestroy();
+  // The engine joins its worker; the dialog refuses to end while one runs, so
+  // by now there is none. Whatever a worker would reach still exists here.
+  m_core.reset();
+}
+
+void CUpdateDlg::CreateControls() {
+  // The lists were made first, for their views.
+  const std::vector<QWidget*> controls =
+      BuildDialog(*this, kUpdateDialogLayout, [this](const DialogControl& control) -> QWidget* {
+        if (control.id == IDC_PORT_LIST) return m_cbPort;
+        if (control.id == IDC_RATE_LIST) return m_cbRate;
+        return nullptr;
+      });
+  const auto control = [&]<typename Widget>(Widget*& member, int id) {
+    member = BuiltControl<Widget>(controls, kUpdateDialogLayout, id);
+  };
+  control(m_btnUpdate, IDC_BTN_UPDATE);
+  control(m_btnCancel, IDC_BTN_CANCEL);
+  control(m_btnHelp, IDC_BTN_HELP);
+  control(m_btnExit, IDOK);
+  control(m_progress, IDC_PROGRESS);
+  control(m_stPhase, IDC_PHASE_TEXT);
+  control(m_stPercent, IDC_PERCENT_TEXT);
+
+  for (const int id : {IDC_BTN_UPDATE, IDC_BTN_CANCEL, IDC_BTN_HELP, IDOK}) {
+    connect(static_cast<QPushButton*>(ControlById(id)), &QPushButton::clicked, this,
+            [this, id] { m_core->OnButton(id); });
+  }
+  connect(m_cbPort, &QComboBox::currentIndexChanged, this, [this] { m_core->OnSelChangePort(); });
+}
+
+int CUpdateDlg::DoModal() {
+  if (!m_bInitialised) OnInitDialog();
+  if (m_bEnded) return result();
+  return exec();
+}
+
+void CUpdateDlg::OnInitDialog() {
+  m_bInitialised = true;
+  setWindowIcon(m_hIcon);
+  m_core->OnInitDialog();
+}
+
+void CUpdateDlg::SetMessageBoxes(MessageBoxes* boxes) {
+  m_boxes = boxes != nullptr ? boxes : &m_modalBoxes;
+}
+
+void CUpdateDlg::done(int result) {
+  m_bEnded = true;
+  QDialog::done(result);
+  // The window's life ends here, as far as the help windows are concerned.
+  OnDestroy();
+}
+
+void CUpdateDlg::OnDestroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  m_core->OnDestroy();
+}
+
+void CUpdateDlg::reject() {
+  m_core->OnCancel();
+}
+
+void CUpdateDlg::keyPressEvent(QKeyEvent* event) {
+  using Key = UpdateDialogCore::Key;
+  const Key key = event->key() == Qt::Key_Escape ? Key::kEscape
+                  : event->key() == Qt::Key_F1   ? Key::kF1
+                                                 : Key::kOther;
+  const Qt::KeyboardModifiers held = event->modifiers();
+  unsigned modifiers = 0;
+  if (held & Qt::ShiftModifier) modifiers |= UpdateDialogCore::kShift;
+  if (held & Qt::ControlModifier) modifiers |= UpdateDialogCore::kControl;
+  if (held & Qt::AltModifier) modifiers |= UpdateDialogCore::kAlt;
+  if (held & Qt::MetaModifier) modifiers |= UpdateDialogCore::kMeta;
+  if (m_core->OnKeyDown(key, modifiers)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CUpdateDlg::contextMenuEvent(QContextMenuEvent* event) {
+  m_sysMenu.Menu().popup(event->globalPos());
+  event->accept();
+}
+
+void CUpdateDlg::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) m_core->OnMinimised(isMinimized());
+  QDialog::changeEvent(event);
+}
+
+void CUpdateDlg::OnSysCommand(unsigned id) {
+  if (m_core->OnSysCommand(id)) DefaultSysCommand(id);
+}
+
+void CUpdateDlg::DefaultSysCommand(unsigned id) {
+  switch (id) {
+    case SC_MINIMIZE:
+      showMinimized();
+      break;
+    case SC_RESTORE:
+      showNormal();
+      break;
+    case SC_MOVE:
+      if (QWindow* window = windowHandle()) window->startSystemMove();
+      break;
+    case SC_CLOSE:
+      close();
+      break;
+    default:
+      // The window has a fixed size and cannot be maximised.
+      break;
+  }
+}
+
+QString CUpdateDlg::PortTooltip(const std::string& portName) const {
+  const std::string device = m_resolver ? m_resolver(portName.c_str()) : std::string();
+  if (device.empty()) return {};
+  return QString::fromStdString(PortDescription(DescribePortDevice(device)));
+}
+
+QWidget* CUpdateDlg::ControlById(int id) const {
+  switch (id) {
+    case IDOK:
+      return m_btnExit;
+    case IDC_BTN_UPDATE:
+      return m_btnUpdate;
+    case IDC_BTN_CANCEL:
+      return m_btnCancel;
+    case IDC_BTN_HELP:
+      return m_btnHelp;
+    case IDC_PORT_LIST:
+      return m_cbPort;
+    case IDC_RATE_LIST:
+      return m_cbRate;
+    case IDC_PROGRESS:
+      return m_progress;
+    case IDC_PHASE_TEXT:
+      return m_stPhase;
+    case IDC_PERCENT_TEXT:
+      return m_stPercent;
+    default:
+      return nullptr;
+  }
+}
+
+int CUpdateDlg::ShowMessageBox(const char* text, const char* caption, unsigned type) {
+  return m_boxes->Show(this, QString::fromLatin1(text), QString::fromLatin1(caption), type);
+}
+
+void CUpdateDlg::EnableControl(int id, bool enabled) {
+  if (QWidget* control = ControlById(id)) control->setEnabled(enabled);
+}
+
+void CUpdateDlg::SetDefaultButton(int id) {
+  if (auto* button = qobject_cast<QPushButton*>(ControlById(id))) button->setDefault(true);
+}
+
+void CUpdateDlg::FocusControl(int id) {
+  if (QWidget* control = ControlById(id)) control->setFocus();
+}
+
+void CUpdateDlg::SetControlText(int id, const char* text) {
+  if (auto* label = qobject_cast<QLabel*>(ControlById(id)))
+    label->setText(QString::fromLatin1(text));
+}
+
+void CUpdateDlg::SetProgressRange(int low, int high) {
+  m_progress->setRange(low, high);
+}
+
+void CUpdateDlg::SetProgressPos(int position) {
+  m_progress->setValue(position);
+}
+
+void CUpdateDlg::SetListEntries(int id, const std::vector<std::string>& texts, int selected) {
+  auto* list = qobject_cast<QComboBox*>(ControlById(id));
+  if (list == nullptr) return;
+  // Only a choice the user makes may reach the selection handler.
+  const QSignalBlocker quiet(list);
+  list->clear();
+  for (const std::string& text : texts) {
+    list->addItem(QString::fromStdString(text));
+    const QString tip = id == IDC_PORT_LIST ? PortTooltip(text) : QString();
+    if (!tip.isEmpty()) list->setItemData(list->count() - 1, tip, Qt::ToolTipRole);
+  }
+  list->setCurrentIndex(selected);
+}
+
+int CUpdateDlg::GetListSelection(int id) const {
+  const auto* list = qobject_cast<QComboBox*>(ControlById(id));
+  return list != nullptr ? list->currentIndex() : -1;
+}
+
+void CUpdateDlg::AppendMenuSeparator() {
+  m_sysMenu.AppendSeparator();
+}
+
+void CUpdateDlg::AppendMenuItem(unsigned command, const char* text) {
+  m_sysMenu.AppendItem(command, QString::fromLatin1(text));
+}
+
+void CUpdateDlg::EnableMenuCommand(unsigned command, bool enabled) {
+  m_sysMenu.EnableMenuItem(command, enabled);
+}
+
+void CUpdateDlg::ShowAboutBox() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+std::string CUpdateDlg::ShowHelp() {
+  // The help document is built into the program: it always opens.
+  DisplayHelpTopic();
+  return {};
+}
+
+void CUpdateDlg::CloseHelp() {
+  CloseAllHelpWindows();
+}
+
+void CUpdateDlg::EndDialog(int result) {
+  m_bEnded = true;
+  done(result);
+}
+
+bool CUpdateDlg::ArmTimer(unsigned id, unsigned periodMs) {
+  return m_notify.Arm(id, periodMs);
+}
+
+bool CUpdateDlg::StopTimer(unsigned id) {
+  return m_notify.Stop(id);
+}
+
+bool CUpdateDlg::PostToDialog(unsigned message, std::intptr_t wParam) {
+  return m_notify.Post(message, wParam);
+}
+
+}  // namespace selkin

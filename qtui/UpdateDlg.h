@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QIcon>
+
+#include "dialog/DialogIds.h"
+#include "dialog/DialogView.h"
+#include "dialog/UpdateDialogCore.h"
+#include "engine/FlashWriter.h"
+#include "engine/Sleeper.h"
+#include "qtui/MessageBoxes.h"
+#include "qtui/SystemMenu.h"
+#include "qtui/WidgetNotify.h"
+#include "serial/PortResolver.h"
+#include "serial/SerialDriver.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace selkin {
+
+// The program's window: pick a port and a rate, press Update, watch the
+// progress, read the outcome. What it does on each event is decided by its
+// UpdateDialogCore; the window holds the controls, keys and menu, and is the
+// core's view. While Updating it cannot be closed, so the engine outlives every
+// update.
+//
+// The engine's worker reaches it only through the core's UpdateNotify: its
+// timers and completion messages are carried to the window's thread
+// (WidgetNotify), where the two timers tick and the completion is handled.
+class CUpdateDlg final : public QDialog, private DialogView {
+  Q_OBJECT
+ public:
+  // The platform's serial ports, their usual names and real pauses.
+  explicit CUpdateDlg(QWidget* parent = nullptr);
+  // Another driver (the simulated radio), pauses a test controls, and the
+  // mapping of port names to devices that the port tooltips describe.
+  CUpdateDlg(SerialDriver& driver, Sleeper& sleeper, PortResolver resolver,
+             QWidget* parent = nullptr);
+  // The same with an engine of the caller's, which the window then owns.
+  CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& driver, PortResolver resolver,
+             QWidget* parent = nullptr);
+  ~CUpdateDlg() override;
+
+  // Initialises the window and runs it modally; returns IDOK or IDCANCEL. When
+  // initialisation ends the dialog (no usable port) it is never shown.
+  int DoModal();
+
+  // Fills the lists and sets the window menu; with no usable port, says so and
+  // ends the dialog. Called once, before the window is first shown.
+  void OnInitDialog();
+
+  // Replaces the message boxes (tests); null restores the modal ones.
+  void SetMessageBoxes(MessageBoxes* boxes);
+
+  // Close requests (title bar, Alt+F4, the menu's Close) arrive here; refused while Updating.
+  void reject() override;
+  void done(int result) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void OnDestroy();
+  void OnSysCommand(unsigned id);
+  void DefaultSysCommand(unsigned id);
+  QString PortTooltip(const std::string& portName) const;
+  QWidget* ControlById(int id) const;
+
+  // DialogView.
+  int ShowMessageBox(const char* text, const char* caption, unsigned type) override;
+  void EnableControl(int id, bool enabled) override;
+  void SetDefaultButton(int id) override;
+  void FocusControl(int id) override;
+  void SetControlText(int id, const char* text) override;
+  void SetProgressRange(int low, int high) override;
+  void SetProgressPos(int position) override;
+  void SetListEntries(int id, const std::vector<std::string>& texts, int selected) override;
+  int GetListSelection(int id) const override;
+  void AppendMenuSeparator() override;
+  void AppendMenuItem(unsigned command, const char* text) override;
+  void EnableMenuCommand(unsigned command, bool enabled) override;
+  void ShowAboutBox() override;
+  std::string ShowHelp() override;
+  void CloseHelp() override;
+  void EndDialog(int result) override;
+  bool ArmTimer(unsigned id, unsigned periodMs) override;
+  bool StopTimer(unsigned id) override;
+  bool PostToDialog(unsigned message, std::intptr_t wParam) override;
+
+  // Controls, children of the dialog.
+  QPushButton* m_btnExit = nullptr;
+  QProgressBar* m_progress = nullptr;
+  QPushButton* m_btnCancel = nullptr;
+  QPushButton* m_btnUpdate = nullptr;
+  QPushButton* m_btnHelp = nullptr;
+  QComboBox* m_cbPort = nullptr;
+  QComboBox* m_cbRate = nullptr;
+  QLabel* m_stPhase = nullptr;
+  QLabel* m_stPercent = nullptr;
+  QIcon m_hIcon;
+
+  PortResolver m_resolver;
+  SystemMenu m_sysMenu;
+
+  WidgetNotify m_notify;
+
+  ModalMessageBoxes m_modalBoxes;
+  MessageBoxes* m_boxes = &m_modalBoxes;
+
+  // Decides what the window does; owns the engine (m_pWriter), the port and
+  // rate lists the window shows and the rate mask. Made last, so that it goes
+  // first: its worker, if one still ran, reaches m_notify until it has been joined.
+  std::unique_ptr<UpdateDialogCore> m_core;
+
+  bool m_bInitialised = false;
+  bool m_bEnded = false;
+  bool m_bDestroyed = false;
+};
+
+}  // namespace selkin

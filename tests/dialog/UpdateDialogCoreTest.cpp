@@ -1,0 +1,1027 @@
+// The dialog's logic against a fake window: what each state enables, the flows
+// from Update to the outcome boxes, the progress shown, the engine's timers and
+// messages from the worker's thread, closing and the window menu. A real engine
+// runs on a port that discovery can probe and the worker cannot open, so every
+// update it starts ends at once with "Failed to open serial port.".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "dialog/DialogIds.h"
+#include "dialog/DialogView.h"
+#include "dialog/UpdateDialogCore.h"
+#include "engine/FirmwareImages.h"
+#include "engine/ResultCodes.h"
+#include "serial/PortTables.h"
+#include "support/FakeProbeDriver.h"
+#include "support/PortDoubles.h"
+#include "words/DialogTexts.h"
+
+namespace selkin {
+namespace {
+
+using test::InstantSleeper;
+using test::kPortBusy;
+using test::ProbeOnlyDriver;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kTitle = "Orvane Selkin Update";
+constexpr const char* kPortOpenFailed = "Failed to open serial port.";
+constexpr const char* kCommunication = "The communication error occurred.";
+constexpr const char* kUnexpected = "The unexpected error occurred.";
+
+// A window as the dialog template makes it, recording everything the core does
+// to it. The worker's three calls are kept apart, under a lock.
+class FakeView final : public DialogView {
+ public:
+  struct Box {
+    std::string text;
+    std::string caption;
+    unsigned type;
+    bool updatingLook;  // Cancel was enabled while the box was up
+  };
+
+  int ShowMessageBox(const char* text, const char* caption, unsigned type) override {
+    boxes.push_back({text, caption, type, enabled[IDC_BTN_CANCEL]});
+    WhileUp(text);
+    if (answers.empty()) return IDOK;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void EnableControl(int id, bool on) override {
+    enabled.at(id) = on;
+    calls.push_back((on ? "enable " : "disable ") + std::to_string(id));
+  }
+  void SetDefaultButton(int id) override {
+    defaultButton = id;
+    calls.push_back("default " + std::to_string(id));
+  }
+  void FocusControl(int id) override {
+    focus = id;
+    calls.push_back("focus " + std::to_string(id));
+  }
+  void SetControlText(int id, const char* text) override { texts.at(id) = text; }
+  void SetProgressRange(int low, int high) override { range = {low, high}; }
+  void SetProgressPos(int position) override { progress = position; }
+  void SetListEntries(int id, const std::vector<std::string>& entries, int selected) override {
+    lists.at(id) = {entries, selected};
+  }
+  int GetListSelection(int id) const override { return lists.at(id).selected; }
+  void AppendMenuSeparator() override { menu.push_back("-"); }
+  void AppendMenuItem(unsigned command, const char* text) override {
+    menu.push_back(std::to_string(command) + " " + text);
+    menuEnabled[command] = true;
+  }
+  void EnableMenuCommand(unsigned command, bool on) override {
+    menuEnabled[command] = on;
+    calls.push_back(std::string(on ? "enable menu " : "gray menu ") + std::to_string(command));
+  }
+  void ShowAboutBox() override {
+    ++aboutBoxes;
+    WhileUp(kAboutBoxName);
+  }
+  std::string ShowHelp() override {
+    ++helpShown;
+    return helpFailure;
+  }
+  void CloseHelp() override { ++helpClosed; }
+  void EndDialog(int result) override { ended = result; }
+
+  bool ArmTimer(unsigned id, unsigned periodMs) override {
+    std::lock_guard lock(mutex_);
+    armed_[id] = periodMs;
+    return timersWork_;
+  }
+  bool StopTimer(unsigned id) override {
+    std::lock_guard lock(mutex_);
+    armed_.erase(id);
+    return timersWork_;
+  }
+  bool PostToDialog(unsigned message, std::intptr_t wParam) override {
+    std::lock_guard lock(mutex_);
+    posted_.emplace_back(message, wParam);
+    posted_changed_.notify_all();
+    return true;
+  }
+
+  // The worker's side.
+  void RefuseTimers() {
+    std::lock_guard lock(mutex_);
+    timersWork_ = false;
+  }
+  std::map<unsigned, unsigned> Armed() const {
+    std::lock_guard lock(mutex_);
+    return armed_;
+  }
+  std::size_t PostedCount() const {
+    std::lock_guard lock(mutex_);
+    return posted_.size();
+  }
+  // The next message the worker posted, once it has; none after a few seconds.
+  std::optional<std::pair<unsigned, std::intptr_t>> TakePosted() {
+    std::unique_lock lock(mutex_);
+    if (!posted_changed_.wait_for(lock, std::chrono::seconds(10),
+                                  [this] { return !posted_.empty(); })) {
+      return std::nullopt;
+    }
+    auto message = posted_.front();
+    posted_.pop_front();
+    return message;
+  }
+
+  // What makes up Idle or Updating, as one comparable list.
+  Lines Look() const {
+    Lines look;
+    for (const auto& [id, on] : enabled) {
+      look.push_back(std::to_string(id) + (on ? " enabled" : " disabled"));
+    }
+    look.push_back("default " + std::to_string(defaultButton));
+    look.push_back("focus " + std::to_string(focus));
+    look.push_back("progress " + std::to_string(progress));
+    look.push_back("phase '" + texts.at(IDC_PHASE_TEXT) + "'");
+    look.push_back("percent '" + texts.at(IDC_PERCENT_TEXT) + "'");
+    look.push_back(std::string("menu Close ") + (menuEnabled.at(SC_CLOSE) ? "enabled" : "grayed"));
+    look.push_back(std::string("menu About ") +
+                   (menuEnabled.at(IDM_ABOUTBOX) ? "enabled" : "grayed"));
+    return look;
+  }
+
+  // The template's start: Cancel and the progress bar disabled.
+  std::map<int, bool> enabled = {
+      {IDOK, true},           {IDC_PORT_LIST, true},   {IDC_RATE_LIST, true},
+      {IDC_BTN_UPDATE, true}, {IDC_BTN_CANCEL, false}, {IDC_BTN_HELP, true},
+      {IDC_PROGRESS, false},
+  };
+  int defaultButton = IDC_BTN_UPDATE;
+  int focus = 0;
+  std::map<int, std::string> texts = {{IDC_PHASE_TEXT, ""}, {IDC_PERCENT_TEXT, ""}};
+  std::pair<int, int> range{0, 0};
+  struct List {
+    Lines entries;
+    int selected = -1;
+    friend bool operator==(const List&, const List&) = default;
+  };
+  // The two drop-down lists, empty at first. A test picks an entry as the user
+  // would by setting `selected`, then calls OnSelChangePort for the port list.
+  std::map<int, List> lists = {{IDC_PORT_LIST, {}}, {IDC_RATE_LIST, {}}};
+  std::string SelectedText(int id) const {
+    const List& list = lists.at(id);
+    return list.selected < 0 ? "" : list.entries.at(static_cast<std::size_t>(list.selected));
+  }
+  int progress = 0;
+  Lines menu;
+  std::map<unsigned, bool> menuEnabled = {{SC_RESTORE, true},  {SC_MOVE, true},
+                                          {SC_SIZE, true},     {SC_MINIMIZE, true},
+                                          {SC_MAXIMIZE, true}, {SC_CLOSE, true}};
+  std::vector<Box> boxes;
+  std::deque<int> answers;  // taken in order; IDOK once they run out
+  Lines calls;              // enabling, default button, focus and menu, in order
+  int aboutBoxes = 0;
+  int helpShown = 0;
+  std::string helpFailure;  // what ShowHelp answers; "" for help that opens
+  int helpClosed = 0;
+  std::optional<int> ended;
+
+  // What reaches the window while the box saying `text` (kAboutBoxName for the
+  // about box) is up, as that box's own message loop would hand it over.
+  static constexpr const char* kAboutBoxName = "(about box)";
+  std::function<void(const std::string& text)> whileBoxUp;
+  int boxesUp = 0;
+  int mostBoxesUp = 0;  // at one time
+
+ private:
+  void WhileUp(const std::string& text) {
+    ++boxesUp;
+    mostBoxesUp = std::max(mostBoxesUp, boxesUp);
+    if (whileBoxUp) whileBoxUp(text);
+    --boxesUp;
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable posted_changed_;
+  std::map<unsigned, unsigned> armed_;
+  std::deque<std::pair<unsigned, std::intptr_t>> posted_;
+  bool timersWork_ = true;
+};
+
+// The engine with its two flags in view.
+class ObservedWriter final : public CFlashWriter {
+ public:
+  using CFlashWriter::CFlashWriter;
+  bool CancelRaised() const { return m_bCancel.load() != 0; }
+  bool TimeoutRaised() const { return m_bTimeout.load() != 0; }
+};
+
+const Lines kIdle = {
+    "1 enabled",    "1001 enabled",  "1002 enabled",       "1004 enabled",       "1005 disabled",
+    "1006 enabled", "1008 disabled", "default 1004",       "focus 1004",         "progress 0",
+    "phase ''",     "percent ''",    "menu Close enabled", "menu About enabled",
+};
+const Lines kUpdating = {
+    "1 disabled",   "1001 disabled", "1002 disabled",     "1004 disabled",     "1005 enabled",
+    "1006 enabled", "1008 enabled",  "default 1005",      "focus 1005",        "progress 0",
+    "phase ''",     "percent ''",    "menu Close grayed", "menu About grayed",
+};
+
+struct Rig {
+  // `realPorts`: the ports are serial devices, which may lead to a real radio;
+  // otherwise a program is at their other end.
+  explicit Rig(std::map<std::string, std::uint32_t> ports, bool realPorts = false)
+      : driver(std::move(ports)) {
+    driver.realPorts = realPorts;
+    auto engine = std::make_unique<ObservedWriter>(driver, sleeper);
+    writer = engine.get();
+    core = std::make_unique<UpdateDialogCore>(view, driver, std::move(engine));
+  }
+
+  // From Idle, starts an update that is running (or has posted its end, not yet
+  // handled).
+  void StartUpdate() {
+    view.answers = {IDOK};
+    core->OnBtnUpdate();
+    ASSERT_EQ(core->GetState(), UpdateDialogCore::State::kUpdating);
+  }
+
+  // Starts the dialog, Idle or (`updating`) with an update started from there.
+  void OpenIn(bool updating) {
+    core->OnInitDialog();
+    if (updating) StartUpdate();
+  }
+
+  // Delivers the worker's completion message on this, the window's, thread.
+  void DeliverPosted() {
+    const auto message = view.TakePosted();
+    ASSERT_TRUE(message.has_value());
+    core->OnMessage(message->first, message->second);
+  }
+
+  ProbeOnlyDriver driver;
+  InstantSleeper sleeper;
+  FakeView view;
+  ObservedWriter* writer = nullptr;
+  std::unique_ptr<UpdateDialogCore> core;
+};
+
+const std::map<std::string, std::uint32_t> kOnePort = {{"COM1", 115200}};
+
+TEST(UpdateDialogCoreTest, StartUpWithAndWithoutPorts) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  EXPECT_EQ(rig.view.Look(), kIdle);
+  EXPECT_EQ(rig.view.menu, (Lines{"-", "16 Selkin Update Version information(&A)..."}));
+  const std::map<unsigned, bool> menu = {
+      {IDM_ABOUTBOX, true}, {SC_SIZE, false}, {SC_MOVE, true},     {SC_MINIMIZE, true},
+      {SC_MAXIMIZE, false}, {SC_CLOSE, true}, {SC_RESTORE, false},
+  };
+  EXPECT_EQ(rig.view.menuEnabled, menu);
+  EXPECT_EQ(rig.view.range, (std::pair{0, 100}));
+  EXPECT_EQ(rig.view.lists.at(IDC_PORT_LIST).entries, Lines{"COM1"});
+  EXPECT_EQ(rig.view.SelectedText(IDC_RATE_LIST), "Auto");
+  EXPECT_TRUE(rig.view.boxes.empty());
+  EXPECT_FALSE(rig.view.ended.has_value());
+
+  Rig none({});
+  none.core->OnInitDialog();
+  ASSERT_EQ(none.view.boxes.size(), 1u);
+  EXPECT_EQ(none.view.boxes[0].text, "There are no serial ports available.");
+  EXPECT_EQ(none.view.boxes[0].caption, kTitle);
+  EXPECT_EQ(none.view.boxes[0].type, MB_ICONERROR | MB_OK);
+  EXPECT_EQ(none.view.ended, IDOK);
+  EXPECT_EQ(none.core->GetState(), UpdateDialogCore::State::kEnded);
+}
+
+const Lines kAllRates{"Auto", "115200", "57600", "38400", "19200", "9600", "4800", "2400"};
+constexpr std::uint32_t kAllFlags =
+    BAUD_115200 | BAUD_57600 | BAUD_38400 | BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400;
+
+// The dialog on ports that exist only on paper, for what start-up and a pick
+// in the port list make of them.
+struct DiscoveryRig {
+  explicit DiscoveryRig(std::map<std::string, test::FakePort> ports) {
+    driver.ports = std::move(ports);
+    core = std::make_unique<UpdateDialogCore>(view, driver,
+                                              std::make_unique<CFlashWriter>(driver, sleeper));
+  }
+  // The user picks entry `index` of the port list.
+  void PickPort(int index) {
+    view.lists.at(IDC_PORT_LIST).selected = index;
+    core->OnSelChangePort();
+  }
+
+  test::FakeProbeDriver driver;
+  InstantSleeper sleeper;
+  FakeView view;
+  std::unique_ptr<UpdateDialogCore> core;
+};
+
+TEST(UpdateDialogCoreTest, StartUpListsUsablePortsWithTheSelectedPortsRates) {
+  using test::kHeld;
+  using test::kNoRate;
+  using test::kUnreadable;
+  using test::TakesUpTo;
+  struct Case {
+    const char* what;
+    std::map<std::string, test::FakePort> ports;
+    Lines portList;
+    Lines rateList;
+    std::uint32_t mask;
+  };
+  const test::FakePort fast = TakesUpTo(115200);
+  const Case cases[] = {
+      {"three ports, table order",
+       {{"COM12", fast}, {"COM3", fast}, {"COM1", fast}},
+       {"COM1", "COM3", "COM12"},
+       kAllRates,
+       kAllFlags},
+      {"refuses 115200 and 57600",
+       {{"COM1", TakesUpTo(38400)}},
+       {"COM1"},
+       {"Auto", "38400", "19200", "9600", "4800", "2400"},
+       BAUD_38400 | BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400},
+      {"COM10 between COM9 and COM11",
+       {{"COM11", fast}, {"COM10", fast}, {"COM9", fast}},
+       {"COM9", "COM10", "COM11"},
+       kAllRates,
+       kAllFlags},
+      {"last port opens but takes no rate",
+       {{"COM2", fast}, {"COM4", kNoRate}},
+       {"COM2"},
+       kAllRates,
+       kAllFlags},
+      {"last port slower than the first",
+       {{"COM2", fast}, {"COM6", TakesUpTo(9600)}},
+       {"COM2", "COM6"},
+       kAllRates,
+       kAllFlags},
+      {"held and unreadable ports left out",
+       {{"COM3", kHeld}, {"COM5", TakesUpTo(19200)}, {"COM16", kUnreadable}},
+       {"COM5"},
+       {"Auto", "19200", "9600", "4800", "2400"},
+       BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400},
+      {"no port", {}, {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiscoveryRig rig(c.ports);
+    rig.core->OnInitDialog();
+    const bool found = !c.portList.empty();
+    EXPECT_EQ(rig.view.lists.at(IDC_PORT_LIST), (FakeView::List{c.portList, found ? 0 : -1}));
+    EXPECT_EQ(rig.view.lists.at(IDC_RATE_LIST),
+              (FakeView::List{c.rateList, c.rateList.empty() ? -1 : 0}));
+    EXPECT_EQ(rig.core->RateMask(), c.mask);
+    EXPECT_EQ(rig.view.ended, found ? std::nullopt : std::optional(IDOK));
+    // Each name once in table order; then the selected port again, as
+    // selecting it raised no change notification.
+    Lines opens(std::begin(g_portNames), std::end(g_portNames));
+    if (found) opens.push_back(c.portList.front());
+    EXPECT_EQ(rig.driver.opens, opens);
+    rig.driver.CheckUse();
+  }
+}
+
+TEST(UpdateDialogCoreTest, PickingAPortProbesItAgain) {
+  using test::TakesUpTo;
+  DiscoveryRig rig({{"COM2", TakesUpTo(115200)}, {"COM6", TakesUpTo(9600)}});
+  rig.core->OnInitDialog();
+  ASSERT_EQ(rig.view.lists.at(IDC_PORT_LIST).entries, (Lines{"COM2", "COM6"}));
+  const auto rates = [&rig] { return rig.view.lists.at(IDC_RATE_LIST); };
+
+  rig.PickPort(1);
+  EXPECT_EQ(rates(), (FakeView::List{{"Auto", "9600", "4800", "2400"}, 0}));
+  EXPECT_EQ(rig.core->RateMask(), BAUD_9600 | BAUD_4800 | BAUD_2400);
+
+  rig.PickPort(0);
+  EXPECT_EQ(rates(), (FakeView::List{kAllRates, 0}));
+  EXPECT_EQ(rig.core->RateMask(), kAllFlags);
+
+  // The user picks 57600 in the rate list. Another program has taken COM6
+  // meanwhile: nothing may start on the rates still shown, which are COM2's,
+  // and the rate list keeps its entries and the user's pick.
+  rig.view.lists.at(IDC_RATE_LIST).selected = 2;
+  rig.driver.ports["COM6"] = test::kHeld;
+  rig.PickPort(1);
+  EXPECT_EQ(rig.core->RateMask(), 0u);
+  EXPECT_EQ(rates(), (FakeView::List{kAllRates, 2}));
+
+  // Its settings cannot be read: the same.
+  rig.driver.ports["COM6"] = test::kUnreadable;
+  rig.PickPort(1);
+  EXPECT_EQ(rig.core->RateMask(), 0u);
+  EXPECT_EQ(rates(), (FakeView::List{kAllRates, 2}));
+
+  // COM6 takes no rate: it stays listed, with no rates.
+  rig.driver.ports["COM6"] = test::kNoRate;
+  rig.PickPort(1);
+  EXPECT_EQ(rig.view.lists.at(IDC_PORT_LIST).entries, (Lines{"COM2", "COM6"}));
+  EXPECT_EQ(rates(), (FakeView::List{{}, -1}));
+  EXPECT_EQ(rig.core->RateMask(), 0u);
+
+  rig.driver.CheckUse();
+}
+
+// The order of the switches is the one both windows follow.
+TEST(UpdateDialogCoreTest, UpdatingAndIdleSwitchTheControlsInOrder) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  rig.view.calls.clear();
+  rig.StartUpdate();
+  EXPECT_EQ(rig.view.calls, (Lines{"enable 1005", "enable 1008", "disable 1004", "disable 1",
+                                   "disable 1001", "disable 1002", "default 1005", "focus 1005",
+                                   "gray menu 61536", "gray menu 16"}));
+  EXPECT_EQ(rig.view.Look(), kUpdating);
+
+  rig.view.calls.clear();
+  rig.DeliverPosted();
+  EXPECT_EQ(rig.view.calls, (Lines{"enable 1004", "enable 1", "enable 1001", "enable 1002",
+                                   "disable 1005", "disable 1008", "default 1004", "focus 1004",
+                                   "enable menu 61536", "enable menu 16"}));
+  EXPECT_EQ(rig.view.Look(), kIdle);
+}
+
+struct UpdateFlow {
+  const char* name;
+  // What COM1 takes from the start on, and when the user picks it again just
+  // before Update (kPortBusy: its probe cannot open it).
+  std::uint32_t rateAtUpdate;
+  bool realPort;      // COM1 is a serial device, which may lead to a real radio
+  bool needsStandIn;  // the row is about this build's stand-in data
+  std::deque<int> answers;
+  // The boxes shown by Update itself, as text and type.
+  std::vector<std::pair<std::string, unsigned>> boxes;
+  UpdateDialogCore::State after;
+  int workerOpens;
+  std::optional<int> ended;
+};
+
+TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
+  const std::pair<std::string, unsigned> confirm{kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL};
+  const std::pair<std::string, unsigned> standIn{kStandInWarningText,
+                                                 MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2};
+  const std::pair<std::string, unsigned> portOpen{kPortOpenFailed, MB_ICONWARNING | MB_OK};
+  using State = UpdateDialogCore::State;
+  const UpdateFlow flows[] = {
+      {"declined", 115200, false, false, {IDCANCEL}, {confirm}, State::kIdle, 0, {}},
+      {"accepted", 115200, false, false, {IDOK}, {confirm}, State::kUpdating, 1, {}},
+      {"stand-in refused", 115200, true, true, {IDNO}, {standIn}, State::kIdle, 0, {}},
+      {"stand-in accepted, then declined",
+       115200,
+       true,
+       true,
+       {IDYES, IDCANCEL},
+       {standIn, confirm},
+       State::kIdle,
+       0,
+       {}},
+      {"stand-in accepted",
+       115200,
+       true,
+       true,
+       {IDYES, IDOK},
+       {standIn, confirm},
+       State::kUpdating,
+       1,
+       {}},
+      // The rate list is empty and Start refuses an empty rate name: the dialog
+      // says so, then ends.
+      {"no rate",
+       0,
+       false,
+       false,
+       {IDOK, IDOK},
+       {confirm, {kStartRefusedText, MB_ICONERROR}},
+       State::kEnded,
+       0,
+       IDOK},
+      // A port whose probe could not open it is probed again, and fails at once.
+      {"port busy", kPortBusy, false, false, {IDOK}, {confirm, portOpen}, State::kIdle, 0, {}},
+      // The look at the port for the stand-in warning cannot open it either:
+      // nothing to warn of, and the update fails as it does for any port.
+      {"stand-in, real port busy",
+       kPortBusy,
+       true,
+       true,
+       {IDOK},
+       {confirm, portOpen},
+       State::kIdle,
+       0,
+       {}},
+  };
+  const bool standInBuild = EmbeddedImageDataKind() == ImageDataKind::StandIn;
+  for (const UpdateFlow& flow : flows) {
+    SCOPED_TRACE(flow.name);
+    if (flow.needsStandIn && !standInBuild) continue;
+    Rig rig(kOnePort, flow.realPort);
+    rig.core->OnInitDialog();
+    rig.driver.SetHighestRate("COM1", flow.rateAtUpdate);
+    rig.core->OnSelChangePort();
+    const Lines before = rig.view.Look();
+    rig.view.answers = flow.answers;
+
+    rig.core->OnBtnUpdate();
+
+    std::vector<std::pair<std::string, unsigned>> boxes;
+    for (const auto& box : rig.view.boxes) {
+      EXPECT_EQ(box.caption, kTitle);
+      boxes.emplace_back(box.text, box.type);
+    }
+    EXPECT_EQ(boxes, flow.boxes);
+    EXPECT_EQ(rig.core->GetState(), flow.after);
+    EXPECT_EQ(rig.view.ended, flow.ended);
+    if (flow.after == State::kIdle) {
+      EXPECT_EQ(rig.view.Look(), before);
+    }
+    if (flow.after == State::kUpdating) {
+      EXPECT_EQ(rig.view.Look(), kUpdating);
+      // The worker got as far as opening the port, and said so from its thread.
+      const auto posted = rig.view.TakePosted();
+      ASSERT_TRUE(posted.has_value());
+      EXPECT_EQ(*posted, (std::pair<unsigned, std::intptr_t>{WM_UPDATE_FAILED, ERR_PORT_OPEN}));
+    }
+    EXPECT_EQ(rig.driver.workerOpens.load(), flow.workerOpens);
+    // Every look at the port gave its handle back.
+    EXPECT_EQ(rig.driver.openHandles, 0);
+  }
+}
+
+TEST(UpdateDialogCoreTest, APortFreeAgainAtUpdateIsProbedAndUpdated) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  rig.driver.SetHighestRate("COM1", kPortBusy);
+  rig.core->OnSelChangePort();
+  EXPECT_EQ(rig.core->RateMask(), 0u);
+  rig.driver.SetHighestRate("COM1", 57600);
+  rig.view.answers = {IDOK};
+  rig.core->OnBtnUpdate();
+  EXPECT_NE(rig.core->RateMask(), 0u);
+  EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kUpdating);
+  rig.DeliverPosted();
+  EXPECT_EQ(rig.driver.workerOpens.load(), 1);
+}
+
+struct Outcome {
+  unsigned message;
+  std::intptr_t wParam;
+  std::vector<std::pair<std::string, unsigned>> boxes;
+};
+
+TEST(UpdateDialogCoreTest, EachOutcomeShowsItsBoxesThenIdle) {
+  const auto warning = [](const char* text) {
+    return std::vector<std::pair<std::string, unsigned>>{{text, MB_ICONWARNING | MB_OK}};
+  };
+  std::vector<Outcome> outcomes = {
+      {WM_UPDATE_DONE,
+       0,
+       {{kCompletedText, MB_ICONINFORMATION | MB_OK},
+        {kNormalModeText, MB_ICONINFORMATION | MB_OK}}},
+      {WM_UPDATE_FAILED, ERR_PORT_OPEN, warning(kPortOpenFailed)},
+      {WM_UPDATE_FAILED, ERR_NOT_DETECTED, warning("Could not detect the Selkin.")},
+      {WM_UPDATE_FAILED, ERR_CANCELLED, warning("Failed!  The firmware has not been updated.")},
+      {WM_UPDATE_FAILED, ERR_VERIFY, warning("Verify error.")},
+  };
+  for (int code : {0x11, 0x2B, 0x51, 0x80, ERR_TIMEOUT, ERR_COMM}) {
+    outcomes.push_back({WM_UPDATE_FAILED, code, warning(kCommunication)});
+  }
+  for (int code : {0x54, 0xFF, 0x95, 0, -1, 0x111}) {
+    outcomes.push_back({WM_UPDATE_FAILED, code, warning(kUnexpected)});
+  }
+
+  for (const Outcome& outcome : outcomes) {
+    SCOPED_TRACE(std::to_string(outcome.message) + " " + std::to_string(outcome.wParam));
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    rig.StartUpdate();
+    // The worker's own end is replaced by the row's; the display has
+    // something on it for the reset to clear.
+    ASSERT_TRUE(rig.view.TakePosted().has_value());
+    rig.writer->SetProgress(1, 2, PHASE_TRANSFER);
+    rig.core->OnTimer(TIMER_PROGRESS);
+    rig.view.boxes.clear();
+
+    rig.core->OnMessage(outcome.message, outcome.wParam);
+
+    std::vector<std::pair<std::string, unsigned>> boxes;
+    for (const auto& box : rig.view.boxes) {
+      EXPECT_EQ(box.caption, kTitle);
+      EXPECT_TRUE(box.updatingLook) << box.text;
+      boxes.emplace_back(box.text, box.type);
+    }
+    EXPECT_EQ(boxes, outcome.boxes);
+    EXPECT_EQ(rig.view.Look(), kIdle);
+    EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kIdle);
+    EXPECT_EQ(rig.view.SelectedText(IDC_RATE_LIST), "Auto");
+  }
+}
+
+struct Progress {
+  const char* name;
+  std::uint32_t position;
+  std::uint32_t maximum;
+  std::int16_t phase;
+  int bar;
+  const char* percent;
+  const char* phaseText;
+};
+
+TEST(UpdateDialogCoreTest, ProgressTickShowsPercentAndPhase) {
+  const char* prepare = "Preparing to transfer the firmware...";
+  const char* transfer = "Transferring the firmware...";
+  const char* verify = "Verifying the firmware...";
+  // Each row starts from 1 of 4 in the verify phase: 25%, "Verifying ...".
+  const Progress rows[] = {
+      {"maximum 0 changes nothing", 7, 0, 2, 25, "25%", verify},
+      {"1 of 3 truncates", 1, 3, 1, 33, "33%", prepare},
+      {"at the maximum", 262154, 262154, 2, 100, "100%", transfer},
+      {"past the maximum", 5000, 1952, 1, 100, "100%", prepare},
+      {"start of verify", 0, 24577, 3, 0, "0%", verify},
+      {"product past 32 bits wraps", 50000000, 50000000, 2, 14, "14%", transfer},
+      {"phase 0", 1, 2, 0, 50, "50%", ""},
+      {"phase 4", 3, 4, 4, 75, "75%", ""},
+      {"phase -1", 1, 10, -1, 10, "10%", ""},
+  };
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  for (const Progress& row : rows) {
+    SCOPED_TRACE(row.name);
+    rig.writer->SetProgress(1, 4, PHASE_VERIFY);
+    rig.core->OnTimer(TIMER_PROGRESS);
+    rig.writer->SetProgress(row.position, row.maximum, row.phase);
+    rig.core->OnTimer(TIMER_PROGRESS);
+    EXPECT_EQ(rig.view.progress, row.bar);
+    EXPECT_EQ(rig.view.texts.at(IDC_PERCENT_TEXT), row.percent);
+    EXPECT_EQ(rig.view.texts.at(IDC_PHASE_TEXT), row.phaseText);
+  }
+}
+
+TEST(UpdateDialogCoreTest, TimersAndMessagesFromTheWorkersThread) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  UpdateNotify& notify = *rig.core;
+
+  struct Results {
+    bool read, progress, fast, unknown, killUnknown, done, failed, other;
+  } r{};
+  std::thread([&] {
+    r.read = notify.SetTimer(TIMER_READ, 1000);
+    r.progress = notify.SetTimer(TIMER_PROGRESS, 500);
+    r.fast = notify.SetTimer(TIMER_PROGRESS, 1);
+    r.unknown = notify.SetTimer(7, 100);
+    r.killUnknown = notify.KillTimer(7);
+    r.done = notify.PostMessage(WM_UPDATE_DONE, 0, 0);
+    r.failed = notify.PostMessage(WM_UPDATE_FAILED, ERR_VERIFY, 0);
+    r.other = notify.PostMessage(WM_APP + 9, 0, 0);
+  }).join();
+  EXPECT_TRUE(r.read && r.progress && r.fast && r.done && r.failed);
+  EXPECT_FALSE(r.unknown || r.killUnknown || r.other);
+  // A period shorter than a window timer can tick gets the shortest it can.
+  EXPECT_EQ(rig.view.Armed(),
+            (std::map<unsigned, unsigned>{{TIMER_READ, 1000}, {TIMER_PROGRESS, 10}}));
+  EXPECT_EQ(rig.view.PostedCount(), 2u);
+  EXPECT_TRUE(rig.view.boxes.empty()) << "handled on the worker's thread";
+
+  std::thread([&] { r.read = notify.KillTimer(TIMER_READ); }).join();
+  EXPECT_TRUE(r.read);
+  EXPECT_EQ(rig.view.Armed(), (std::map<unsigned, unsigned>{{TIMER_PROGRESS, 10}}));
+
+  rig.view.RefuseTimers();
+  std::thread([&] { r.read = notify.SetTimer(TIMER_READ, 1000); }).join();
+  EXPECT_FALSE(r.read) << "a window that cannot arm the timer says so to the engine";
+
+  // The ticks: the read timer raises the engine's deadline flag, an unknown id
+  // does nothing at all.
+  EXPECT_FALSE(rig.writer->TimeoutRaised());
+  rig.core->OnTimer(TIMER_READ);
+  EXPECT_TRUE(rig.writer->TimeoutRaised());
+  const Lines before = rig.view.Look();
+  rig.core->OnTimer(7);
+  EXPECT_EQ(rig.view.Look(), before);
+}
+
+TEST(UpdateDialogCoreTest, ClosingAboutAndHelpFollowTheState) {
+  using State = UpdateDialogCore::State;
+  for (State state : {State::kIdle, State::kUpdating}) {
+    const bool idle = state == State::kIdle;
+    SCOPED_TRACE(idle ? "Idle" : "Updating");
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    if (!idle) rig.StartUpdate();
+    const std::size_t boxes = rig.view.boxes.size();
+
+    // The about item (any id whose masked value is 16) works only while Idle
+    // and never goes on to the window's own handling.
+    EXPECT_FALSE(rig.core->OnSysCommand(IDM_ABOUTBOX | 0x3));
+    EXPECT_EQ(rig.view.aboutBoxes, idle ? 1 : 0);
+    // Help works in both.
+    rig.core->OnBtnHelp();
+    EXPECT_EQ(rig.view.helpShown, 1);
+    // Minimise and restore swap their items, whole values only, and go on.
+    EXPECT_TRUE(rig.core->OnSysCommand(SC_MINIMIZE));
+    EXPECT_TRUE(rig.view.menuEnabled.at(SC_RESTORE));
+    EXPECT_FALSE(rig.view.menuEnabled.at(SC_MINIMIZE));
+    EXPECT_TRUE(rig.core->OnSysCommand(SC_MINIMIZE | 0x2));
+    EXPECT_FALSE(rig.view.menuEnabled.at(SC_MINIMIZE));
+    EXPECT_TRUE(rig.core->OnSysCommand(SC_RESTORE));
+    EXPECT_FALSE(rig.view.menuEnabled.at(SC_RESTORE));
+    EXPECT_TRUE(rig.view.menuEnabled.at(SC_MINIMIZE));
+    EXPECT_TRUE(rig.core->OnSysCommand(SC_MOVE));
+
+    // Cancel asks the engine; the dialog stays as it is.
+    rig.core->OnBtnCancel();
+    EXPECT_TRUE(rig.writer->CancelRaised());
+    EXPECT_EQ(rig.view.Look(), idle ? kIdle : kUpdating);
+
+    // A close request ends the dialog only while Idle; Exit likewise.
+    rig.core->OnCancel();
+    rig.core->OnOK();
+    EXPECT_EQ(rig.view.ended, idle ? std::optional(IDCANCEL) : std::nullopt);
+    EXPECT_EQ(rig.view.boxes.size(), boxes);
+
+    // A completion message for a window that has ended shows nothing.
+    if (!idle) rig.DeliverPosted();
+    EXPECT_EQ(rig.view.boxes.size(), idle ? boxes : boxes + 1);
+    if (idle) {
+      rig.core->OnMessage(WM_UPDATE_FAILED, ERR_VERIFY);
+      EXPECT_EQ(rig.view.boxes.size(), boxes);
+    }
+
+    rig.core->OnDestroy();
+    EXPECT_EQ(rig.view.helpClosed, 1);
+  }
+}
+
+// Runs `check` on every row, in a dialog opened Idle, then in one opened Updating.
+template <typename Row, std::size_t N, typename Check>
+void InBothStates(const Row (&rows)[N], Check check) {
+  for (const bool updating : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (updating ? " while Updating" : " while Idle"));
+      Rig rig(kOnePort);
+      rig.OpenIn(updating);
+      check(row, rig, updating);
+    }
+  }
+}
+
+struct KeyRow {
+  const char* name;
+  UpdateDialogCore::Key key;
+  unsigned modifiers;
+  bool taken;  // the toolkit does nothing more with it
+  int helpShown;
+};
+
+// The keys a window hands over before its toolkit acts: the same in both states.
+TEST(UpdateDialogCoreTest, EscapeIsSwallowedAndF1OpensHelpInEitherState) {
+  using Key = UpdateDialogCore::Key;
+  const KeyRow rows[] = {
+      {"Escape", Key::kEscape, 0, true, 0},
+      {"Shift+Escape", Key::kEscape, UpdateDialogCore::kShift, true, 0},
+      {"F1", Key::kF1, 0, true, 1},
+      {"Shift+F1", Key::kF1, UpdateDialogCore::kShift, false, 0},
+      {"Ctrl+F1", Key::kF1, UpdateDialogCore::kControl, false, 0},
+      {"Alt+F1", Key::kF1, UpdateDialogCore::kAlt, false, 0},
+      {"Meta+F1", Key::kF1, UpdateDialogCore::kMeta, false, 0},
+      {"another key", Key::kOther, 0, false, 0},
+  };
+  InBothStates(rows, [](const KeyRow& row, Rig& rig, bool updating) {
+    const Lines look = rig.view.Look();
+    const std::size_t boxes = rig.view.boxes.size();
+
+    EXPECT_EQ(rig.core->OnKeyDown(row.key, row.modifiers), row.taken);
+
+    EXPECT_EQ(rig.view.helpShown, row.helpShown);
+    // Nothing closes, nothing is cancelled, nothing else changes.
+    EXPECT_FALSE(rig.view.ended.has_value());
+    EXPECT_FALSE(rig.writer->CancelRaised());
+    EXPECT_EQ(rig.view.Look(), look);
+    EXPECT_EQ(rig.view.boxes.size(), boxes);
+    EXPECT_EQ(rig.core->GetState(),
+              updating ? UpdateDialogCore::State::kUpdating : UpdateDialogCore::State::kIdle);
+  });
+}
+
+struct MinimiseRow {
+  const char* name;
+  std::function<void(UpdateDialogCore&)> event;
+  bool restoreEnabled;
+  bool minimiseEnabled;
+};
+
+// However the window is minimised or restored, the menu offers the other.
+TEST(UpdateDialogCoreTest, MinimisingAndRestoringSwapTheMenuItems) {
+  const MinimiseRow rows[] = {
+      {"minimised by the title bar", [](UpdateDialogCore& core) { core.OnMinimised(true); }, true,
+       false},
+      {"restored by the taskbar", [](UpdateDialogCore& core) { core.OnMinimised(false); }, false,
+       true},
+      {"minimised from the menu", [](UpdateDialogCore& core) { core.OnSysCommand(SC_MINIMIZE); },
+       true, false},
+      {"both ways at once: the window's own report",
+       [](UpdateDialogCore& core) {
+         core.OnSysCommand(SC_MINIMIZE);
+         core.OnMinimised(true);
+       },
+       true, false},
+      {"restored from the menu",
+       [](UpdateDialogCore& core) {
+         core.OnMinimised(true);
+         core.OnSysCommand(SC_RESTORE);
+       },
+       false, true},
+      {"moved: no swap", [](UpdateDialogCore& core) { core.OnSysCommand(SC_MOVE); }, false, true},
+  };
+  InBothStates(rows, [](const MinimiseRow& row, Rig& rig, bool) {
+    const Lines look = rig.view.Look();
+
+    row.event(*rig.core);
+
+    EXPECT_EQ(rig.view.menuEnabled.at(SC_RESTORE), row.restoreEnabled);
+    EXPECT_EQ(rig.view.menuEnabled.at(SC_MINIMIZE), row.minimiseEnabled);
+    // The state's own items (Close, About) and controls stay as they were.
+    EXPECT_EQ(rig.view.Look(), look);
+  });
+}
+
+struct ButtonRow {
+  const char* name;
+  int id;
+  bool updating;
+  std::size_t boxes;  // shown by the click
+  bool cancelRaised;
+  int helpShown;
+  std::optional<int> ended;
+};
+
+// What each of the window's buttons does, by id, as both windows pass the clicks on.
+TEST(UpdateDialogCoreTest, ButtonsByIdDoWhatTheirNameSays) {
+  const ButtonRow rows[] = {
+      {"Update while Idle asks first", IDC_BTN_UPDATE, false, 1, false, 0, {}},
+      {"Update while Updating does nothing", IDC_BTN_UPDATE, true, 0, false, 0, {}},
+      {"Cancel while Updating asks the engine", IDC_BTN_CANCEL, true, 0, true, 0, {}},
+      {"Help while Idle", IDC_BTN_HELP, false, 0, false, 1, {}},
+      {"Help while Updating", IDC_BTN_HELP, true, 0, false, 1, {}},
+      {"Exit while Idle ends the dialog", IDOK, false, 0, false, 0, IDOK},
+      {"Exit while Updating does nothing", IDOK, true, 0, false, 0, {}},
+      {"IDCANCEL is no button of the window", IDCANCEL, false, 0, false, 0, {}},
+      {"a list is no button", IDC_PORT_LIST, false, 0, false, 0, {}},
+  };
+  for (const ButtonRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.OpenIn(row.updating);
+    rig.view.boxes.clear();
+    rig.view.answers = {IDCANCEL};
+
+    rig.core->OnButton(row.id);
+
+    EXPECT_EQ(rig.view.boxes.size(), row.boxes);
+    if (row.boxes != 0) {
+      EXPECT_EQ(rig.view.boxes[0].text, kConfirmText);
+    }
+    EXPECT_EQ(rig.writer->CancelRaised(), row.cancelRaised);
+    EXPECT_EQ(rig.view.helpShown, row.helpShown);
+    EXPECT_EQ(rig.view.ended, row.ended);
+  }
+}
+
+constexpr const char* kHelpMissing = "The help file is missing.";
+
+struct HelpAsked {
+  const char* name;
+  bool updating;
+  // Where F1 is pressed, four times: in the help's own box once the window has
+  // opened it (nullptr), or in the box saying this text.
+  const char* inBox;
+  std::function<void(Rig&)> open;  // what opens that box
+  Lines boxes;                     // what the window shows, in order
+};
+
+// On Windows a box passes each F1 pressed in it on to its owner, the window.
+TEST(UpdateDialogCoreTest, HelpThatCannotOpenIsToldInOneBoxAtATime) {
+  const auto help = [](Rig& rig) { rig.core->OnBtnHelp(); };
+  const HelpAsked rows[] = {
+      {"in the window, Idle", false, nullptr, help, {kHelpMissing}},
+      {"in the window, Updating", true, nullptr, help, {kHelpMissing}},
+      {"in the confirmation box",
+       false,
+       kConfirmText,
+       [](Rig& rig) {
+         rig.view.answers = {IDCANCEL};
+         rig.core->OnBtnUpdate();
+       },
+       {kConfirmText}},
+      {"in the about box",
+       false,
+       FakeView::kAboutBoxName,
+       [](Rig& rig) { rig.core->OnSysCommand(IDM_ABOUTBOX); },
+       {}},
+      {"in an outcome box",
+       true,
+       kPortOpenFailed,
+       [](Rig& rig) { rig.DeliverPosted(); },
+       {kPortOpenFailed}},
+  };
+  for (const HelpAsked& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    if (row.updating) rig.StartUpdate();
+    rig.view.boxes.clear();
+    rig.view.helpFailure = kHelpMissing;
+    const std::string pressedIn = row.inBox != nullptr ? row.inBox : kHelpMissing;
+    bool pressed = false;
+    rig.view.whileBoxUp = [&](const std::string& text) {
+      if (text != pressedIn || pressed) return;
+      pressed = true;
+      for (int press = 0; press < (row.inBox != nullptr ? 4 : 3); ++press) rig.core->OnBtnHelp();
+    };
+
+    row.open(rig);
+
+    EXPECT_TRUE(pressed);
+    Lines shown;
+    for (const auto& box : rig.view.boxes) {
+      shown.push_back(box.text);
+      if (box.text == kHelpMissing) {
+        EXPECT_EQ(box.caption, kTitle);
+        EXPECT_EQ(box.type, MB_ICONWARNING | MB_OK);
+      }
+    }
+    EXPECT_EQ(shown, row.boxes);
+    EXPECT_EQ(rig.view.mostBoxesUp, 1);
+    // Every press still tries the help: a help file put back meanwhile opens.
+    EXPECT_EQ(rig.view.helpShown, 4);
+  }
+}
+
+struct OutcomeUnderHelp {
+  const char* name;
+  unsigned message;
+  std::intptr_t wParam;
+  Lines boxes;
+};
+
+// The worker's completion reaches the window through the help box's own loop.
+TEST(UpdateDialogCoreTest, AnOutcomeArrivingUnderTheHelpBoxWaitsUntilItHasGone) {
+  const OutcomeUnderHelp rows[] = {
+      {"done", WM_UPDATE_DONE, 0, {kHelpMissing, kCompletedText, kNormalModeText}},
+      {"failed", WM_UPDATE_FAILED, ERR_COMM, {kHelpMissing, kCommunication}},
+  };
+  for (const OutcomeUnderHelp& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    rig.StartUpdate();
+    // The worker's own end is replaced by the row's.
+    ASSERT_TRUE(rig.view.TakePosted().has_value());
+    rig.view.boxes.clear();
+    rig.view.helpFailure = kHelpMissing;
+    bool arrived = false;
+    rig.view.whileBoxUp = [&](const std::string& text) {
+      if (text != kHelpMissing || arrived) return;
+      arrived = true;
+      rig.core->OnMessage(row.message, row.wParam);
+      EXPECT_EQ(rig.view.boxes.size(), 1u) << "a box over the help's";
+      EXPECT_EQ(rig.view.Look(), kUpdating);
+      // F1 again in the help box, as impatient users do.
+      rig.core->OnBtnHelp();
+    };
+
+    rig.core->OnBtnHelp();
+
+    ASSERT_TRUE(arrived);
+    Lines shown;
+    for (const auto& box : rig.view.boxes) {
+      shown.push_back(box.text);
+      if (box.text != kHelpMissing) {
+        EXPECT_TRUE(box.updatingLook) << box.text;
+      }
+    }
+    EXPECT_EQ(shown, row.boxes);
+    EXPECT_EQ(rig.view.mostBoxesUp, 1);
+    // Once the boxes have gone the window is Idle, Update the default button:
+    // Enter asks for the next update.
+    EXPECT_EQ(rig.view.Look(), kIdle);
+    EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kIdle);
+    rig.view.whileBoxUp = nullptr;
+    rig.view.answers = {IDCANCEL};
+    rig.core->OnBtnUpdate();
+    EXPECT_EQ(rig.view.boxes.back().text, kConfirmText);
+  }
+}
+
+}  // namespace
+}  // namespace selkin

@@ -238,8 +238,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     options.action = CliAction::kVersion;
   } else if (request.checkCable) {
     if (request.list || options.simulate || options.pace || request.rateGiven) {
-      return Fail("--check-cable tries every rate of a real port; leave out --list, "
-                  "--simulate, --pace and --rate");
+      return Fail(
+          "--check-cable tries every rate of a real port; leave out --list, "
+          "--simulate, --pace and --rate");
     }
     if (!request.portGiven) return Fail("--check-cable needs --port");
     options.action = CliAction::kCheckCable;

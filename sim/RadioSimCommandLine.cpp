@@ -44,7 +44,8 @@ std::string LoopbackRefusal(const RadioOptions& radio) {
   rest.silent = false;
   rest.pace = false;
   rest.garbledRates.clear();
-  return rest == RadioOptions{} ? "" : "--loopback takes only --latency, --silent, --garble and --pace";
+  return rest == RadioOptions{} ? ""
+                                : "--loopback takes only --latency, --silent, --garble and --pace";
 }
 
 RadioSimParseResult Fail(std::string message) {

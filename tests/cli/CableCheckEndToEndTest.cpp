@@ -37,8 +37,9 @@ TEST_F(CableCheckEndToEndTest, AGoodCablePassesEveryRateAndTellsTheUpdateTime) {
     EXPECT_TRUE(Contains(run.out, row)) << row << run.out;
   }
   EXPECT_TRUE(Contains(run.out, "turnaround at 115200")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "The cable and adapter work at every rate; an update at 115200 "
-                                "will take about "))
+  EXPECT_TRUE(Contains(run.out,
+                       "The cable and adapter work at every rate; an update at 115200 "
+                       "will take about "))
       << run.out;
   // No firmware goes out, so a stand-in build asks nothing and refuses nothing.
   EXPECT_EQ(run.err, "");
@@ -51,8 +52,9 @@ TEST_F(CableCheckEndToEndTest, AnOpenCableGetsNothingBackAtAnyRate) {
   EXPECT_EQ(run.exitStatus, kExitCableNoUpdate) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "  115200  nothing came back\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "  2400    nothing came back\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Nothing came back at any rate: join the pins at the radio end, "
-                                "or check that this is the adapter's port.\n"))
+  EXPECT_TRUE(Contains(run.out,
+                       "Nothing came back at any rate: join the pins at the radio end, "
+                       "or check that this is the adapter's port.\n"))
       << run.out;
   EXPECT_FALSE(Contains(run.out, "turnaround")) << run.out;
 }
@@ -66,8 +68,9 @@ TEST_F(CableCheckEndToEndTest, BytesWrongAboveARateNameTheRateToChoose) {
   EXPECT_TRUE(Contains(run.out, "  57600   16 of 64 bytes wrong\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "  38400   ok\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "turnaround at 38400")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Bytes come back wrong above 38400: choose --rate 38400. An update "
-                                "at 38400 will take about "))
+  EXPECT_TRUE(Contains(run.out,
+                       "Bytes come back wrong above 38400: choose --rate 38400. An update "
+                       "at 38400 will take about "))
       << run.out;
 }
 

@@ -58,12 +58,13 @@ TEST(CableReport, ConcludesWhatToDoAndTheExitStatus) {
   } cases[] = {
       {"every rate", Rates({kOk, kOk, kOk, kOk, kOk, kOk, kOk}), fast, 0,
        "The cable and adapter work at every rate; an update at 115200 will take about 50 s."},
-      {"nothing at all", Rates({kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, kNothing}),
-       std::nullopt, kExitCableNoUpdate,
+      {"nothing at all",
+       Rates({kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, kNothing}), std::nullopt,
+       kExitCableNoUpdate,
        "Nothing came back at any rate: join the pins at the radio end, or check that this is "
        "the adapter's port."},
-      {"wrong above 38400", Rates({kWrong, kWrong, kOk, kOk, kOk, kOk, kOk}),
-       Prediction(38400, 1s), kExitCableSomeRates,
+      {"wrong above 38400", Rates({kWrong, kWrong, kOk, kOk, kOk, kOk, kOk}), Prediction(38400, 1s),
+       kExitCableSomeRates,
        "Bytes come back wrong above 38400: choose --rate 38400. An update at 38400 will take "
        "about 50 s."},
       {"silent above 57600", Rates({kNothing, kOk, kOk, kOk, kOk, kOk, kOk}), std::nullopt,
@@ -105,15 +106,18 @@ TEST(CableReport, SaysHowToLowerALatencyThatIsMuchOfTheUpdate) {
       "The cable and adapter work at every rate; an update at 115200 will take about 128 s. "
       "Of that, 79 s is the adapter holding back each answer (16.14 ms a turn): ";
   EXPECT_EQ(Conclude(rates, slow, {PortSyntax::kPosix, "/dev/ttyUSB1", ""}).conclusion,
-            start + "the driver's low-latency request (made on every open; setserial "
-                    "/dev/ttyUSB1 low_latency makes it by hand) did not lower it; set its timer "
-                    "to 1 ms, as root: echo 1 > /sys/bus/usb-serial/devices/ttyUSB1/latency_timer");
-  EXPECT_TRUE(Conclude(rates, slow,
-                       {PortSyntax::kPosix, "/dev/ttyUSB1", "/sys/class/tty/ttyUSB1/device/latency_timer"})
-                  .conclusion.ends_with("echo 1 > /sys/class/tty/ttyUSB1/device/latency_timer"));
+            start +
+                "the driver's low-latency request (made on every open; setserial "
+                "/dev/ttyUSB1 low_latency makes it by hand) did not lower it; set its timer "
+                "to 1 ms, as root: echo 1 > /sys/bus/usb-serial/devices/ttyUSB1/latency_timer");
+  EXPECT_TRUE(
+      Conclude(rates, slow,
+               {PortSyntax::kPosix, "/dev/ttyUSB1", "/sys/class/tty/ttyUSB1/device/latency_timer"})
+          .conclusion.ends_with("echo 1 > /sys/class/tty/ttyUSB1/device/latency_timer"));
   EXPECT_EQ(Conclude(rates, slow, {PortSyntax::kWindows, "", ""}).conclusion,
-            start + "in Device Manager, open the port's Properties, Port Settings, Advanced, and "
-                    "set the Latency Timer to 1 ms.");
+            start +
+                "in Device Manager, open the port's Properties, Port Settings, Advanced, and "
+                "set the Latency Timer to 1 ms.");
   // 6.2 s of 55.5 s is less than a quarter.
   EXPECT_EQ(Conclude(rates, Prediction(115200, 6200ms), {PortSyntax::kPosix, "", ""}).conclusion,
             "The cable and adapter work at every rate; an update at 115200 will take about 55 s.");

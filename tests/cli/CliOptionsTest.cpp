@@ -128,8 +128,8 @@ TEST(CliOptionsTest, HelpSaysTheUpdatesStatusesAreNotSignals) {
 }
 
 TEST(CliOptionsTest, JsonGoesWithTheCableCheckAndTheHelpNamesItsStatuses) {
-  const ParseResult r = ParseArguments({"--check-cable", "--json", "--port", "COM5"},
-                                       PortSyntax::kPosix);
+  const ParseResult r =
+      ParseArguments({"--check-cable", "--json", "--port", "COM5"}, PortSyntax::kPosix);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.options.action, CliAction::kCheckCable);
   EXPECT_TRUE(r.options.json);

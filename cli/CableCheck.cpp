@@ -29,12 +29,13 @@ class Check {
 
   // Takes whatever is waiting: echoes of an earlier rate still arriving.
   bool Drain() {
-    std::uint32_t waiting = 0;
-    while (driver_.BytesWaiting(port_, waiting) && waiting > 0) {
+    for (;;) {
+      std::uint32_t waiting = 0;
+      if (!driver_.BytesWaiting(port_, waiting)) return false;
+      if (waiting == 0) return true;
       std::uint8_t byte;
       if (!driver_.ReadByte(port_, byte)) return false;
     }
-    return true;
   }
 
   bool Send(const std::uint8_t* bytes, std::size_t count) {
@@ -160,15 +161,18 @@ void RunOnOpenPort(Check& check, CableCheckResult& result, const CableCheckHooks
     result.rates.push_back(rate);
     if (hooks.onRate) hooks.onRate(rate);
   }
-  const auto fastest = std::find_if(result.rates.begin(), result.rates.end(),
-                                    [](const RateCheck& r) { return r.outcome == RateOutcome::kOk; });
+  const auto fastest =
+      std::find_if(result.rates.begin(), result.rates.end(),
+                   [](const RateCheck& r) { return r.outcome == RateOutcome::kOk; });
   if (fastest == result.rates.end()) return;
   Turnaround turnaround;
   turnaround.rate = fastest->rate;
   ReadEnd end = check.SetRate(turnaround.rate);
-  if (end == ReadEnd::kAll) end = check.TimeTurns(turnaround.rate, 1, kOneByteSamples, turnaround.oneByte);
+  if (end == ReadEnd::kAll)
+    end = check.TimeTurns(turnaround.rate, 1, kOneByteSamples, turnaround.oneByte);
   if (end == ReadEnd::kAll) {
-    end = check.TimeTurns(turnaround.rate, kReadBackTurnBytes, kReadBackSamples, turnaround.readBack);
+    end =
+        check.TimeTurns(turnaround.rate, kReadBackTurnBytes, kReadBackSamples, turnaround.readBack);
   }
   if (end != ReadEnd::kAll) {
     result.end = EndOf(end);

@@ -88,7 +88,7 @@ int RunCableCheck(const CableCheckRequest& request, SerialDriver& driver,
   Teller tell(output);
   tell.Json(JsonLine()
                 .Text("event", "start")
-                .Text("port", request.portLabel)
+                .Text("port", request.givenPort)
                 .Integer("pattern_bytes", kPatternBytes));
   tell.Line("Checking the cable and adapter on " + request.portLabel +
             ", pins 2 and 3 joined at the radio end:");

@@ -13,6 +13,7 @@ namespace selkin {
 struct CableCheckRequest {
   std::string portName;   // COM1..COM16, as the driver's resolver takes it
   std::string portLabel;  // how messages name the port to the user
+  std::string givenPort;  // the port as the user named it, byte for byte
   std::string device;     // the device it stands for; empty when unknown
 };
 

@@ -34,8 +34,8 @@ std::string RateList(const std::vector<std::uint32_t>& rates) {
 
 // "an update at 115200 will take about 56 s", or with a capital A.
 std::string UpdateTime(const UpdatePrediction& p, bool capital) {
-  return std::string(capital ? "An" : "an") + " update at " + std::to_string(p.workingRate) + " will take about " +
-         WholeSeconds(p.Total());
+  return std::string(capital ? "An" : "an") + " update at " + std::to_string(p.workingRate) +
+         " will take about " + WholeSeconds(p.Total());
 }
 
 std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
@@ -51,11 +51,10 @@ std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
            "the Latency Timer to 1 ms.";
   }
   const std::string name = hint.device.substr(hint.device.rfind('/') + 1);
-  const std::string file =
-      !hint.timerFile.empty() ? hint.timerFile
-      : name.rfind("ttyUSB", 0) == 0
-          ? "/sys/bus/usb-serial/devices/" + name + "/latency_timer"
-          : "/sys/bus/usb-serial/devices/ttyUSBn/latency_timer";
+  const std::string file = !hint.timerFile.empty() ? hint.timerFile
+                           : name.rfind("ttyUSB", 0) == 0
+                               ? "/sys/bus/usb-serial/devices/" + name + "/latency_timer"
+                               : "/sys/bus/usb-serial/devices/ttyUSBn/latency_timer";
   return text + "the driver's low-latency request (made on every open; setserial " +
          (hint.device.empty() ? "DEVICE" : hint.device) +
          " low_latency makes it by hand) did not lower it; set its timer to 1 ms, as root: "
@@ -67,21 +66,28 @@ std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
 
 const char* RateOutcomeName(RateOutcome outcome) {
   switch (outcome) {
-    case RateOutcome::kOk: return "ok";
-    case RateOutcome::kNothingBack: return "nothing";
-    case RateOutcome::kWrongBytes: return "wrong";
-    case RateOutcome::kRateRefused: return "refused";
+    case RateOutcome::kOk:
+      return "ok";
+    case RateOutcome::kNothingBack:
+      return "nothing";
+    case RateOutcome::kWrongBytes:
+      return "wrong";
+    case RateOutcome::kRateRefused:
+      return "refused";
   }
   return "?";
 }
 
 std::string RateOutcomeText(const RateCheck& check) {
   switch (check.outcome) {
-    case RateOutcome::kOk: return "ok";
-    case RateOutcome::kNothingBack: return "nothing came back";
+    case RateOutcome::kOk:
+      return "ok";
+    case RateOutcome::kNothingBack:
+      return "nothing came back";
     case RateOutcome::kWrongBytes:
       return std::to_string(check.wrong) + " of " + std::to_string(check.sent) + " bytes wrong";
-    case RateOutcome::kRateRefused: return "the port does not take this rate";
+    case RateOutcome::kRateRefused:
+      return "the port does not take this rate";
   }
   return "?";
 }
@@ -107,8 +113,8 @@ std::string TurnaroundRow(const Turnaround& t) {
     return std::to_string(times.bytes) + (times.bytes == 1 ? " byte " : " bytes ") +
            Milliseconds(times.Median()) + " ms (min " + Milliseconds(times.Min()) + ")";
   };
-  return "  turnaround at " + std::to_string(t.rate) + ", out and back: " + kind(t.oneByte) +
-         ", " + kind(t.readBack);
+  return "  turnaround at " + std::to_string(t.rate) + ", out and back: " + kind(t.oneByte) + ", " +
+         kind(t.readBack);
 }
 
 std::string PredictionRow(const UpdatePrediction& p) {
@@ -168,8 +174,8 @@ CableVerdict Conclude(const std::vector<RateCheck>& rates,
   }
   // Failures only above the fastest rate that works: the line is too slow for them.
   const std::uint32_t top = passed.front();
-  const bool onlyAbove = std::all_of(failed.begin(), failed.end(),
-                                     [top](std::uint32_t rate) { return rate > top; });
+  const bool onlyAbove =
+      std::all_of(failed.begin(), failed.end(), [top](std::uint32_t rate) { return rate > top; });
   if (onlyAbove) {
     const std::string what = anyWrong ? "Bytes come back wrong" : "Nothing comes back";
     return {kExitCableSomeRates, withTime(what + " above " + std::to_string(top) +
@@ -178,8 +184,7 @@ CableVerdict Conclude(const std::vector<RateCheck>& rates,
   return {kExitCableSomeRates,
           withTime(std::string("The line is unreliable: ") +
                    (anyWrong ? "bytes come back wrong at " : "nothing comes back at ") +
-                   RateList(failed) +
-                   ", not at " + RateList(passed) +
+                   RateList(failed) + ", not at " + RateList(passed) +
                    "; check the cable and its connectors, or try another adapter.")};
 }
 

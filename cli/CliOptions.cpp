@@ -158,10 +158,12 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
        // Repeated, it names a bench of radios updated at once.
        .take = Port(syntax, request),
        .help = windows ? "COM1 to COM16, or any other COM port that Windows has\n"
-                         "(USB serial adapters often get COM17 and above)"
+                         "(USB serial adapters often get COM17 and above);\n"
+                         "given 2 to 16 times, one radio per port at once"
                        : "COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
                          "/dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
-                         "path such as /dev/ttyUSB0"},
+                         "path such as /dev/ttyUSB0; given 2 to 16 times, one\n"
+                         "radio per port at once"},
       {.name = "--rate",
        .valueName = "RATE",
        .take = Rate(request),

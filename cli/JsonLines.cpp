@@ -14,7 +14,7 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   std::size_t length;
-  unsigned char low = 0x80;  // the range of the second byte, which rules out
+  unsigned char low = 0x80;   // the range of the second byte, which rules out
   unsigned char high = 0xBF;  // overlong forms, surrogates and codes past U+10FFFF
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -40,14 +40,29 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
 
 void AppendEscaped(std::string& out, unsigned char c) {
   switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      break;
   }
   if (c < 0x20 || c == 0x7F) {
     static constexpr char kHex[] = "0123456789abcdef";

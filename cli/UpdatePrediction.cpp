@@ -61,9 +61,8 @@ std::optional<UpdatePrediction> PredictFromCheck(const CableCheckResult& check) 
   }
   const std::optional<std::uint32_t> linkRate = LinkUpRate(passed);
   if (!linkRate) return std::nullopt;
-  const UpdateTraffic traffic = CountUpdateTraffic(EmbeddedImages().firmware,
-                                                   kUsualProgrammingUnit, *linkRate,
-                                                   check.turnaround->rate);
+  const UpdateTraffic traffic = CountUpdateTraffic(EmbeddedImages().firmware, kUsualProgrammingUnit,
+                                                   *linkRate, check.turnaround->rate);
   return PredictUpdate(traffic, TurnCostsFrom(*check.turnaround));
 }
 

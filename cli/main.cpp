@@ -92,6 +92,7 @@ int CheckCableOnPort(const CliOptions& options) {
   request.portName = options.portName;
   request.device = resolver(options.portName.c_str());
   request.portLabel = PortLabel(options, request.device);
+  request.givenPort = options.givenPort;
   const CableCheckOutput output{options.json ? std::cerr : std::cout,
                                 options.json ? &std::cout : nullptr};
   const int status = RunCableCheck(request, driver, output, InterruptSignal());

@@ -479,9 +479,10 @@ int main(int argc, char** argv) {
   runs.insert(runs.end(), extra.begin(), extra.end());
   for (int i = 0; i < unpaced; ++i) runs.push_back({"115200", false, false, {}});
 
-  std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %7s %8s\n", "rate", "line",
-              "result", "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio",
-              "cpu s", "cpu %", "sleeps", "radio s");
+  if (!runs.empty())
+    std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %7s %8s\n", "rate", "line",
+                "result", "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio",
+                "cpu s", "cpu %", "sleeps", "radio s");
   int failures = 0;
   for (const RunKind& kind : runs) {
     RunFigures f;

@@ -110,7 +110,7 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--check-cable"}, "--check-cable needs --port"},
       {{"--check-cable", "--port", "COM1", "--rate", "9600"}, "leave out --list, --simulate"},
       {{"--check-cable", "--simulate"}, "leave out --list, --simulate"},
-      {{"--port", "COM1", "--json"}, "--json is for --check-cable"},
+      {{"--check-cable", "--port", "COM1", "--port", "COM2"}, "--check-cable takes one --port"},
       {{"--check-cable", "--port", "COM1", "--json=1"}, "--json takes no value"},
   };
   for (const BadCase& c : cases) {

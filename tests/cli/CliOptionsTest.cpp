@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "serial/PortResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -218,11 +219,8 @@ TEST(CliOptionsTest, ABenchTakesDifferentPortsInOrderAndNoPortTwice) {
     PortSyntax syntax;
     const char* errorPart;
   };
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {seventeen, PortSyntax::kPosix, "at most 16 radios"},
-      {{"--port", "COM1", "--port", "/dev/ttyS0"},
-       PortSyntax::kPosix,
-       "--port COM1 and --port /dev/ttyS0 are the same port"},
       {{"--port", "/dev/ttyUSB0", "--port", "/dev//ttyUSB0"}, PortSyntax::kPosix, "same port"},
       {{"--port", "com5", "--port", "COM5"}, PortSyntax::kWindows, "--port COM5 given twice"},
       {{"--port", "COM20", "--port", "com20"}, PortSyntax::kWindows, "--port COM20 given twice"},
@@ -230,6 +228,12 @@ TEST(CliOptionsTest, ABenchTakesDifferentPortsInOrderAndNoPortTwice) {
        PortSyntax::kPosix,
        "--trace takes one --port"},
   };
+  // A COM name and its own device, where COM names stand for device paths.
+  if (DefaultPortDevice("COM1") == "/dev/ttyS0") {
+    rows.push_back({{"--port", "COM1", "--port", "/dev/ttyS0"},
+                    PortSyntax::kPosix,
+                    "--port COM1 and --port /dev/ttyS0 are the same port"});
+  }
   for (const Row& row : rows) {
     const ParseResult r = ParseArguments(row.args, row.syntax);
     EXPECT_FALSE(r.ok) << ::testing::PrintToString(row.args);

@@ -73,6 +73,7 @@ struct Request {
   bool help = false;
   bool version = false;
   bool list = false;
+  bool checkCable = false;
   bool portGiven = false;
   bool rateGiven = false;
 };
@@ -135,6 +136,17 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
       {.name = "--list",
        .take = options::SetTrue(request.list),
        .help = "show the usable serial ports, their devices and rates"},
+      {.name = "--check-cable",
+       .take = options::SetTrue(request.checkCable),
+       .help = "check the cable and adapter before the radio is opened: with\n"
+               "the radio unplugged, join pins 2 (RXD) and 3 (TXD) of the\n"
+               "DB-9 plug at the cable's radio end (a paper clip does it);\n"
+               "tries every rate, measures the turnaround and tells how long\n"
+               "an update will take"},
+      {.name = "--json",
+       .take = options::SetTrue(o.json),
+       .help = "with --check-cable: one JSON object a line on standard output\n"
+               "for each result, the text on standard error"},
       {.name = "--yes",
        .take = options::SetTrue(o.yes),
        .help = "start without asking to confirm that the radio is prepared"},
@@ -186,6 +198,7 @@ std::string UsageText(PortSyntax syntax) {
          "                   [--allow-standin-data]\n"
          "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace]\n"
          "       selkin-flash --list [--simulate]\n"
+         "       selkin-flash --check-cable --port PORT [--json] [--trace]\n"
          "       selkin-flash --help | --version\n"
          "\n"
          "Rewrites the firmware of the Orvane Selkin radio over a serial line.\n"
@@ -201,7 +214,12 @@ std::string UsageText(PortSyntax syntax) {
          "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
          "the radio sent, which may share its number with one of the above. Statuses\n"
          "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
-         "with 146, the code of a cancelled update.\n";
+         "with 146, the code of a cancelled update.\n"
+         "\n"
+         "With --check-cable: 0 when every rate passed; 3 when an update can run, but not\n"
+         "at every rate (the last line says which rate to choose); 4 when none can (nothing\n"
+         "came back, or no rate the update needs works); 144 the port could not be\n"
+         "opened; 146 cancelled; 153 the port failed during the check.\n";
 }
 
 ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax syntax) {
@@ -218,6 +236,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     options.action = CliAction::kHelp;
   } else if (request.version) {
     options.action = CliAction::kVersion;
+  } else if (request.checkCable) {
+    if (request.list || options.simulate || options.pace || request.rateGiven) {
+      return Fail(
+          "--check-cable tries every rate of a real port; leave out --list, "
+          "--simulate, --pace and --rate");
+    }
+    if (!request.portGiven) return Fail("--check-cable needs --port");
+    options.action = CliAction::kCheckCable;
+  } else if (options.json) {
+    return Fail("--json is for --check-cable");
   } else if (request.list) {
     if (request.portGiven || request.rateGiven || options.yes || options.pace) {
       return Fail("--list takes no --port, --rate, --yes or --pace");

@@ -5,7 +5,7 @@
 
 namespace selkin {
 
-enum class CliAction { kUpdate, kList, kHelp, kVersion };
+enum class CliAction { kUpdate, kList, kCheckCable, kHelp, kVersion };
 
 // How users name a port beyond COM1..COM16: on POSIX by its device path, on
 // Windows by any COM name the system has (USB adapters often get COM17 and
@@ -32,6 +32,8 @@ struct CliOptions {
   bool pace = false;
   // Stand-in data may go to a real serial port.
   bool allowStandinData = false;
+  // With --check-cable: JSON Lines on standard output, the text on standard error.
+  bool json = false;
 };
 
 struct ParseResult {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CableCheckRun.h"
 #include "cli/CliOptions.h"
 #include "cli/Confirmation.h"
 #include "cli/FlashProcess.h"
@@ -77,8 +78,39 @@ std::optional<int> RefuseStandInPort(const CliOptions& options) {
   return std::nullopt;
 }
 
+// --check-cable: sends no firmware, so no stand-in refusal and no question.
+int CheckCableOnPort(const CliOptions& options) {
+  const PortResolver resolver = MakeResolver(options.devicePath);
+  const std::shared_ptr<SerialDriver> platform = MakePlatformSerialDriver(resolver);
+  std::optional<QueuedOutput> traceOutput;
+  std::optional<TracingSerialDriver> tracer;
+  if (options.trace) {
+    traceOutput.emplace(std::cerr, "lines of the trace");
+    tracer.emplace(*platform, traceOutput->Stream());
+  }
+  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : *platform;
+  std::string why;
+  InterruptSignal();  // made before the first interrupt can need it
+  if (!CatchInterrupts(InterruptSignal(), why)) {
+    std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
+    return kExitNotStarted;
+  }
+  CableCheckRequest request;
+  request.portName = options.portName;
+  request.device = resolver(options.portName.c_str());
+  request.portLabel = PortLabel(options, request.device);
+  request.givenPort = options.givenPort;
+  const CableCheckOutput output{options.json ? std::cerr : std::cout,
+                                options.json ? &std::cout : nullptr};
+  const int status = RunCableCheck(request, driver, output, InterruptSignal());
+  if (traceOutput) traceOutput->Finish(OutputPatience{});
+  return status;
+}
+
 int Run(const CliOptions& options) {
   switch (options.action) {
+    case CliAction::kCheckCable:
+      return CheckCableOnPort(options);
     case CliAction::kHelp:
       std::cout << UsageText();
       return 0;

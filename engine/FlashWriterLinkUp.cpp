@@ -4,24 +4,19 @@
 #include "engine/FlashWriter.h"
 
 #include "engine/BootFraming.h"
+#include "engine/ProtocolConstants.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
 
 namespace {
 
-// 9600, 4800 and 2400: the last three rows of the rate table, in this order.
-constexpr int kFirstMatchRow = 4;
-constexpr int kLastMatchRow = 6;
 constexpr int kBurstsPerRate = 10;
-constexpr std::uint8_t kBurst[10] = {};
+constexpr std::uint8_t kBurst[kMatchBurstBytes] = {};
 constexpr std::uint8_t kMatchAnswer = 0x00;
 
 constexpr std::uint32_t kEchoSeconds = 1;
 constexpr std::uint32_t kCompletionSeconds = 5;
-// The radio needs a breather after every third boot-program byte.
-constexpr std::uint32_t kPaceEvery = 3;
-constexpr std::chrono::milliseconds kPacePause{10};
 
 }  // namespace
 
@@ -77,7 +72,7 @@ int CFlashWriter::LinkUp() {
     result = Send(1, &program[k]);
     if (result == 0) result = Expect(program[k], kEchoSeconds);
     if (result != 0) return result;
-    if (k % kPaceEvery == 0) m_sleeper.Sleep(kPacePause);
+    if (k % kBootPaceEvery == 0) m_sleeper.Sleep(kBootPacePause);
   }
   At(UpdateStep::kBootStart);
   return Expect(LINK_BOOT_STARTED, kCompletionSeconds);

@@ -6,15 +6,10 @@
 #include <cstring>
 
 #include "engine/BootFraming.h"
+#include "engine/ProtocolConstants.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
-
-namespace {
-
-constexpr std::uint32_t kUnitReplySize = 5;
-
-}  // namespace
 
 int CFlashWriter::SendCommandByte(std::uint8_t command, std::uint32_t replyCapacity,
                                   std::uint32_t* count, std::uint8_t* reply) {

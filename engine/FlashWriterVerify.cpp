@@ -8,13 +8,13 @@
 #include <new>
 
 #include "engine/BootFraming.h"
+#include "engine/ProtocolConstants.h"
 
 namespace selkin {
 
 namespace {
 
 constexpr std::uint8_t kReadStatus = 3;
-constexpr std::uint32_t kReplyOverhead = 6;  // code, 4 length bytes, checksum
 constexpr std::uint32_t kDataOffset = 5;
 
 }  // namespace
@@ -23,7 +23,7 @@ int CFlashWriter::VerifyImage() {
   const std::uint32_t unit = m_nBlockSize.load();
   At(UpdateStep::kVerifyPass);
   const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow)
-                                                   std::uint8_t[unit + kReplyOverhead]);
+                                                   std::uint8_t[unit + kReadReplyOverhead]);
   if (!buffer) return Fail(ERR_COMM, FailureCause::kNoBuffer);
   // Same rule as the programming pass: the last block must not reach past the image.
   if (!UnitTilesImage()) return Fail(ERR_COMM, FailureCause::kBadUnit, {}, unit);
@@ -55,7 +55,7 @@ int CFlashWriter::ReadBlock(std::uint8_t* buffer, std::uint32_t address, std::ui
   if (result != 0) return result;
 
   std::uint32_t received = 0;
-  result = ReadDataReply(count + kReplyOverhead, &received, buffer);
+  result = ReadDataReply(count + kReadReplyOverhead, &received, buffer);
   if (result != 0) return result;
   if (buffer[0] == CMD_READ_MEMORY) {
     // A length other than the one asked for is refused before its checksum is

@@ -1,13 +1,13 @@
 // The worker: one update from opening the port to the completion message.
 
 #include "engine/FlashWriter.h"
+#include "engine/ProtocolConstants.h"
 
 namespace selkin {
 
 namespace {
 
 constexpr unsigned kProgressPeriodMs = 500;
-constexpr std::chrono::milliseconds kPhasePause{500};
 
 constexpr std::uint32_t kPrepareMaximum = 1952;
 constexpr std::uint32_t kTransferMaximum = 262154;

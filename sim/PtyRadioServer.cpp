@@ -56,7 +56,11 @@ void CloseFd(int& fd) {
 }  // namespace
 
 PtyRadioServer::PtyRadioServer(RadioOptions options)
-    : pace_(options.pace), latency_(options.latency), radio_(std::move(options)) {}
+    : pace_(options.pace || options.loopback),
+      latency_(options.latency),
+      radio_(options),
+      loop_(options.loopback ? std::optional<LoopbackCable>(std::in_place, options)
+                             : std::nullopt) {}
 
 PtyRadioServer::~PtyRadioServer() {
   Stop();
@@ -197,6 +201,10 @@ void PtyRadioServer::ReadFromTool() {
 }
 
 void PtyRadioServer::FeedRadio(const std::uint8_t* bytes, std::size_t count) {
+  if (loop_) {
+    FeedLoop(bytes, count);
+    return;
+  }
   const std::uint32_t rate = ToolRates(master_).first;
   const auto now = Clock::now();
   std::lock_guard lock(mutex_);
@@ -219,6 +227,23 @@ void PtyRadioServer::FeedRadio(const std::uint8_t* bytes, std::size_t count) {
   }
   // A pulled cable carries nothing more, not even replies already on their way.
   if (radio_.CablePulled()) outgoing_.clear();
+}
+
+void PtyRadioServer::FeedLoop(const std::uint8_t* bytes, std::size_t count) {
+  const std::uint32_t rate = ToolRates(master_).first;
+  const auto now = Clock::now();
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < count; ++i) {
+    // One wire: a byte is back at the tool's receiver as its last bit leaves
+    // the transmitter, where a radio would first take it in and then answer.
+    const Clock::time_point arrival = std::max(now, toRadioFree_) + ByteTime(rate);
+    toRadioFree_ = arrival;
+    const std::optional<std::uint8_t> echo = loop_->Carry(bytes[i], rate);
+    if (!echo) continue;
+    const Clock::time_point release = std::max(arrival + latency_, fromRadioFree_);
+    fromRadioFree_ = release;
+    outgoing_.push_back({*echo, rate, release});
+  }
 }
 
 void PtyRadioServer::WriteDue() {
@@ -289,9 +314,10 @@ void PtyRadioServer::EndSession(SessionEnd how) {
   {
     std::lock_guard lock(mutex_);
     // Nothing to end: the radio has not left the start of boot mode.
-    if (radio_.BytesReceived() == 0) return;
+    if (radio_.BytesReceived() == 0 && (!loop_ || loop_->BytesReceived() == 0)) return;
     summary = SummaryLocked();
     radio_.BeginSession();
+    if (loop_) loop_->BeginSession();
   }
   if (how != SessionEnd::kStopped) DiscardUnreadReplies(how == SessionEnd::kClosed);
   {
@@ -331,6 +357,11 @@ PtyRadioServer::SessionSummary PtyRadioServer::SummaryLocked() const {
   s.finalStage = radio_.CurrentStage();
   s.cablePulled = radio_.CablePulled();
   s.faultFired = radio_.FaultFired();
+  if (loop_) {
+    s.loopback = true;
+    s.bytesReceived = loop_->BytesReceived();
+    s.bytesSent = loop_->BytesSent();
+  }
   return s;
 }
 

@@ -6,11 +6,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "serial/SleepLead.h"
+#include "sim/LoopbackCable.h"
 #include "sim/RadioModel.h"
 #include "sim/RadioOptions.h"
 
@@ -47,6 +49,7 @@ class PtyRadioServer {
     Stage finalStage = Stage::kMatching;
     bool cablePulled = false;
     bool faultFired = false;
+    bool loopback = false;  // a looped cable served it, not the radio
   };
   // Runs on the serving thread when a session in which the radio received
   // anything ends (the tool closed the port, or Stop()).
@@ -86,6 +89,9 @@ class PtyRadioServer {
   void Serve();
   void ReadFromTool();
   void FeedRadio(const std::uint8_t* bytes, std::size_t count);
+  // With a looped cable in place of the radio: each byte comes back once it
+  // has crossed the line, held back by the adapter's latency.
+  void FeedLoop(const std::uint8_t* bytes, std::size_t count);
   void WriteDue();
   enum class SessionEnd { kClosed, kReopened, kStopped };
   void HandleOpenCloseEvents();
@@ -122,6 +128,7 @@ class PtyRadioServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable sessionEnded_;
   RadioModel radio_;
+  std::optional<LoopbackCable> loop_;
   std::vector<SessionSummary> sessions_;
 };
 

@@ -139,6 +139,13 @@ struct RadioOptions {
   // received) reaches the tool this much later, as behind a USB serial
   // adapter that holds received bytes until its latency timer runs out.
   std::chrono::milliseconds latency{0};
+  // No radio at all: the cable's transmit and receive pins are joined at its
+  // far end, so every byte comes back at line pace (LoopbackCable), held back
+  // by `latency`; `silent` makes it an open cable. Only the pseudo-terminal
+  // server has it.
+  bool loopback = false;
+  // With `loopback`: at these rates some bytes come back wrong.
+  std::vector<std::uint32_t> garbledRates;
   PortBehaviour port;
 
   friend bool operator==(const RadioOptions&, const RadioOptions&) = default;

@@ -279,6 +279,16 @@ std::vector<options::Option> RadioOptionTable(RadioOptions& o) {
        .take = Latency(o.latency),
        .help = "each reply turn reaches the tool MS milliseconds late, as\n"
                "through a USB adapter's latency timer (default 0)"},
+      {.name = "--loopback",
+       .take = options::SetTrue(o.loopback),
+       .help = "no radio: a cable with its far end's transmit and receive\n"
+               "pins joined; every byte comes back at line pace (takes\n"
+               "--latency, --silent and --garble only)"},
+      {.name = "--garble",
+       .valueName = "RATES",
+       .take = Rates(o.garbledRates),
+       .help = "with --loopback: every fourth byte sent at these rates\n"
+               "comes back wrong"},
       {.name = "--error",
        .valueName = "POINT[#N]:CODE",
        .take = ReplyFault(o.faults, ErrorFault),

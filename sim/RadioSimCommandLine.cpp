@@ -32,6 +32,22 @@ std::vector<options::Option> ToolOptionTable(ToolRequest& request) {
   };
 }
 
+// A looped cable has no radio to shape: only the options that a cable can
+// show go with it.
+std::string LoopbackRefusal(const RadioOptions& radio) {
+  if (!radio.loopback) {
+    return radio.garbledRates.empty() ? "" : "--garble needs --loopback";
+  }
+  RadioOptions rest = radio;
+  rest.loopback = false;
+  rest.latency = {};
+  rest.silent = false;
+  rest.pace = false;
+  rest.garbledRates.clear();
+  return rest == RadioOptions{} ? ""
+                                : "--loopback takes only --latency, --silent, --garble and --pace";
+}
+
 RadioSimParseResult Fail(std::string message) {
   RadioSimParseResult result;
   result.error = std::move(message);
@@ -53,6 +69,9 @@ RadioSimParseResult ParseRadioSimArguments(const std::vector<std::string>& args)
     return Fail(DescribeRadioOptionError(*error));
   }
 
+  if (const std::string refusal = LoopbackRefusal(commandLine.radio); !refusal.empty()) {
+    return Fail(refusal);
+  }
   commandLine.once = request.once;
   if (request.help) {
     commandLine.action = RadioSimAction::kHelp;

@@ -25,6 +25,13 @@ using selkin::sim::PtyRadioServer;
 constexpr int kExitUsage = 2;
 
 void PrintSummary(const PtyRadioServer::SessionSummary& s) {
+  if (s.loopback) {
+    const std::string line = "selkin-radio-sim: session " + std::to_string(s.number) + ": " +
+                             std::to_string(s.bytesReceived) + " bytes in, " +
+                             std::to_string(s.bytesSent) + " looped back\n";
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+    return;
+  }
   std::string line = "selkin-radio-sim: session " + std::to_string(s.number) + ": " +
                      std::to_string(s.bytesReceived) + " bytes in, " + std::to_string(s.bytesSent) +
                      " out, " + std::to_string(s.violationCount) + " violations, ended in " +

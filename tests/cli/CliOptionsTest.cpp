@@ -59,6 +59,15 @@ TEST(CliOptionsTest, AcceptsEveryWellFormedRequest) {
        false,
        false},
       {{"--version"}, CliAction::kVersion, "", "", "Auto", false, false, false, false},
+      {{"--check-cable", "--port", "/dev/ttyUSB0", "--trace"},
+       CliAction::kCheckCable,
+       "COM1",
+       "/dev/ttyUSB0",
+       "Auto",
+       false,
+       true,
+       false,
+       false},
   };
   for (const GoodCase& c : cases) {
     const ParseResult r = ParseArguments(c.args, PortSyntax::kPosix);
@@ -98,6 +107,11 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--port", "COM1", "--pace"}, "--pace needs --simulate"},
       {{"--simulate", "--port", "COM1"}, "leave out --port"},
       {{"--list", "--port", "COM1"}, "--list takes no"},
+      {{"--check-cable"}, "--check-cable needs --port"},
+      {{"--check-cable", "--port", "COM1", "--rate", "9600"}, "leave out --list, --simulate"},
+      {{"--check-cable", "--simulate"}, "leave out --list, --simulate"},
+      {{"--port", "COM1", "--json"}, "--json is for --check-cable"},
+      {{"--check-cable", "--port", "COM1", "--json=1"}, "--json takes no value"},
   };
   for (const BadCase& c : cases) {
     const ParseResult r = ParseArguments(c.args, PortSyntax::kPosix);
@@ -111,6 +125,19 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
 TEST(CliOptionsTest, HelpSaysTheUpdatesStatusesAreNotSignals) {
   const std::string usage = UsageText();
   EXPECT_NE(usage.find("144 to 153 are these codes, not a signal"), std::string::npos) << usage;
+}
+
+TEST(CliOptionsTest, JsonGoesWithTheCableCheckAndTheHelpNamesItsStatuses) {
+  const ParseResult r =
+      ParseArguments({"--check-cable", "--json", "--port", "COM5"}, PortSyntax::kPosix);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.action, CliAction::kCheckCable);
+  EXPECT_TRUE(r.options.json);
+  EXPECT_EQ(r.options.portName, "COM5");
+  const std::string usage = UsageText(PortSyntax::kPosix);
+  EXPECT_NE(usage.find("join pins 2 (RXD) and 3 (TXD)"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("With --check-cable: 0 when every rate passed; 3 when"), std::string::npos)
+      << usage;
 }
 
 // On Windows a port is any COM name the system has: COM1..COM16 go to the

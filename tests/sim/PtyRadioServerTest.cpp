@@ -219,6 +219,40 @@ TEST(PtyRadioServer, APacedReplyTakesItsLineTimeBothWays) {
   CloseAsTool(fd);
 }
 
+// In place of the radio, a looped cable: every byte is back after its one
+// crossing of the line and the adapter's latency, at a rate that garbles
+// every fourth one wrong, and the session says it was a loop.
+TEST(PtyRadioServer, ALoopedCableSendsEveryByteBackAtLinePace) {
+  RadioOptions options;
+  options.loopback = true;
+  options.latency = 20ms;
+  options.garbledRates = {9600};
+  PtyRadioServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const int fd = OpenAsTool(server.DevicePath());
+  ASSERT_GE(fd, 0);
+  FdLine line(fd);
+  const Bytes sent = {0x01, 0x55, 0xAA, 0xFF, 0x80, 0x7F, 0x10, 0x20};
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(line.Write(sent));
+  const Bytes back = line.Read(sent.size(), 5s);
+  const auto took = std::chrono::steady_clock::now() - start;
+  Bytes expected = sent;
+  expected[3] = Garbled(sent[3]);
+  expected[7] = Garbled(sent[7]);
+  EXPECT_EQ(back, expected);
+  constexpr auto kByteAt9600 = std::chrono::nanoseconds(1'000'000'000 / 960);
+  EXPECT_GE(took, 8 * kByteAt9600 + 20ms - SleepLead::kMaxLead);
+  CloseAsTool(fd);
+  ASSERT_TRUE(server.WaitForSessions(1, 5s));
+  const auto session = server.Sessions().front();
+  EXPECT_TRUE(session.loopback);
+  EXPECT_EQ(session.bytesReceived, 8u);
+  EXPECT_EQ(session.bytesSent, 8u);
+  EXPECT_TRUE(session.violations.empty());
+}
+
 TEST(PtyRadioServer, StopsWhenIdle) {
   PtyRadioServer server{RadioOptions{}};
   std::string error;

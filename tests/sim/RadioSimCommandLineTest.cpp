@@ -40,6 +40,16 @@ TEST(RadioSimCommandLineTest, ValuesFollowAsTheNextArgumentOrAfterEquals) {
   EXPECT_EQ(Parsed({"--version", "-h"}).action, RadioSimAction::kHelp);
 }
 
+TEST(RadioSimCommandLineTest, ALoopedCableTakesTheOptionsACableCanShow) {
+  const RadioSimCommandLine c =
+      Parsed({"--loopback", "--latency", "16", "--garble", "115200", "--silent", "--once"});
+  EXPECT_TRUE(c.radio.loopback);
+  EXPECT_EQ(c.radio.latency, std::chrono::milliseconds(16));
+  EXPECT_EQ(c.radio.garbledRates, std::vector<std::uint32_t>{115200});
+  EXPECT_TRUE(c.radio.silent);
+  EXPECT_TRUE(c.once);
+}
+
 TEST(RadioSimCommandLineTest, RefusesWithOneLineThatSaysWhy) {
   const struct {
     std::vector<std::string> args;
@@ -54,6 +64,10 @@ TEST(RadioSimCommandLineTest, RefusesWithOneLineThatSaysWhy) {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
       {{"once"}, "unexpected argument 'once'"},
+      // A looped cable has no radio to shape.
+      {{"--garble", "57600"}, "--garble needs --loopback"},
+      {{"--loopback", "--unit", "64"}, "--loopback takes only --latency, --silent, --garble"},
+      {{"--loopback", "--error", "device:11"}, "--loopback takes only"},
   };
   for (const auto& c : cases) {
     const RadioSimParseResult parsed = ParseRadioSimArguments(c.args);

@@ -1,0 +1,78 @@
+// selkin-flash --check-cable against a looped cable: the simulated radio's
+// server in its loopback form on a pseudo-terminal, through the real POSIX
+// driver. Each run takes its real line time, so there is one per fault.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "FlashChild.h"
+#include "cli/CableReport.h"
+#include "sim/PtyRadioServer.h"
+#include "sim/RadioOptions.h"
+
+namespace selkin {
+namespace {
+
+class CableCheckEndToEndTest : public ::testing::Test {
+ protected:
+  ProgramRun CheckLoop(sim::RadioOptions options) {
+    options.loopback = true;
+    radio_ = std::make_unique<sim::PtyRadioServer>(options);
+    std::string error;
+    EXPECT_TRUE(radio_->Start(&error)) << error;
+    return RunFlash({"--check-cable", "--port", radio_->DevicePath()});
+  }
+  void TearDown() override {
+    if (radio_) radio_->Stop();
+  }
+  std::unique_ptr<sim::PtyRadioServer> radio_;
+};
+
+TEST_F(CableCheckEndToEndTest, AGoodCablePassesEveryRateAndTellsTheUpdateTime) {
+  const ProgramRun run = CheckLoop({});
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  for (const char* row : {"  115200  ok\n", "  57600   ok\n", "  38400   ok\n", "  19200   ok\n",
+                          "  9600    ok\n", "  4800    ok\n", "  2400    ok\n"}) {
+    EXPECT_TRUE(Contains(run.out, row)) << row << run.out;
+  }
+  EXPECT_TRUE(Contains(run.out, "turnaround at 115200")) << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "The cable and adapter work at every rate; an update at 115200 "
+                       "will take about "))
+      << run.out;
+  // No firmware goes out, so a stand-in build asks nothing and refuses nothing.
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CableCheckEndToEndTest, AnOpenCableGetsNothingBackAtAnyRate) {
+  sim::RadioOptions options;
+  options.silent = true;
+  const ProgramRun run = CheckLoop(options);
+  EXPECT_EQ(run.exitStatus, kExitCableNoUpdate) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "  115200  nothing came back\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  2400    nothing came back\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "Nothing came back at any rate: join the pins at the radio end, "
+                       "or check that this is the adapter's port.\n"))
+      << run.out;
+  EXPECT_FALSE(Contains(run.out, "turnaround")) << run.out;
+}
+
+TEST_F(CableCheckEndToEndTest, BytesWrongAboveARateNameTheRateToChoose) {
+  sim::RadioOptions options;
+  options.garbledRates = {57600, 115200};
+  const ProgramRun run = CheckLoop(options);
+  EXPECT_EQ(run.exitStatus, kExitCableSomeRates) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "  115200  16 of 64 bytes wrong\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  57600   16 of 64 bytes wrong\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  38400   ok\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "turnaround at 38400")) << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "Bytes come back wrong above 38400: choose --rate 38400. An update "
+                       "at 38400 will take about "))
+      << run.out;
+}
+
+}  // namespace
+}  // namespace selkin

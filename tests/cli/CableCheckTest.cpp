@@ -1,0 +1,180 @@
+// The cable check's logic against a looped cable in this process, on a
+// virtual clock: each byte takes its line time, each echo the cable's
+// latency, and a wait for an echo that never comes costs no real time.
+#include "cli/CableCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "serial/PortTables.h"
+
+namespace selkin {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = CableCheckHooks::Clock;
+
+class FakeLoop final : public SerialDriver {
+ public:
+  std::set<std::uint32_t> refusedRates;
+  std::set<std::uint32_t> silentRates;
+  // At these rates every byte whose index in the pattern is odd comes back wrong.
+  std::set<std::uint32_t> garbledRates;
+  // At these rates the pattern's last byte never comes back.
+  std::set<std::uint32_t> shortRates;
+  std::chrono::microseconds latency{0};
+  bool failTimeouts = false;
+
+  Clock::time_point now{};
+  int opens = 0, closes = 0, restores = 0;
+  std::uint32_t rate = 0;
+
+  PortHandle OpenPort(const char*, bool) override {
+    ++opens;
+    return 7;
+  }
+  bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool& savedOk) override {
+    savedOk = !failTimeouts;
+    return !failTimeouts;
+  }
+  int SetLineRate(PortHandle, std::uint32_t r) override {
+    if (refusedRates.count(r) > 0) return 0;
+    rate = r;
+    sentAtRate_ = 0;
+    return 1;
+  }
+  bool WriteByte(PortHandle, std::uint8_t byte) override {
+    now += std::chrono::nanoseconds(10'000'000'000LL / rate);
+    const std::size_t index = sentAtRate_++;
+    if (silentRates.count(rate) > 0) return true;
+    if (shortRates.count(rate) > 0 && index == kPatternBytes - 1) return true;
+    if (garbledRates.count(rate) > 0 && index % 2 == 1) byte ^= 0x10;
+    echoes_.push_back({static_cast<std::uint8_t>(byte), now + latency});
+    return true;
+  }
+  bool BytesWaiting(PortHandle, std::uint32_t& count) override {
+    count = 0;
+    for (const Echo& e : echoes_) count += e.at <= now ? 1u : 0u;
+    return true;
+  }
+  bool ReadByte(PortHandle, std::uint8_t& byte) override {
+    byte = echoes_.front().byte;
+    echoes_.pop_front();
+    return true;
+  }
+  void RestoreTimeouts(PortHandle, const CommTimeouts&) override { ++restores; }
+  void ClosePort(PortHandle) override { ++closes; }
+  bool QueryLineSettings(PortHandle) override { return true; }
+  bool TryLineRate(PortHandle, std::uint32_t) override { return true; }
+  void WaitReadable(PortHandle, std::chrono::milliseconds maxWait, const WakeSignal&,
+                    std::uint32_t) override {
+    const Clock::time_point limit = now + maxWait;
+    now = echoes_.empty() ? limit : std::min(limit, std::max(now, echoes_.front().at));
+  }
+
+ private:
+  struct Echo {
+    std::uint8_t byte;
+    Clock::time_point at;
+  };
+  std::deque<Echo> echoes_;
+  std::size_t sentAtRate_ = 0;
+};
+
+CableCheckResult Check(FakeLoop& loop, const WakeSignal& stop) {
+  CableCheckHooks hooks;
+  hooks.now = [&loop] { return loop.now; };
+  return CheckCable(loop, "COM1", stop, hooks);
+}
+
+TEST(CableCheck, ThePatternHoldsNoZeroByte) {
+  const std::vector<std::uint8_t> pattern = CheckPattern(1000);
+  ASSERT_EQ(pattern.size(), 1000u);
+  EXPECT_EQ(std::count(pattern.begin(), pattern.end(), 0), 0);
+  EXPECT_EQ(std::set<std::uint8_t>(pattern.begin(), pattern.end()).size(), 255u);
+}
+
+TEST(CableCheck, TellsEachRatesFaultAndGivesThePortBack) {
+  FakeLoop loop;
+  loop.refusedRates = {115200};
+  loop.garbledRates = {57600};
+  loop.silentRates = {19200};
+  loop.shortRates = {4800};
+  WakeSignal stop;
+  std::vector<std::uint32_t> told;
+  CableCheckHooks hooks;
+  hooks.now = [&loop] { return loop.now; };
+  hooks.onRate = [&told](const RateCheck& r) { told.push_back(r.rate); };
+  const CableCheckResult result = CheckCable(loop, "COM1", stop, hooks);
+
+  EXPECT_EQ(result.end, CheckEnd::kDone);
+  const struct {
+    RateOutcome outcome;
+    std::uint32_t received, wrong;
+  } expected[] = {
+      {RateOutcome::kRateRefused, 0, 0}, {RateOutcome::kWrongBytes, 64, 32},
+      {RateOutcome::kOk, 64, 0},         {RateOutcome::kNothingBack, 0, 64},
+      {RateOutcome::kOk, 64, 0},         {RateOutcome::kWrongBytes, 63, 1},
+      {RateOutcome::kOk, 64, 0},
+  };
+  ASSERT_EQ(result.rates.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(result.rates[i].rate, g_rateTable[i].rate);
+    EXPECT_EQ(result.rates[i].outcome, expected[i].outcome) << g_rateTable[i].rate;
+    EXPECT_EQ(result.rates[i].received, expected[i].received) << g_rateTable[i].rate;
+    EXPECT_EQ(result.rates[i].wrong, expected[i].wrong) << g_rateTable[i].rate;
+    EXPECT_EQ(told.at(i), g_rateTable[i].rate);
+  }
+  // Timed at the fastest rate that passed.
+  ASSERT_TRUE(result.turnaround.has_value());
+  EXPECT_EQ(result.turnaround->rate, 38400u);
+  EXPECT_EQ(loop.opens, 1);
+  EXPECT_EQ(loop.restores, 1);
+  EXPECT_EQ(loop.closes, 1);
+}
+
+// On virtual time a turn takes exactly its line time and the latency.
+TEST(CableCheck, TimesBothTurnsAtTheFastestRate) {
+  FakeLoop loop;
+  loop.latency = 16ms;
+  WakeSignal stop;
+  const CableCheckResult result = Check(loop, stop);
+  ASSERT_TRUE(result.turnaround.has_value());
+  const Turnaround& t = *result.turnaround;
+  EXPECT_EQ(t.rate, 115200u);
+  EXPECT_EQ(t.oneByte.bytes, 1u);
+  EXPECT_EQ(t.readBack.bytes, 146u);
+  EXPECT_GE(t.oneByte.samples.size(), kFewestSamples);
+  EXPECT_GE(t.readBack.samples.size(), kFewestSamples);
+  const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / 115200);
+  EXPECT_EQ(t.oneByte.Median(), byteTime + 16ms);
+  EXPECT_EQ(t.readBack.Median(), 146 * byteTime + 16ms);
+}
+
+TEST(CableCheck, EndsWithoutRatesWhenThePortCannotBeSetUp) {
+  FakeLoop loop;
+  loop.failTimeouts = true;
+  WakeSignal stop;
+  const CableCheckResult result = Check(loop, stop);
+  EXPECT_EQ(result.end, CheckEnd::kSetupFailed);
+  EXPECT_TRUE(result.rates.empty());
+  EXPECT_EQ(loop.restores, 0);
+  EXPECT_EQ(loop.closes, 1);
+}
+
+TEST(CableCheck, AStopEndsItAtTheNextWaitAndGivesThePortBack) {
+  FakeLoop loop;
+  loop.silentRates = {115200};
+  WakeSignal stop;
+  stop.Notify();
+  const CableCheckResult result = Check(loop, stop);
+  EXPECT_EQ(result.end, CheckEnd::kStopped);
+  EXPECT_TRUE(result.rates.empty());
+  EXPECT_EQ(loop.restores, 1);
+  EXPECT_EQ(loop.closes, 1);
+}
+
+}  // namespace
+}  // namespace selkin

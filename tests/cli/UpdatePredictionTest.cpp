@@ -1,0 +1,114 @@
+#include "cli/UpdatePrediction.h"
+
+#include <gtest/gtest.h>
+
+namespace selkin {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+TEST(UpdatePrediction, LineTimeIsTenBitsAByte) {
+  EXPECT_EQ(LineTime(1, 9600), nanoseconds(1'041'666));
+  EXPECT_EQ(LineTime(115200, 115200), 10s);
+  EXPECT_EQ(LineTime(146, 115200), nanoseconds(12'673'611));
+  EXPECT_EQ(LineTime(5, 0), 0ns);
+}
+
+TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
+  const struct {
+    const char* name;
+    RateLeg link;
+    RateLeg working;
+    std::chrono::milliseconds pauses;
+    TurnCosts costs;
+    nanoseconds line, turns;
+    std::uint64_t turnCount;
+  } cases[] = {
+      {"no turn cost",
+       {9600, 960, 0, 10, 0},
+       {115200, 5760, 5760, 4, 2},
+       500ms,
+       {0ns, 0ns},
+       1s + 1s,
+       0ns,
+       16},
+      {"short and long turns",
+       {9600, 480, 480, 100, 0},
+       {115200, 0, 11520, 3, 5},
+       0ms,
+       {200us, 1ms},
+       1s + 1s,
+       100 * 200us + 3 * 200us + 5 * 1ms,
+       108},
+      {"another working rate",
+       {4800, 48, 0, 1, 0},
+       {38400, 3840, 0, 0, 1},
+       7680ms,
+       {16ms, 16ms},
+       100ms + 1s,
+       2 * 16ms,
+       2},
+  };
+  for (const auto& c : cases) {
+    UpdateTraffic traffic;
+    traffic.linkUp = c.link;
+    traffic.working = c.working;
+    traffic.pauses = c.pauses;
+    const UpdatePrediction p = PredictUpdate(traffic, c.costs);
+    EXPECT_EQ(p.lineTime, c.line) << c.name;
+    EXPECT_EQ(p.turnTime, c.turns) << c.name;
+    EXPECT_EQ(p.pauseTime, c.pauses) << c.name;
+    EXPECT_EQ(p.turns, c.turnCount) << c.name;
+    EXPECT_EQ(p.Total(), c.line + c.turns + c.pauses) << c.name;
+    EXPECT_EQ(p.linkRate, c.link.rate) << c.name;
+    EXPECT_EQ(p.workingRate, c.working.rate) << c.name;
+  }
+}
+
+// On a looped cable a byte crosses the line once: what a turn costs beyond
+// the line is its median less that, never below zero.
+TEST(UpdatePrediction, TurnCostsAreTheMediansBeyondTheLine) {
+  Turnaround t;
+  t.rate = 115200;
+  t.oneByte = {1, {400us, 300us, 200us, 90us}};  // median 250 us, line 86.8 us
+  t.readBack = {146, {13ms, 12ms, 14ms}};        // median 13 ms, line 12.67 ms
+  const TurnCosts costs = TurnCostsFrom(t);
+  EXPECT_EQ(costs.shortTurn, 250us - LineTime(1, 115200));
+  EXPECT_EQ(costs.longTurn, 13ms - LineTime(146, 115200));
+  t.oneByte = {1, {50us}};
+  EXPECT_EQ(TurnCostsFrom(t).shortTurn, 0ns);
+}
+
+TEST(UpdatePrediction, LinksUpAtTheFirstMatchRateThatPassed) {
+  EXPECT_EQ(LinkUpRate({115200, 57600, 9600, 4800}), 9600u);
+  EXPECT_EQ(LinkUpRate({115200, 4800, 2400}), 4800u);
+  EXPECT_EQ(LinkUpRate({2400}), 2400u);
+  EXPECT_EQ(LinkUpRate({115200, 19200}), std::nullopt);
+}
+
+// The prediction from a check counts this build's image with the usual unit:
+// the turns of the engine's own count, the link-up at 9600, the rest at the
+// fastest rate that passed.
+TEST(UpdatePrediction, FromACheckUsesTheEnginesCountAtTheRatesThatPassed) {
+  CableCheckResult check;
+  for (const std::uint32_t rate : {115200u, 57600u, 38400u, 19200u, 9600u, 4800u, 2400u}) {
+    check.rates.push_back({rate, rate == 115200 ? RateOutcome::kWrongBytes : RateOutcome::kOk, 64,
+                           64, rate == 115200 ? 3u : 0u});
+  }
+  check.turnaround = Turnaround{57600, {1, {1ms}}, {146, {30ms}}};
+  const std::optional<UpdatePrediction> p = PredictFromCheck(check);
+  ASSERT_TRUE(p.has_value());
+  const UpdateTraffic traffic =
+      CountUpdateTraffic(EmbeddedImages().firmware, kUsualProgrammingUnit, 9600, 57600);
+  EXPECT_EQ(p->linkRate, 9600u);
+  EXPECT_EQ(p->workingRate, 57600u);
+  EXPECT_EQ(p->turns,
+            traffic.linkUp.shortTurns + traffic.working.shortTurns + traffic.working.longTurns);
+  EXPECT_EQ(p->pauseTime, traffic.pauses);
+  check.turnaround.reset();
+  EXPECT_FALSE(PredictFromCheck(check).has_value());
+}
+
+}  // namespace
+}  // namespace selkin

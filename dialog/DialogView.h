@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "dialog/WorkerChannel.h"
 
 namespace selkin {
 
@@ -10,9 +11,8 @@ namespace selkin {
 // menu, the two engine timers, help and the end of the dialog. A Qt window, a
 // native Win32 window and tests implement it; none of them decides anything.
 //
-// Every call comes on the window's own thread, except ArmTimer, StopTimer and
-// PostToDialog: the update's worker makes those from its thread, and the window
-// carries their effect over to its own thread.
+// Every call comes on the window's own thread, except what the update's worker
+// asks of the window's WorkerChannel from its own thread.
 class DialogView {
  public:
   virtual ~DialogView() = default;
@@ -56,16 +56,9 @@ class DialogView {
   // Ends the modal dialog with `result` (IDOK, IDCANCEL).
   virtual void EndDialog(int result) = 0;
 
-  // From the worker's thread. Arms periodic timer `id` (TIMER_READ,
-  // TIMER_PROGRESS) on the window, or stops it with the guarantee of
-  // UpdateNotify::KillTimer; each tick reaches the dialog's OnTimer on the
-  // window's thread. False when that cannot be done.
-  virtual bool ArmTimer(unsigned id, unsigned periodMs) = 0;
-  virtual bool StopTimer(unsigned id) = 0;
-  // From the worker's thread: queues `message` (WM_UPDATE_DONE or
-  // WM_UPDATE_FAILED) to the window's thread, where it reaches the dialog's
-  // OnMessage. A message for a window that has gone is dropped.
-  virtual bool PostToDialog(unsigned message, std::intptr_t wParam) = 0;
+  // What the worker's thread reaches the window through. The window owns it
+  // for as long as the window exists.
+  virtual WorkerChannel& Worker() = 0;
 };
 
 }  // namespace selkin

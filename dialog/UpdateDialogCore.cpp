@@ -307,18 +307,18 @@ void UpdateDialogCore::EndDialog(int result) {
 
 bool UpdateDialogCore::SetTimer(unsigned id, unsigned periodMs) {
   if (!IsEngineTimer(id)) return false;
-  return view_.ArmTimer(id, periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
+  return view_.Worker().Arm(id, periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
 }
 
 bool UpdateDialogCore::KillTimer(unsigned id) {
   if (!IsEngineTimer(id)) return false;
-  return view_.StopTimer(id);
+  return view_.Worker().Stop(id);
 }
 
 bool UpdateDialogCore::PostMessage(unsigned message, std::intptr_t wParam,
                                    std::intptr_t /*lParam*/) {
   if (message != WM_UPDATE_DONE && message != WM_UPDATE_FAILED) return false;
-  return view_.PostToDialog(message, wParam);
+  return view_.Worker().Post(message, wParam);
 }
 
 }  // namespace selkin

@@ -276,16 +276,4 @@ void CUpdateDlg::EndDialog(int result) {
   done(result);
 }
 
-bool CUpdateDlg::ArmTimer(unsigned id, unsigned periodMs) {
-  return m_notify.Arm(id, periodMs);
-}
-
-bool CUpdateDlg::StopTimer(unsigned id) {
-  return m_notify.Stop(id);
-}
-
-bool CUpdateDlg::PostToDialog(unsigned message, std::intptr_t wParam) {
-  return m_notify.Post(message, wParam);
-}
-
 }  // namespace selkin

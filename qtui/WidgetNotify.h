@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include "dialog/WorkerChannel.h"
 #include "qtui/EngineTimer.h"
 
 namespace selkin {
@@ -17,7 +18,7 @@ namespace selkin {
 // Once Stop (or a new Arm) has returned, no tick of the earlier arming reaches
 // the window (EngineTimer). A message still queued when this object goes is
 // dropped with it.
-class WidgetNotify final : public QObject {
+class WidgetNotify final : public QObject, public WorkerChannel {
  public:
   using TickHandler = std::function<void(unsigned id)>;
   using MessageHandler = std::function<void(unsigned message, std::intptr_t wParam)>;
@@ -27,11 +28,11 @@ class WidgetNotify final : public QObject {
 
   // Any thread. Arms periodic timer `id` (TIMER_READ, TIMER_PROGRESS); false
   // for any other id, or when the request cannot be queued.
-  bool Arm(unsigned id, unsigned periodMs);
+  bool Arm(unsigned id, unsigned periodMs) override;
   // Any thread, but not from the tick handler. False for an unknown id.
-  bool Stop(unsigned id);
+  bool Stop(unsigned id) override;
   // Any thread: queues `message` for the window's thread.
-  bool Post(unsigned message, std::intptr_t wParam);
+  bool Post(unsigned message, std::intptr_t wParam) override;
 
  private:
   // The window's timer for an engine timer id; null for any other id.

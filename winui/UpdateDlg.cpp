@@ -233,17 +233,4 @@ void CUpdateDlg::EndDialog(int result) {
   m_nResult = result;
   m_bEnded = true;
 }
-
-bool CUpdateDlg::ArmTimer(unsigned id, unsigned periodMs) {
-  return m_notify.Arm(id, periodMs);
-}
-
-bool CUpdateDlg::StopTimer(unsigned id) {
-  return m_notify.Stop(id);
-}
-
-bool CUpdateDlg::PostToDialog(unsigned message, std::intptr_t wParam) {
-  return m_notify.Post(message, wParam);
-}
-
 }  // namespace selkin::winui

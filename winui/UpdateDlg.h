@@ -70,9 +70,7 @@ class CUpdateDlg final : private DialogView {
   std::string ShowHelp() override;
   void CloseHelp() override;
   void EndDialog(int result) override;
-  bool ArmTimer(unsigned id, unsigned periodMs) override;
-  bool StopTimer(unsigned id) override;
-  bool PostToDialog(unsigned message, std::intptr_t wParam) override;
+  WorkerChannel& Worker() override { return m_notify; }
 
   HINSTANCE m_hInstance;
   HICON m_hIcon = nullptr;

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "dialog/WorkerChannel.h"
 #include "winui/Win32Ui.h"
 
 namespace selkin::winui {
@@ -22,7 +23,7 @@ namespace selkin::winui {
 // returned, no tick of the earlier arming reaches the window: a tick that is
 // running is waited for, one still queued is dropped. A message for a window
 // that has gone is dropped.
-class WindowNotify {
+class WindowNotify final : public WorkerChannel {
  public:
   using Clock = std::chrono::steady_clock;
   using TickHandler = std::function<void(unsigned id)>;
@@ -30,7 +31,7 @@ class WindowNotify {
 
   // Both handlers run on the window's thread, from HandleMessage.
   WindowNotify(TickHandler onTick, MessageHandler onMessage);
-  ~WindowNotify();
+  ~WindowNotify() override;
 
   WindowNotify(const WindowNotify&) = delete;
   WindowNotify& operator=(const WindowNotify&) = delete;
@@ -43,11 +44,11 @@ class WindowNotify {
   // Any thread. Arms periodic timer `id`; the first tick comes no earlier than
   // `periodMs` after the call, each later one no earlier than a further period
   // after the one before was due. False without a window.
-  bool Arm(unsigned id, unsigned periodMs);
+  bool Arm(unsigned id, unsigned periodMs) override;
   // Any thread, but not from the tick handler. False without a window.
-  bool Stop(unsigned id);
+  bool Stop(unsigned id) override;
   // Any thread: queues `message` for the window. False when it has gone.
-  bool Post(unsigned message, std::intptr_t wParam);
+  bool Post(unsigned message, std::intptr_t wParam) override;
 
   // From the window's procedure: true when `message` was a timer tick or a
   // request of this object, or one of the two completion messages.

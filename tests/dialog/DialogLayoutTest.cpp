@@ -63,7 +63,7 @@ TEST(DialogLayoutTest, EachLayoutIsWhole) {
 }
 
 // Records what the logic does to the controls when it enters Idle.
-class IdleRecorder final : public DialogView {
+class IdleRecorder final : public DialogView, public WorkerChannel {
  public:
   int ShowMessageBox(const char*, const char*, unsigned) override { return IDOK; }
   void EnableControl(int id, bool on) override { enabled[id] = on; }
@@ -81,9 +81,11 @@ class IdleRecorder final : public DialogView {
   std::string ShowHelp() override { return {}; }
   void CloseHelp() override {}
   void EndDialog(int) override {}
-  bool ArmTimer(unsigned, unsigned) override { return true; }
-  bool StopTimer(unsigned) override { return true; }
-  bool PostToDialog(unsigned, std::intptr_t) override { return true; }
+  // An Idle dialog starts no worker.
+  WorkerChannel& Worker() override { return *this; }
+  bool Arm(unsigned, unsigned) override { return false; }
+  bool Stop(unsigned) override { return false; }
+  bool Post(unsigned, std::intptr_t) override { return false; }
 
   std::map<int, bool> enabled;
   int defaultButton = 0;

@@ -45,7 +45,7 @@ constexpr const char* kUnexpected = "The unexpected error occurred.";
 
 // A window as the dialog template makes it, recording everything the core does
 // to it. The worker's three calls are kept apart, under a lock.
-class FakeView final : public DialogView {
+class FakeView final : public DialogView, public WorkerChannel {
  public:
   struct Box {
     std::string text;
@@ -101,17 +101,18 @@ class FakeView final : public DialogView {
   void CloseHelp() override { ++helpClosed; }
   void EndDialog(int result) override { ended = result; }
 
-  bool ArmTimer(unsigned id, unsigned periodMs) override {
+  WorkerChannel& Worker() override { return *this; }
+  bool Arm(unsigned id, unsigned periodMs) override {
     std::lock_guard lock(mutex_);
     armed_[id] = periodMs;
     return timersWork_;
   }
-  bool StopTimer(unsigned id) override {
+  bool Stop(unsigned id) override {
     std::lock_guard lock(mutex_);
     armed_.erase(id);
     return timersWork_;
   }
-  bool PostToDialog(unsigned message, std::intptr_t wParam) override {
+  bool Post(unsigned message, std::intptr_t wParam) override {
     std::lock_guard lock(mutex_);
     posted_.emplace_back(message, wParam);
     posted_changed_.notify_all();

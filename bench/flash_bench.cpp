@@ -4,14 +4,18 @@
 // that the figures of this process are the tool's alone.
 //
 //   flash_bench [--rate RATE]... [--busy] [--latency MS]... [--no-unpaced]
-//               [--unpaced N]
+//               [--unpaced N] [--radios N]...
 //
 // Each --rate adds one paced update at that working rate (default: 115200).
 // --busy adds one at 115200 while every core of the machine is kept busy by
 // processes the bench starts and stops itself. Each --latency adds one at
 // 115200 behind an adapter whose latency timer holds every reply turn back by
 // MS milliseconds. One unpaced update at 115200 follows unless --no-unpaced;
-// --unpaced N runs N of them and no paced one unless asked for.
+// --unpaced N runs N of them and no paced one unless asked for. Each --radios N
+// runs a bench of N paced radios at once at 115200, each with an engine and a
+// driver chain of its own as selkin-flash gives each port, and no other run
+// unless asked for; it prints each radio's ratio to its own line limit, the
+// process's CPU and its resident memory.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -207,7 +212,8 @@ bool StartRadio(bool pace, std::chrono::milliseconds latency, RadioProcess& radi
 
 // Returns the radio's CPU seconds.
 double StopRadio(RadioProcess& radio) {
-  close(radio.control);
+  if (radio.control >= 0) close(radio.control);
+  radio.control = -1;
   int status = 0;
   rusage usage{};
   wait4(radio.pid, &status, 0, &usage);
@@ -284,6 +290,109 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
   return true;
 }
 
+// The resident memory of this process now, in KiB (VmRSS); -1 when unknown.
+long ResidentKib() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
+  }
+  std::fclose(status);
+  return kib;
+}
+
+// One radio of a bench: its own driver chain, counters, engine and notifier.
+struct BenchStation {
+  explicit BenchStation(const std::string& path)
+      : driver(MakePlatformSerialDriver([path](const char* name) {
+          return std::strcmp(name, "COM1") == 0 ? path : std::string();
+        })),
+        counter(*driver),
+        writer(counter, pauses),
+        completion(writer, counter),
+        notify(completion) {}
+  std::shared_ptr<SerialDriver> driver;
+  LineTimeCounter counter;
+  PauseCounter pauses;
+  CFlashWriter writer;
+  Completion completion;
+  ThreadedNotify notify;
+  Clock::time_point end{};
+};
+
+// N paced radios at once at 115200; prints one row per radio and one for the
+// bench. Returns the failures; `wall` is the whole bench's time.
+int RunBenchOf(std::size_t count, double& wall) {
+  // Every radio's process is forked before this run starts a thread.
+  std::vector<RadioProcess> radios(count);
+  for (RadioProcess& radio : radios) {
+    if (!StartRadio(true, {}, radio)) {
+      std::fprintf(stderr, "flash_bench: a simulated radio did not start\n");
+      return 1;
+    }
+  }
+  int failures = 0;
+  double worstRatio = 0;
+  double cpu = 0;
+  long rss = -1;
+  {
+    std::vector<std::unique_ptr<BenchStation>> stations;
+    for (const RadioProcess& radio : radios) {
+      stations.push_back(std::make_unique<BenchStation>(radio.devicePath));
+    }
+    std::uint32_t allRates = 0;
+    for (const RateEntry& row : g_rateTable) allRates |= row.flag;
+    const double cpuBefore = CpuSeconds();
+    const auto start = Clock::now();
+    for (auto& station : stations) {
+      if (station->writer.Start(&station->notify, "COM1", "115200", allRates) == 0) ++failures;
+    }
+    // Each radio's end is taken as its completion arrives, in whatever order.
+    std::vector<std::thread> waiters;
+    std::vector<int> results(stations.size(), -1);
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+      waiters.emplace_back([&, i] {
+        results[i] = stations[i]->completion.Wait();
+        stations[i]->end = Clock::now();
+      });
+    }
+    for (std::thread& waiter : waiters) waiter.join();
+    wall = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu = CpuSeconds() - cpuBefore;
+    rss = ResidentKib();
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+      const BenchStation& st = *stations[i];
+      const double own = std::chrono::duration<double>(st.end - start).count();
+      const double limit =
+          st.counter.WireSeconds() + std::chrono::duration<double>(st.pauses.Total()).count();
+      worstRatio = std::max(worstRatio, own / limit);
+      std::printf("bench %-2zu radio %-2zu   0x%02X wall %8.3f s limit %8.3f s ratio %6.3f\n",
+                  count, i + 1, static_cast<unsigned>(results[i]), own, limit, own / limit);
+      if (results[i] != 0) ++failures;
+    }
+  }
+  // Each radio's process holds the control pipes of those forked before it:
+  // all are closed before any is waited for.
+  for (RadioProcess& radio : radios) {
+    close(radio.control);
+    radio.control = -1;
+  }
+  for (RadioProcess& radio : radios) StopRadio(radio);
+  std::printf(
+      "bench %-2zu radios: wall %8.3f s, worst ratio %6.3f, cpu %7.3f s = %5.2f %% of one core "
+      "(%5.2f %% a radio), resident %ld KiB (peak %ld KiB)\n",
+      count, wall, worstRatio, cpu, 100.0 * cpu / wall,
+      100.0 * cpu / wall / static_cast<double>(count), rss, [] {
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        return self.ru_maxrss;
+      }());
+  std::fflush(stdout);
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +401,7 @@ int main(int argc, char** argv) {
   std::vector<RunKind> extra;
   int unpaced = 1;
   bool pacedByDefault = true;
+  std::vector<std::size_t> benches;
   // A count or a latency is the number at the front of its value, as atoi
   // reads it; it must be above 0.
   auto leadingNumber = [](std::string_view value) { return std::atoi(std::string(value).c_str()); };
@@ -335,21 +445,44 @@ int main(int argc, char** argv) {
              pacedByDefault = false;
              return true;
            }},
+      {.name = "--radios",
+       .valueName = "N",
+       .take =
+           [&benches, &unpaced, &pacedByDefault, leadingNumber](std::string_view value,
+                                                                std::string&) {
+             const int count = leadingNumber(value);
+             if (count <= 0 || count > 16) return false;
+             benches.push_back(static_cast<std::size_t>(count));
+             if (pacedByDefault) unpaced = 0;
+             pacedByDefault = false;
+             return true;
+           }},
   };
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (options::ParseOptions(table, args, options::ValueForm::kNextOnly)) {
     std::fprintf(stderr,
                  "usage: flash_bench [--rate RATE]... [--busy] [--latency MS]... "
-                 "[--no-unpaced] [--unpaced N]\n");
+                 "[--no-unpaced] [--unpaced N] [--radios N]...\n");
     return 2;
   }
   if (runs.empty() && pacedByDefault) runs.push_back({});
+  int benchFailures = 0;
+  double alone = 0;
+  for (const std::size_t count : benches) {
+    double wall = 0;
+    benchFailures += RunBenchOf(count, wall);
+    if (count == 1) alone = wall;
+    if (count > 1 && alone > 0) {
+      std::printf("bench %-2zu radios: %.3f x the time of one alone\n", count, wall / alone);
+    }
+  }
   runs.insert(runs.end(), extra.begin(), extra.end());
   for (int i = 0; i < unpaced; ++i) runs.push_back({"115200", false, false, {}});
 
-  std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %7s %8s\n", "rate", "line",
-              "result", "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio",
-              "cpu s", "cpu %", "sleeps", "radio s");
+  if (!runs.empty())
+    std::printf("%-8s %-9s %6s %9s %9s %8s %8s %8s %8s %6s %7s %6s %7s %8s\n", "rate", "line",
+                "result", "sent B", "recv B", "wire s", "pause s", "limit s", "wall s", "ratio",
+                "cpu s", "cpu %", "sleeps", "radio s");
   int failures = 0;
   for (const RunKind& kind : runs) {
     RunFigures f;
@@ -400,5 +533,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (f.result != 0) ++failures;
   }
-  return failures == 0 ? 0 : 1;
+  return failures + benchFailures == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "options/OptionHelp.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
+#include "serial/PortResolver.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
@@ -81,21 +83,52 @@ struct Request {
 options::Take Port(PortSyntax syntax, Request& request) {
   return [syntax, &request](std::string_view text, std::string& why) {
     const std::string value(text);
-    if (request.portGiven) {
-      why = "--port given twice";
-      return false;
-    }
-    request.portGiven = true;
-    request.options.givenPort = value;
-    if (!TakePort(value, syntax, request.options)) {
+    // Each port is read on its own; the first also fills the single port's fields.
+    CliOptions port;
+    port.givenPort = value;
+    if (!TakePort(value, syntax, port)) {
       why = "unknown port '" + value + "': " +
             (syntax == PortSyntax::kWindows
                  ? "give a COM port such as COM1 or COM17"
                  : "give COM1 to COM16 or a device path such as /dev/ttyUSB0");
       return false;
     }
+    if (!request.portGiven) {
+      request.options.portName = port.portName;
+      request.options.devicePath = port.devicePath;
+      request.options.givenPort = port.givenPort;
+    }
+    request.portGiven = true;
+    request.options.ports.push_back({port.portName, port.devicePath, port.givenPort});
     return true;
   };
+}
+
+// What two --port values are compared by: the device each stands for, so that
+// a COM name and its own device path are the same port.
+std::string PortIdentity(const PortChoice& port, PortSyntax syntax) {
+  if (!port.devicePath.empty()) {
+    return syntax == PortSyntax::kWindows
+               ? port.devicePath
+               : std::filesystem::path(port.devicePath).lexically_normal().string();
+  }
+  if (syntax == PortSyntax::kWindows) return "\\\\.\\" + port.portName;
+  return DefaultPortDevice(port.portName.c_str());
+}
+
+// "" when every port is a different one; otherwise the refusal.
+std::string RepeatedPortRefusal(const std::vector<PortChoice>& ports, PortSyntax syntax) {
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (PortIdentity(ports[i], syntax) != PortIdentity(ports[j], syntax)) continue;
+      const std::string& first = ports[j].givenPort;
+      const std::string& again = ports[i].givenPort;
+      return first == again
+                 ? "--port " + first + " given twice"
+                 : "--port " + first + " and --port " + again + " are the same port, given twice";
+    }
+  }
+  return "";
 }
 
 options::Take Rate(Request& request) {
@@ -122,12 +155,15 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
   return {
       {.name = "--port",
        .valueName = "PORT",
+       // Repeated, it names a bench of radios updated at once.
        .take = Port(syntax, request),
        .help = windows ? "COM1 to COM16, or any other COM port that Windows has\n"
-                         "(USB serial adapters often get COM17 and above)"
+                         "(USB serial adapters often get COM17 and above);\n"
+                         "given 2 to 16 times, one radio per port at once"
                        : "COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
                          "/dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
-                         "path such as /dev/ttyUSB0"},
+                         "path such as /dev/ttyUSB0; given 2 to 16 times, one\n"
+                         "radio per port at once"},
       {.name = "--rate",
        .valueName = "RATE",
        .take = Rate(request),
@@ -145,8 +181,9 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                "an update will take"},
       {.name = "--json",
        .take = options::SetTrue(o.json),
-       .help = "with --check-cable: one JSON object a line on standard output\n"
-               "for each result, the text on standard error"},
+       .help = "one JSON object a line on standard output for each event of\n"
+               "an update, a listing or a cable check (cli/README.md lists\n"
+               "them); the text goes to standard error"},
       {.name = "--yes",
        .take = options::SetTrue(o.yes),
        .help = "start without asking to confirm that the radio is prepared"},
@@ -194,10 +231,12 @@ ParseResult Fail(std::string message) {
 
 std::string UsageText(PortSyntax syntax) {
   Request unused;
-  return "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace]\n"
+  return "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace] [--json]\n"
          "                   [--allow-standin-data]\n"
-         "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace]\n"
-         "       selkin-flash --list [--simulate]\n"
+         "       selkin-flash --port PORT --port PORT... [--rate RATE] [--yes] [--json]\n"
+         "                   [--allow-standin-data]\n"
+         "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace] [--json]\n"
+         "       selkin-flash --list [--simulate] [--json]\n"
          "       selkin-flash --check-cable --port PORT [--json] [--trace]\n"
          "       selkin-flash --help | --version\n"
          "\n"
@@ -206,6 +245,12 @@ std::string UsageText(PortSyntax syntax) {
          options::HelpLines(OptionTable(syntax, unused), {.column = 16}) +
          "\n"
          "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
+         "\n"
+         "A service bench: --port repeated (2 to 16 ports) updates one radio per port at\n"
+         "the same time, each on its own, after one confirmation that names them all. A\n"
+         "radio that fails ends only its own update; Ctrl-C cancels them all. The exit\n"
+         "status is 0 only when every radio was verified; otherwise the status of the\n"
+         "first port, in the order given, that was not.\n"
          "\n"
          "Exit status: 0 when the firmware was written and verified; 1 when nothing was\n"
          "started (declined, no usable rate, no simulator); 2 for a usage error; otherwise\n"
@@ -243,9 +288,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
           "--simulate, --pace and --rate");
     }
     if (!request.portGiven) return Fail("--check-cable needs --port");
+    if (options.ports.size() > 1) return Fail("--check-cable takes one --port");
     options.action = CliAction::kCheckCable;
-  } else if (options.json) {
-    return Fail("--json is for --check-cable");
   } else if (request.list) {
     if (request.portGiven || request.rateGiven || options.yes || options.pace) {
       return Fail("--list takes no --port, --rate, --yes or --pace");
@@ -260,6 +304,17 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     }
     if (options.pace && !options.simulate) return Fail("--pace needs --simulate");
     if (options.simulate) options.portName = kPathPortName;
+    if (options.ports.size() > kMaxPortsAtOnce) {
+      std::string refusal = "--port given ";
+      refusal += std::to_string(options.ports.size());
+      refusal += " times: at most 16 radios at once";
+      return Fail(refusal);
+    }
+    if (const std::string refusal = RepeatedPortRefusal(options.ports, syntax); !refusal.empty()) {
+      return Fail(refusal);
+    }
+    // Each radio's trace would interleave byte by byte with the others'.
+    if (options.trace && options.ports.size() > 1) return Fail("--trace takes one --port");
   }
   result.ok = true;
   return result;

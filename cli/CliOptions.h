@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,17 @@ enum class PortSyntax { kPosix, kWindows };
 // This platform's way; defined in the platform's source.
 PortSyntax NativePortSyntax();
 
+// One --port as the engine and the messages take it (see CliOptions).
+struct PortChoice {
+  std::string portName;
+  std::string devicePath;
+  std::string givenPort;
+  friend bool operator==(const PortChoice&, const PortChoice&) = default;
+};
+
+// The most ports one run updates at once.
+inline constexpr std::size_t kMaxPortsAtOnce = 16;
+
 // What the user asked selkin-flash to do, after the arguments were checked.
 struct CliOptions {
   CliAction action = CliAction::kUpdate;
@@ -25,6 +37,9 @@ struct CliOptions {
   std::string devicePath;
   // The port as the user named it ("COM5", "/dev/ttyUSB0", "COM17").
   std::string givenPort;
+  // Every --port in the order given (the first is also the three above); a
+  // bench of radios gives two to kMaxPortsAtOnce of them.
+  std::vector<PortChoice> ports;
   std::string rateName = "Auto";
   bool yes = false;
   bool trace = false;
@@ -32,7 +47,7 @@ struct CliOptions {
   bool pace = false;
   // Stand-in data may go to a real serial port.
   bool allowStandinData = false;
-  // With --check-cable: JSON Lines on standard output, the text on standard error.
+  // JSON Lines on standard output, the text on standard error.
   bool json = false;
 };
 

@@ -3,6 +3,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace selkin {
 
@@ -10,7 +11,8 @@ namespace selkin {
 // nothing when the update may start, otherwise the exit status to end with: a
 // usage error when standard input is not a terminal (nobody could answer), or
 // "not started" when the user declined or closed the input.
+// `radios`, when given, is a line that names every port to be updated.
 std::optional<int> ConfirmPreparation(std::istream& in, bool inIsTerminal, std::ostream& prompt,
-                                      std::ostream& err);
+                                      std::ostream& err, const std::string& radios = "");
 
 }  // namespace selkin

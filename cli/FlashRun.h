@@ -11,6 +11,8 @@
 
 namespace selkin {
 
+class RunEvents;
+
 struct UpdateRequest {
   std::string portName;   // COM1..COM16, as the engine receives it
   std::string portLabel;  // how messages name the port to the user
@@ -34,6 +36,8 @@ struct RunOutput {
   // A line told before the progress (e.g. which radio is updated), written as
   // the progress is: never by the caller's thread.
   std::string opening;
+  // With --json: told every step of the run, for a script to read.
+  RunEvents* events = nullptr;
 };
 
 // Runs one update through `driver` and tells its outcome; returns the exit

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "cli/JsonRunEvents.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortInfo.h"
 #include "words/DialogTexts.h"
@@ -11,7 +12,7 @@
 namespace selkin {
 
 int ListPorts(SerialDriver& driver, const PortResolver& resolver, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, JsonRunEvents* record) {
   int usable = 0;
   for (const PortProbe& port : ProbeAllPorts(driver)) {
     if (!port.IsUsable()) continue;
@@ -25,6 +26,7 @@ int ListPorts(SerialDriver& driver, const PortResolver& resolver, std::ostream& 
     std::snprintf(head, sizeof head, "%-6s", name);
     const PortDeviceInfo info = DescribePortDevice(resolver(name));
     out << head << PortDescription(info) << '\n' << "      rates: " << rateText << '\n';
+    if (record) record->Listed(port.portName, resolver(name), PortDescription(info), port.rateMask);
     if (info.latencyTimerMs >= 0) {
       out << "      latency timer: " << info.latencyTimerMs << " ms\n";
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "words/PhaseTexts.h"
 
@@ -39,6 +40,12 @@ void ProgressDisplay::Note(const std::string& text) {
   std::lock_guard lock(channel_->mutex);
   CloseLineLocked();
   QueueLocked(text + '\n', false);
+}
+
+void ProgressDisplay::Redraw(std::string text, bool replaceable) {
+  std::lock_guard lock(channel_->mutex);
+  if (finished_) return;
+  QueueLocked(std::move(text), replaceable);
 }
 
 bool ProgressDisplay::Finish(const OutputPatience& patience,

@@ -39,6 +39,9 @@ class ProgressDisplay {
   void Show(const ProgressSnapshot& snapshot);
   // A line of its own between progress lines (e.g. that a cancel is under way).
   void Note(const std::string& text);
+  // Text the caller drew itself (several radios' lines at once). While the
+  // output is stopped a `replaceable` one gives way to the next redraw.
+  void Redraw(std::string text, bool replaceable);
   // Ends the progress output before the outcome is told; later ticks are
   // ignored. Waits until everything queued is written, with a `limit` no longer
   // than that, and as long as `patience` allows: an output that stays stopped

@@ -1,19 +1,23 @@
 // selkin-flash: wires the process (arguments, terminal, Ctrl-C, the serial
 // driver or the simulated radio) to the selkin_cli library.
-#include <cstring>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/BenchCommand.h"
+#include "cli/ByteCountingDriver.h"
 #include "cli/CableCheckRun.h"
 #include "cli/CliOptions.h"
 #include "cli/Confirmation.h"
 #include "cli/FlashProcess.h"
 #include "cli/FlashRun.h"
+#include "cli/JsonRunEvents.h"
 #include "cli/OutcomeText.h"
 #include "cli/PortListing.h"
+#include "cli/PortNaming.h"
 #include "cli/PrintableText.h"
 #include "cli/QueuedOutput.h"
 #include "cli/StandInGuard.h"
@@ -38,23 +42,12 @@ const WakeSignal& InterruptSignal() {
   return wake;
 }
 
-// The device path a port name stands for in this run. Only the path the user
-// gave ever replaces the fixed COM-name table.
 PortResolver MakeResolver(const std::string& fixedPath) {
-  if (fixedPath.empty()) return DefaultPortDevice;
-  return [fixedPath](const char* name) {
-    return name != nullptr && std::strcmp(name, "COM1") == 0 ? fixedPath : std::string();
-  };
+  return ResolverFor(fixedPath);
 }
 
-// How messages name the port: the device path the user gave; on Windows the
-// COM name itself; otherwise the COM name with the device it stands for.
 std::string PortLabel(const CliOptions& options, const std::string& device) {
-  if (NativePortSyntax() == PortSyntax::kWindows) {
-    return options.givenPort.empty() ? options.portName : options.givenPort;
-  }
-  if (!options.devicePath.empty()) return PrintableText(options.devicePath);
-  return options.portName + " (" + PrintableText(device) + ")";
+  return PortLabelFor({options.portName, options.devicePath, options.givenPort}, device);
 }
 
 // Ends the run before anything is asked when this build's stand-in images may
@@ -124,6 +117,7 @@ int Run(const CliOptions& options) {
   }
 
   const bool update = options.action == CliAction::kUpdate;
+  if (update && options.ports.size() > 1) return UpdateBench(options, InterruptSignal());
   if (update) {
     if (const std::optional<int> status = RefuseStandInPort(options)) return *status;
   }
@@ -131,7 +125,9 @@ int Run(const CliOptions& options) {
     // The question must reach the person who answers it even when standard
     // output goes to a file or a pipe: standard error, unless only standard
     // output is still the terminal.
-    const bool promptOnOut = !StandardErrorIsTerminal() && StandardOutputIsTerminal();
+    // Standard output holds only the record with --json.
+    const bool promptOnOut =
+        !options.json && !StandardErrorIsTerminal() && StandardOutputIsTerminal();
     std::ostream& prompt = promptOnOut ? std::cout : std::cerr;
     if (auto status = ConfirmPreparation(std::cin, StandardInputIsTerminal(), prompt, std::cerr))
       return *status;
@@ -170,11 +166,21 @@ int Run(const CliOptions& options) {
   const auto endTrace = [&traceOutput](const OutputPatience& patience) {
     if (traceOutput) traceOutput->Finish(patience);
   };
-  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
+  SerialDriver& traced = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
+  // With --json the record takes standard output, and the text goes to standard error.
+  std::optional<JsonRunEvents> record;
+  std::optional<ByteCountingDriver> counter;
+  if (options.json) {
+    std::cout.flush();
+    record.emplace(UpdateOutput());
+    counter.emplace(traced);
+  }
+  SerialDriver& driver = counter ? static_cast<SerialDriver&>(*counter) : traced;
+  std::ostream& listing = options.json ? std::cerr : std::cout;
 
   int status;
   if (!update) {
-    status = ListPorts(driver, resolver, std::cout, std::cerr);
+    status = ListPorts(driver, resolver, listing, std::cerr, record ? &*record : nullptr);
     OutputPatience patience;
     endTrace(patience);
   } else {
@@ -187,7 +193,7 @@ int Run(const CliOptions& options) {
     // The update's own output from here on; what stdio still holds goes first
     // (nothing after the question, which reading the answer flushed).
     std::cout.flush();
-    std::ostream& out = UpdateOutput();
+    std::ostream& out = options.json ? std::cerr : UpdateOutput();
     // From here on every wait of the run ends soon after a stop signal.
     InterruptSignal();  // made before the first interrupt can need it
     if (!CatchInterrupts(InterruptSignal(), why)) {
@@ -198,8 +204,11 @@ int Run(const CliOptions& options) {
     RealSleeper sleeper;
     // The trace goes to standard error; on the terminal that shows the progress
     // its lines would break into the bar.
-    const bool traceOnSameTerminal = tracer && TraceSharesProgressTerminal();
-    RunOutput output{out, std::cerr, StandardOutputIsTerminal(), traceOnSameTerminal, {}, {}, {}};
+    const bool traceOnSameTerminal =
+        tracer && (options.json ? StandardErrorIsTerminal() : TraceSharesProgressTerminal());
+    const bool outIsTerminal =
+        options.json ? StandardErrorIsTerminal() : StandardOutputIsTerminal();
+    RunOutput output{out, std::cerr, outIsTerminal, traceOnSameTerminal, {}, {}, {}};
     if (options.simulate) {
       output.opening = "Updating the simulated radio on " + radio->Where() +
                        (options.pace ? ", at real line speed" : "") + ".";
@@ -208,7 +217,16 @@ int Run(const CliOptions& options) {
       output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
       output.traceEnd = endTrace;
     }
+    if (record) {
+      record->RunStarted(SelkinVersion(), EmbeddedImageDataDescription(), {request.portLabel});
+      record->CountBytes(request.portLabel, *counter);
+      output.events = &*record;
+    }
     status = RunUpdate(request, driver, sleeper, output, InterruptSignal());
+  }
+  if (record) {
+    record->RunEnded(status);
+    record->Finish(OutputPatience(InterruptSignal(), std::chrono::milliseconds(300)));
   }
   if (radio) radio->Stop();
   return status;

@@ -15,6 +15,8 @@ namespace {
 // What the arguments ask of the tool itself, besides the radio's options.
 struct ToolRequest {
   bool once = false;
+  unsigned count = 1;
+  unsigned faultyRadio = 0;  // 0: not given
   bool help = false;
   bool version = false;
 };
@@ -23,7 +25,21 @@ std::vector<options::Option> ToolOptionTable(ToolRequest& request) {
   return {
       {.name = "--once",
        .take = options::SetTrue(request.once),
-       .help = "end after the first session"},
+       .help = "end after the first session (with --count, once every\n"
+               "radio has had one)"},
+      {.name = "--count",
+       .valueName = "N",
+       .take = options::StoreNumber(request.count, 1, kMaxSimulatedRadios,
+                                    "expects a number from 1 to 16"),
+       .help = "serve N radios, each on a pseudo-terminal of its own; one\n"
+               "device a line, in order (default 1)"},
+      {.name = "--faulty",
+       .valueName = "K",
+       .take = options::StoreNumber(request.faultyRadio, 1, kMaxSimulatedRadios,
+                                    "expects a number from 1 to 16"),
+       .help = "with --count: the fault options (--silent, --error, --reply,\n"
+               "--bad-sum, --truncate, --delay, --read-length, --flip,\n"
+               "--pull) shape radio K only (default 1)"},
       {.name = "--help",
        .alias = "-h",
        .take = options::SetTrue(request.help),
@@ -73,6 +89,9 @@ RadioSimParseResult ParseRadioSimArguments(const std::vector<std::string>& args)
     return Fail(refusal);
   }
   commandLine.once = request.once;
+  commandLine.count = request.count;
+  if (request.faultyRadio > request.count) return Fail("--faulty names a radio past --count");
+  commandLine.faultyRadio = request.faultyRadio == 0 ? 1 : request.faultyRadio;
   if (request.help) {
     commandLine.action = RadioSimAction::kHelp;
   } else if (request.version) {
@@ -82,13 +101,24 @@ RadioSimParseResult ParseRadioSimArguments(const std::vector<std::string>& args)
   return result;
 }
 
+RadioOptions RadioOfBench(const RadioSimCommandLine& commandLine, unsigned number) {
+  RadioOptions radio = commandLine.radio;
+  if (number == commandLine.faultyRadio) return radio;
+  radio.silent = false;
+  radio.faults.clear();
+  radio.flashFlip.reset();
+  radio.cablePull.reset();
+  return radio;
+}
+
 std::string RadioSimUsage() {
   ToolRequest unused;
   return "Usage: selkin-radio-sim [OPTION]...\n"
          "       selkin-radio-sim --help | --version\n"
          "\n"
          "The simulated radio in serial boot mode, served on a pseudo-terminal. The first\n"
-         "line of output is the device to open; each session ends when the tool closes it.\n"
+         "line of output is the device to open (with --count, one line for each radio);\n"
+         "each session ends when the tool closes it.\n"
          "An option's value follows as the next argument or after '=' (--unit 64,\n"
          "--unit=64).\n"
          "\n" +

@@ -13,8 +13,19 @@ enum class RadioSimAction { kServe, kHelp, kVersion };
 struct RadioSimCommandLine {
   RadioSimAction action = RadioSimAction::kServe;
   RadioOptions radio;
-  bool once = false;  // end after the first session
+  bool once = false;  // end after the first session (of every radio)
+  // A bench of radios, each on a pseudo-terminal of its own; the fault
+  // options shape only radio `faultyRadio` (from 1), the others are healthy.
+  unsigned count = 1;
+  unsigned faultyRadio = 1;
 };
+
+// The most radios one selkin-radio-sim serves.
+inline constexpr unsigned kMaxSimulatedRadios = 16;
+
+// The options of radio `number` (from 1) of the bench: `commandLine.radio`
+// for the faulty one, the same without its faults for every other.
+RadioOptions RadioOfBench(const RadioSimCommandLine& commandLine, unsigned number);
 
 struct RadioSimParseResult {
   bool ok = false;

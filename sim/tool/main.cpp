@@ -6,10 +6,12 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,15 +26,16 @@ using selkin::sim::PtyRadioServer;
 
 constexpr int kExitUsage = 2;
 
-void PrintSummary(const PtyRadioServer::SessionSummary& s) {
+// `radio` names which of a bench's radios speaks; "" for a radio alone.
+void PrintSummary(const std::string& radio, const PtyRadioServer::SessionSummary& s) {
   if (s.loopback) {
-    const std::string line = "selkin-radio-sim: session " + std::to_string(s.number) + ": " +
-                             std::to_string(s.bytesReceived) + " bytes in, " +
+    const std::string line = "selkin-radio-sim: " + radio + "session " + std::to_string(s.number) +
+                             ": " + std::to_string(s.bytesReceived) + " bytes in, " +
                              std::to_string(s.bytesSent) + " looped back\n";
     [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.data(), line.size());
     return;
   }
-  std::string line = "selkin-radio-sim: session " + std::to_string(s.number) + ": " +
+  std::string line = "selkin-radio-sim: " + radio + "session " + std::to_string(s.number) + ": " +
                      std::to_string(s.bytesReceived) + " bytes in, " + std::to_string(s.bytesSent) +
                      " out, " + std::to_string(s.violationCount) + " violations, ended in " +
                      std::string(StageName(s.finalStage));
@@ -68,7 +71,6 @@ int main(int argc, char** argv) {
     case selkin::sim::RadioSimAction::kServe:
       break;
   }
-  const selkin::sim::RadioOptions& options = parsed.commandLine.radio;
   const bool once = parsed.commandLine.once;
 
   // Blocked before the serving thread exists, so that it inherits the mask and
@@ -90,25 +92,41 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    PtyRadioServer server(options);
-    server.SetSessionEndHandler([&](const PtyRadioServer::SessionSummary& s) {
-      PrintSummary(s);
-      if (once) {
-        const char one = 1;
-        [[maybe_unused]] ssize_t n = write(done[1], &one, 1);
-      }
-    });
+    const unsigned count = parsed.commandLine.count;
+    std::vector<std::unique_ptr<PtyRadioServer>> servers;
+    // Radios that have had their first session, for --once.
+    std::atomic<unsigned> served{0};
+    for (unsigned number = 1; number <= count; ++number) {
+      servers.push_back(
+          std::make_unique<PtyRadioServer>(selkin::sim::RadioOfBench(parsed.commandLine, number)));
+      const std::string radio = count == 1 ? "" : "radio " + std::to_string(number) + " ";
+      servers.back()->SetSessionEndHandler([&, radio](const PtyRadioServer::SessionSummary& s) {
+        PrintSummary(radio, s);
+        if (once && s.number == 1 && served.fetch_add(1) + 1 == count) {
+          const char one = 1;
+          [[maybe_unused]] ssize_t n = write(done[1], &one, 1);
+        }
+      });
+    }
     std::string error;
-    if (!server.Start(&error)) {
-      std::cerr << "selkin-radio-sim: " << error << '\n';
-      status = 1;
-    } else {
-      std::cout << server.DevicePath() << std::endl;
+    for (const auto& server : servers) {
+      if (!server->Start(&error)) {
+        std::cerr << "selkin-radio-sim: " << error << '\n';
+        status = 1;
+        break;
+      }
+    }
+    if (status == 0) {
+      // One device a line, in order, as one write: a reader that waits for
+      // `count` lines gets them together.
+      std::string devices;
+      for (const auto& server : servers) devices += server->DevicePath() + '\n';
+      std::cout << devices << std::flush;
       pollfd fds[2] = {{signals, POLLIN, 0}, {done[0], POLLIN, 0}};
       while (poll(fds, 2, -1) < 0 && errno == EINTR) {
       }
-      server.Stop();
     }
+    for (const auto& server : servers) server->Stop();
   }
   close(done[0]);
   close(done[1]);

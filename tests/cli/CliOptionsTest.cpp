@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "serial/PortResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--port", "../dev/ttyS0"}, "unknown port"},
       {{"--port", "COM1", "--rate", "auto"}, "unknown rate 'auto'"},
       {{"--port", "COM1", "--rate", "1200"}, "unknown rate '1200'"},
-      {{"--port", "COM1", "--port", "COM2"}, "given twice"},
+      {{"--port", "COM1", "--port", "COM1"}, "--port COM1 given twice"},
       {{"--port", "COM1", "--yes=1"}, "takes no value"},
       {{"--port", "COM1", "--fast"}, "unknown option '--fast'"},
       {{"--port", "COM1", "COM2"}, "unexpected argument 'COM2'"},
@@ -110,7 +111,7 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--check-cable"}, "--check-cable needs --port"},
       {{"--check-cable", "--port", "COM1", "--rate", "9600"}, "leave out --list, --simulate"},
       {{"--check-cable", "--simulate"}, "leave out --list, --simulate"},
-      {{"--port", "COM1", "--json"}, "--json is for --check-cable"},
+      {{"--check-cable", "--port", "COM1", "--port", "COM2"}, "--check-cable takes one --port"},
       {{"--check-cable", "--port", "COM1", "--json=1"}, "--json takes no value"},
   };
   for (const BadCase& c : cases) {
@@ -185,6 +186,59 @@ TEST(CliOptionsTest, UsageNamesThePortsAsThePlatformDoes) {
   EXPECT_NE(UsageText(PortSyntax::kPosix).find("/dev/ttyUSB0"), std::string::npos);
   EXPECT_EQ(UsageText(PortSyntax::kWindows).find("/dev/"), std::string::npos);
   EXPECT_NE(UsageText(PortSyntax::kWindows).find("COM17"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace selkin
+
+namespace selkin {
+namespace {
+
+// --port repeated names a bench of radios: two to sixteen different ports, in
+// the order given. A COM name and the device it stands for are one port.
+TEST(CliOptionsTest, ABenchTakesDifferentPortsInOrderAndNoPortTwice) {
+  const ParseResult two =
+      ParseArguments({"--port", "COM5", "--port", "/dev/ttyUSB7", "--json"}, PortSyntax::kPosix);
+  ASSERT_TRUE(two.ok) << two.error;
+  EXPECT_EQ(two.options.ports, (std::vector<PortChoice>{{"COM5", "", "COM5"},
+                                                        {"COM1", "/dev/ttyUSB7", "/dev/ttyUSB7"}}));
+  EXPECT_EQ(two.options.portName, "COM5");
+  EXPECT_TRUE(two.options.json);
+
+  std::vector<std::string> sixteen;
+  for (int n = 1; n <= 16; ++n) {
+    sixteen.push_back("--port");
+    sixteen.push_back("COM" + std::to_string(n));
+  }
+  EXPECT_TRUE(ParseArguments(sixteen, PortSyntax::kPosix).ok);
+  std::vector<std::string> seventeen = sixteen;
+  seventeen.push_back("--port=/dev/ttyUSB9");
+
+  struct Row {
+    std::vector<std::string> args;
+    PortSyntax syntax;
+    const char* errorPart;
+  };
+  std::vector<Row> rows = {
+      {seventeen, PortSyntax::kPosix, "at most 16 radios"},
+      {{"--port", "/dev/ttyUSB0", "--port", "/dev//ttyUSB0"}, PortSyntax::kPosix, "same port"},
+      {{"--port", "com5", "--port", "COM5"}, PortSyntax::kWindows, "--port COM5 given twice"},
+      {{"--port", "COM20", "--port", "com20"}, PortSyntax::kWindows, "--port COM20 given twice"},
+      {{"--port", "COM1", "--port", "COM2", "--trace"},
+       PortSyntax::kPosix,
+       "--trace takes one --port"},
+  };
+  // A COM name and its own device, where COM names stand for device paths.
+  if (DefaultPortDevice("COM1") == "/dev/ttyS0") {
+    rows.push_back({{"--port", "COM1", "--port", "/dev/ttyS0"},
+                    PortSyntax::kPosix,
+                    "--port COM1 and --port /dev/ttyS0 are the same port"});
+  }
+  for (const Row& row : rows) {
+    const ParseResult r = ParseArguments(row.args, row.syntax);
+    EXPECT_FALSE(r.ok) << ::testing::PrintToString(row.args);
+    EXPECT_NE(r.error.find(row.errorPart), std::string::npos) << r.error;
+  }
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ class ReplyHarness {
 
     switch (which % 7) {
       case 0:
-        ReadReplyInto("ReadReply", parameter % 8, &EngineHere::ReadReply, ShortReply, said);
+        // Up to the longest short reply (255 data bytes): its deadline grows with it.
+        ReadReplyInto("ReadReply", parameter % 260, &EngineHere::ReadReply, ShortReply, said);
         break;
       case 1:
         ReadReplyInto("ReadDataReply", parameter % 300, &EngineHere::ReadDataReply, DataReply,

@@ -38,6 +38,11 @@ bool RadioStreamLine::WriteByte(PortHandle port, std::uint8_t byte) {
   ++record.written;
   if (byte != 0) ++record.nonZeroWritten;
   if (owner_.record.deadlinesPassed > 0) ++record.writtenAfterDeadline;
+  const ReadBackCheck::Verdict verdict = readBack.LastVerdict();
+  if (verdict == ReadBackCheck::Verdict::kDiffers ||
+      verdict == ReadBackCheck::Verdict::kMalformed) {
+    ++record.writtenAfterBadReadBack;
+  }
   readBack.Wrote(byte);
   return true;
 }

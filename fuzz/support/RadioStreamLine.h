@@ -33,6 +33,7 @@ class RadioStreamLine final : public SerialDriver {
     std::uint64_t lastWriteAt = 0;  // call number of the last write
     std::uint64_t lastLookAt = 0;   // ... of the last look for a byte
     std::uint64_t writtenAfterDeadline = 0;
+    std::uint64_t writtenAfterBadReadBack = 0;  // after a block read back malformed or different
     std::uint64_t closedAt = 0;
     unsigned emptyPollsInARow = 0;
     unsigned mostEmptyPollsInARow = 0;

@@ -64,6 +64,8 @@ const char* StreamUpdate::BrokenRule() const {
   }
   if (o.deadlinesPassed > 1) return "the update went on after a read deadline had passed";
   if (l.writtenAfterDeadline != 0) return "written after a read deadline had passed";
+  // A block that came back wrong ends the verify pass there, whatever the result.
+  if (l.writtenAfterBadReadBack != 0) return "written after a block read back wrong";
 
   if (result_ == 0) {
     if (o.lastMessage != WM_UPDATE_DONE) return "success reported with the failure message";

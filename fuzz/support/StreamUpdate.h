@@ -16,7 +16,8 @@ namespace selkin::fuzz {
 // - 0 only when the whole image was read back in well-formed replies equal to it;
 // - any other result is one the engine can give here, or the error code byte of
 //   an error reply that the radio sent last;
-// - nothing is written after the failure that ends it;
+// - nothing is written after the failure that ends it: after a read deadline,
+//   after a block read back wrong, or after the last look at the line;
 // - the port is opened and closed exactly once, its timeouts put back, both
 //   timers stopped, and exactly one completion message is the last act.
 // The image is SparseImages(). The user chose "Auto" with every rate: that way the rate refusals

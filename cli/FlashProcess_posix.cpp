@@ -7,6 +7,7 @@
 
 #include "cli/DescriptorOutput.h"
 #include "cli/FlashProcess.h"
+#include "cli/PortNaming.h"
 #include "cli/SameTerminal.h"
 #include "serial/PlatformSerialDriver.h"
 #include "sim/PtyRadioServer.h"
@@ -39,9 +40,7 @@ class PtyRadioLink final : public SimulatedRadioLink {
  public:
   explicit PtyRadioLink(std::unique_ptr<sim::PtyRadioServer> radio)
       : radio_(std::move(radio)), device_(radio_->DevicePath()) {
-    resolver_ = [device = device_](const char* name) {
-      return name != nullptr && std::strcmp(name, "COM1") == 0 ? device : std::string();
-    };
+    resolver_ = ResolverFor(device_);
     driver_ = MakePlatformSerialDriver(resolver_);
   }
   SerialDriver& Driver() override { return *driver_; }

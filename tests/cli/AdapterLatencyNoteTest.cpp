@@ -1,4 +1,4 @@
-#include "cli/AdapterLatencyNote.h"
+#include "cli/port/AdapterLatencyNote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/BenchDisplay.h"
+#include "cli/terminal/BenchDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FlashChild.h"
-#include "cli/CableReport.h"
+#include "cli/cable/CableReport.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 

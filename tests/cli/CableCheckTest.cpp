@@ -1,7 +1,7 @@
 // The cable check's logic against a looped cable in this process, on a
 // virtual clock: each byte takes its line time, each echo the cable's
 // latency, and a wait for an echo that never comes costs no real time.
-#include "cli/CableCheck.h"
+#include "cli/cable/CableCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/CableReport.h"
+#include "cli/cable/CableReport.h"
 
 #include <gtest/gtest.h>
 

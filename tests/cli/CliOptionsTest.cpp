@@ -1,4 +1,4 @@
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 #include "serial/PortResolver.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "FlashChild.h"
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "serial/PosixSerialDriver.h"

@@ -1,6 +1,6 @@
 // RunUpdate against the in-process simulated radio: what it does before the
 // engine starts, and how it ends after a stop.
-#include "cli/FlashRun.h"
+#include "cli/run/FlashRun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "StoppableBuffer.h"
-#include "cli/QueuedOutput.h"
+#include "cli/terminal/QueuedOutput.h"
 #include "engine/Sleeper.h"
 #include "serial/ForwardingSerialDriver.h"
 #include "sim/SimSerialDriver.h"

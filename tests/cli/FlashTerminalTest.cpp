@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "FlashChild.h"
-#include "cli/CliOptions.h"
-#include "cli/SameTerminal.h"
+#include "cli/options/CliOptions.h"
+#include "cli/terminal/SameTerminal.h"
 #include "engine/ResultCodes.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"

@@ -1,4 +1,4 @@
-#include "cli/JsonLines.h"
+#include "cli/record/JsonLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/OutcomeText.h"
+#include "cli/run/OutcomeText.h"
 
 #include <gtest/gtest.h>
 

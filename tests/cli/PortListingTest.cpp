@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/CliOptions.h"
-#include "cli/PortListing.h"
+#include "cli/options/CliOptions.h"
+#include "cli/port/PortListing.h"
 #include "support/FakeProbeDriver.h"
 
 namespace selkin {

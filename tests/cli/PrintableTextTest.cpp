@@ -1,4 +1,4 @@
-#include "cli/PrintableText.h"
+#include "cli/terminal/PrintableText.h"
 
 #include <gtest/gtest.h>
 

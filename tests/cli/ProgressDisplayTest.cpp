@@ -1,4 +1,4 @@
-#include "cli/ProgressDisplay.h"
+#include "cli/terminal/ProgressDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/QueuedOutput.h"
+#include "cli/terminal/QueuedOutput.h"
 
 #include <gtest/gtest.h>
 

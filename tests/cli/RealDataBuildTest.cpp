@@ -2,7 +2,7 @@
 // bytes are no firmware) writes to a real serial port without being asked.
 #include <gtest/gtest.h>
 
-#include "cli/StandInGuard.h"
+#include "cli/run/StandInGuard.h"
 #include "engine/FirmwareImages.h"
 #include "serial/PosixSerialDriver.h"
 

@@ -1,7 +1,7 @@
 // A build with stand-in images writes to a real serial port only when asked
 // to; the simulated radio and pseudo-terminals never need asking. The port is
 // judged as opened, and a port that does not open is not called real.
-#include "cli/StandInGuard.h"
+#include "cli/run/StandInGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/TracingSerialDriver.h"
+#include "cli/port/TracingSerialDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/UpdatePrediction.h"
+#include "cli/cable/UpdatePrediction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,0 @@
-#include "cli/CliOptions.h"
-
-namespace selkin {
-
-PortSyntax NativePortSyntax() {
-  return PortSyntax::kWindows;
-}
-
-}  // namespace selkin

@@ -1,0 +1,133 @@
+#include "cli/cable/CableCheckRun.h"
+
+#include "cli/cable/CableReport.h"
+#include "cli/cable/UpdatePrediction.h"
+#include "cli/record/JsonLines.h"
+#include "cli/run/OutcomeText.h"
+#include "engine/ResultCodes.h"
+#include "serial/PortInfo.h"
+
+namespace selkin {
+namespace {
+
+double Ms(std::chrono::nanoseconds d) {
+  return static_cast<double>(d.count()) / 1e6;
+}
+
+double Seconds(std::chrono::nanoseconds d) {
+  return static_cast<double>(d.count()) / 1e9;
+}
+
+class Teller {
+ public:
+  explicit Teller(const CableCheckOutput& output) : output_(output) {}
+
+  void Line(const std::string& text) { output_.human << text << '\n' << std::flush; }
+  void Json(const JsonLine& line) {
+    if (output_.json) *output_.json << line.Finish() << std::flush;
+  }
+
+  void Rate(const RateCheck& r) {
+    Line(RateRow(r));
+    Json(JsonLine()
+             .Text("event", "rate")
+             .Integer("rate", r.rate)
+             .Text("result", RateOutcomeName(r.outcome))
+             .Text("text", RateOutcomeText(r))
+             .Integer("sent", r.sent)
+             .Integer("received", r.received)
+             .Integer("wrong", r.wrong));
+  }
+
+  void Turnaround(const selkin::Turnaround& t) {
+    Line(TurnaroundRow(t));
+    const TurnCosts costs = TurnCostsFrom(t);
+    Json(JsonLine()
+             .Text("event", "turnaround")
+             .Integer("rate", t.rate)
+             .Integer("one_byte_samples", static_cast<std::int64_t>(t.oneByte.samples.size()))
+             .Number("one_byte_min_ms", Ms(t.oneByte.Min()))
+             .Number("one_byte_median_ms", Ms(t.oneByte.Median()))
+             .Integer("read_back_bytes", t.readBack.bytes)
+             .Integer("read_back_samples", static_cast<std::int64_t>(t.readBack.samples.size()))
+             .Number("read_back_min_ms", Ms(t.readBack.Min()))
+             .Number("read_back_median_ms", Ms(t.readBack.Median()))
+             .Number("short_turn_beyond_line_ms", Ms(costs.shortTurn))
+             .Number("long_turn_beyond_line_ms", Ms(costs.longTurn)));
+  }
+
+  void Prediction(const UpdatePrediction& p) {
+    Line(PredictionRow(p));
+    Json(JsonLine()
+             .Text("event", "prediction")
+             .Integer("rate", p.workingRate)
+             .Integer("link_rate", p.linkRate)
+             .Integer("unit", kUsualProgrammingUnit)
+             .Number("seconds", Seconds(p.Total()))
+             .Number("line_seconds", Seconds(p.lineTime))
+             .Number("pause_seconds", Seconds(p.pauseTime))
+             .Number("turn_seconds", Seconds(p.turnTime))
+             .Integer("turns", static_cast<std::int64_t>(p.turns)));
+  }
+
+  int Conclusion(int status, const std::string& text) {
+    Line(text);
+    Json(JsonLine().Text("event", "conclusion").Integer("status", status).Text("text", text));
+    return status;
+  }
+
+ private:
+  const CableCheckOutput& output_;
+};
+
+}  // namespace
+
+int RunCableCheck(const CableCheckRequest& request, SerialDriver& driver,
+                  const CableCheckOutput& output, const WakeSignal& stop,
+                  const CableCheckHooks& hooks) {
+  Teller tell(output);
+  tell.Json(JsonLine()
+                .Text("event", "start")
+                .Text("port", request.givenPort)
+                .Integer("pattern_bytes", kPatternBytes));
+  tell.Line("Checking the cable and adapter on " + request.portLabel +
+            ", pins 2 and 3 joined at the radio end:");
+
+  CableCheckHooks withRows = hooks;
+  withRows.onRate = [&](const RateCheck& r) {
+    tell.Rate(r);
+    if (hooks.onRate) hooks.onRate(r);
+  };
+  const CableCheckResult result = CheckCable(driver, request.portName.c_str(), stop, withRows);
+
+  switch (result.end) {
+    case CheckEnd::kDone:
+      break;
+    case CheckEnd::kOpenFailed: {
+      std::string report = OpenFailureReport(request.portLabel, result.openFailure);
+      while (!report.empty() && report.back() == '\n') report.pop_back();
+      return tell.Conclusion(ExitStatusForResult(ERR_PORT_OPEN), report);
+    }
+    case CheckEnd::kSetupFailed:
+      return tell.Conclusion(ExitStatusForResult(ERR_COMM),
+                             "The port's timeouts could not be set: check that " +
+                                 request.portLabel + " is a serial port.");
+    case CheckEnd::kPortFailed:
+      return tell.Conclusion(ExitStatusForResult(ERR_COMM),
+                             "The port failed during the check: check that the adapter is "
+                             "still plugged in.");
+    case CheckEnd::kStopped:
+      return tell.Conclusion(ExitStatusForResult(ERR_CANCELLED),
+                             "Cancelled; the port has been given back.");
+  }
+
+  if (result.turnaround) tell.Turnaround(*result.turnaround);
+  const std::optional<UpdatePrediction> prediction = PredictFromCheck(result);
+  if (prediction) tell.Prediction(*prediction);
+  const LatencyHint hint{output.syntax, request.device,
+                         request.device.empty() ? std::string() : LatencyTimerFile(request.device)};
+  const CableVerdict verdict = Conclude(result.rates, prediction, hint);
+  return tell.Conclusion(verdict.status, verdict.conclusion);
+}
+
+}  // namespace selkin

@@ -1,0 +1,191 @@
+#include "cli/cable/CableReport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace selkin {
+namespace {
+
+using std::chrono::nanoseconds;
+
+// The adapter's latency is worth telling once the turns' waits beyond the
+// line make up this share of the update or more.
+constexpr double kLatencyShare = 0.25;
+
+bool Failed(RateOutcome o) {
+  return o == RateOutcome::kNothingBack || o == RateOutcome::kWrongBytes;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "9600", "9600 and 4800", "19200, 9600 and 4800".
+std::string RateList(const std::vector<std::uint32_t>& rates) {
+  std::string text;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
+    text += std::to_string(rates[i]);
+  }
+  return text;
+}
+
+// "an update at 115200 will take about 56 s", or with a capital A.
+std::string UpdateTime(const UpdatePrediction& p, bool capital) {
+  return std::string(capital ? "An" : "an") + " update at " + std::to_string(p.workingRate) +
+         " will take about " + WholeSeconds(p.Total());
+}
+
+std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
+  const double share = static_cast<double>(p.turnTime.count()) /
+                       static_cast<double>(std::max<nanoseconds::rep>(1, p.Total().count()));
+  if (share < kLatencyShare || p.turns == 0) return "";
+  const nanoseconds perTurn = p.turnTime / static_cast<std::int64_t>(p.turns);
+  std::string text = " Of that, " + WholeSeconds(p.turnTime) + " is the adapter holding back " +
+                     "each answer (" + Milliseconds(perTurn) + " ms a turn): ";
+  if (hint.syntax == PortSyntax::kWindows) {
+    return text +
+           "in Device Manager, open the port's Properties, Port Settings, Advanced, and set "
+           "the Latency Timer to 1 ms.";
+  }
+  const std::string name = hint.device.substr(hint.device.rfind('/') + 1);
+  const std::string file = !hint.timerFile.empty() ? hint.timerFile
+                           : name.rfind("ttyUSB", 0) == 0
+                               ? "/sys/bus/usb-serial/devices/" + name + "/latency_timer"
+                               : "/sys/bus/usb-serial/devices/ttyUSBn/latency_timer";
+  return text + "the driver's low-latency request (made on every open; setserial " +
+         (hint.device.empty() ? "DEVICE" : hint.device) +
+         " low_latency makes it by hand) did not lower it; set its timer to 1 ms, as root: "
+         "echo 1 > " +
+         file;
+}
+
+}  // namespace
+
+const char* RateOutcomeName(RateOutcome outcome) {
+  switch (outcome) {
+    case RateOutcome::kOk:
+      return "ok";
+    case RateOutcome::kNothingBack:
+      return "nothing";
+    case RateOutcome::kWrongBytes:
+      return "wrong";
+    case RateOutcome::kRateRefused:
+      return "refused";
+  }
+  return "?";
+}
+
+std::string RateOutcomeText(const RateCheck& check) {
+  switch (check.outcome) {
+    case RateOutcome::kOk:
+      return "ok";
+    case RateOutcome::kNothingBack:
+      return "nothing came back";
+    case RateOutcome::kWrongBytes:
+      return std::to_string(check.wrong) + " of " + std::to_string(check.sent) + " bytes wrong";
+    case RateOutcome::kRateRefused:
+      return "the port does not take this rate";
+  }
+  return "?";
+}
+
+std::string WholeSeconds(nanoseconds duration) {
+  const auto seconds = (duration.count() + 500'000'000) / 1'000'000'000;
+  return std::to_string(seconds) + " s";
+}
+
+std::string Milliseconds(nanoseconds duration) {
+  return Fixed(static_cast<double>(duration.count()) / 1e6, 2);
+}
+
+std::string RateRow(const RateCheck& check) {
+  std::string rate = std::to_string(check.rate);
+  rate.resize(std::max<std::size_t>(rate.size(), 8), ' ');
+  return "  " + rate + RateOutcomeText(check);
+}
+
+std::string TurnaroundRow(const Turnaround& t) {
+  const auto kind = [](const TurnTimes& times) {
+    if (times.samples.empty()) return std::to_string(times.bytes) + " bytes never came back";
+    return std::to_string(times.bytes) + (times.bytes == 1 ? " byte " : " bytes ") +
+           Milliseconds(times.Median()) + " ms (min " + Milliseconds(times.Min()) + ")";
+  };
+  return "  turnaround at " + std::to_string(t.rate) + ", out and back: " + kind(t.oneByte) + ", " +
+         kind(t.readBack);
+}
+
+std::string PredictionRow(const UpdatePrediction& p) {
+  return "  update at " + std::to_string(p.workingRate) + " (link-up at " +
+         std::to_string(p.linkRate) + "): about " + WholeSeconds(p.Total()) + " = " +
+         Fixed(static_cast<double>(p.lineTime.count()) / 1e9, 1) + " s on the line + " +
+         Fixed(static_cast<double>(p.pauseTime.count()) / 1e9, 1) + " s of pauses + " +
+         std::to_string(p.turns) + " turns " +
+         Fixed(static_cast<double>(p.turnTime.count()) / 1e9, 1) + " s";
+}
+
+CableVerdict Conclude(const std::vector<RateCheck>& rates,
+                      const std::optional<UpdatePrediction>& prediction, const LatencyHint& hint) {
+  std::vector<std::uint32_t> passed, failed, refused;
+  bool anyWrong = false;
+  for (const RateCheck& r : rates) {
+    if (r.outcome == RateOutcome::kOk) passed.push_back(r.rate);
+    if (Failed(r.outcome)) failed.push_back(r.rate);
+    if (r.outcome == RateOutcome::kRateRefused) refused.push_back(r.rate);
+    anyWrong = anyWrong || r.outcome == RateOutcome::kWrongBytes;
+  }
+  // The time an update takes, and what slows it where that is much.
+  const auto timeSentence = [&](bool capital) {
+    return UpdateTime(*prediction, capital) + "." + LatencyAdvice(*prediction, hint);
+  };
+  const auto withTime = [&](const std::string& first) {
+    return prediction ? first + " " + timeSentence(true) : first;
+  };
+
+  if (passed.empty()) {
+    if (failed.empty()) {
+      return {kExitCableNoUpdate,
+              "The port takes none of the rates: check that this is a serial port."};
+    }
+    if (!anyWrong) {
+      return {kExitCableNoUpdate,
+              "Nothing came back at any rate: join the pins at the radio end, or check that "
+              "this is the adapter's port."};
+    }
+    return {kExitCableNoUpdate,
+            "Bytes come back wrong at every rate: check the cable and its connectors, or try "
+            "another adapter."};
+  }
+  if (!LinkUpRate(passed)) {
+    return {kExitCableNoUpdate,
+            "An update links up at 9600, 4800 or 2400, and none of them works here: check the "
+            "cable and its connectors, or try another adapter."};
+  }
+  if (failed.empty()) {
+    if (refused.empty()) {
+      return {0, "The cable and adapter work at every rate" +
+                     (prediction ? "; " + timeSentence(false) : std::string("."))};
+    }
+    return {kExitCableSomeRates, "The cable and adapter work at every rate the port takes (not " +
+                                     RateList(refused) + ")" +
+                                     (prediction ? "; " + timeSentence(false) : std::string("."))};
+  }
+  // Failures only above the fastest rate that works: the line is too slow for them.
+  const std::uint32_t top = passed.front();
+  const bool onlyAbove =
+      std::all_of(failed.begin(), failed.end(), [top](std::uint32_t rate) { return rate > top; });
+  if (onlyAbove) {
+    const std::string what = anyWrong ? "Bytes come back wrong" : "Nothing comes back";
+    return {kExitCableSomeRates, withTime(what + " above " + std::to_string(top) +
+                                          ": choose --rate " + std::to_string(top) + ".")};
+  }
+  return {kExitCableSomeRates,
+          withTime(std::string("The line is unreliable: ") +
+                   (anyWrong ? "bytes come back wrong at " : "nothing comes back at ") +
+                   RateList(failed) + ", not at " + RateList(passed) +
+                   "; check the cable and its connectors, or try another adapter.")};
+}
+
+}  // namespace selkin

@@ -1,0 +1,323 @@
+#include "cli/options/CliOptions.h"
+
+#include <cctype>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "options/OptionHelp.h"
+#include "options/OptionParser.h"
+#include "options/OptionValues.h"
+#include "serial/PortResolver.h"
+#include "serial/PortTables.h"
+
+namespace selkin {
+namespace {
+
+// The port name the engine receives when the user names a device by its path;
+// the resolver maps it back to that path.
+constexpr const char* kPathPortName = "COM1";
+
+bool IsRateName(const std::string& text) {
+  return text == kAutoRateName || FindRateName(text.c_str()) >= 0;
+}
+
+// A Windows COM name: "COM" and a number from 1 to 255 without leading zeros,
+// in any case. Gives the number, or 0.
+int ComNumber(const std::string& text) {
+  if (text.size() < 4 || text.size() > 6) return 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) return 0;
+  }
+  if (text[3] == '0') return 0;
+  int number = 0;
+  for (std::size_t i = 3; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number <= 255 ? number : 0;
+}
+
+// Sets the port the engine receives (and the device it stands for, when it is
+// none of COM1..COM16) from a --port value; false when the value names none.
+bool TakePort(const std::string& value, PortSyntax syntax, CliOptions& options) {
+  if (syntax == PortSyntax::kWindows) {
+    const int number = ComNumber(value);
+    if (number == 0) return false;
+    const std::string name = "COM" + std::to_string(number);
+    if (FindPortName(name.c_str()) >= 0) {
+      options.portName = name;
+    } else {
+      options.portName = kPathPortName;
+      options.devicePath = "\\\\.\\" + name;
+    }
+    options.givenPort = name;
+    return true;
+  }
+  if (FindPortName(value.c_str()) >= 0) {
+    options.portName = value;
+    return true;
+  }
+  if (!value.empty() && value.front() == '/') {
+    options.portName = kPathPortName;
+    options.devicePath = value;
+    return true;
+  }
+  return false;
+}
+
+// Everything the arguments say, before the checks across options.
+struct Request {
+  CliOptions options;
+  bool help = false;
+  bool version = false;
+  bool list = false;
+  bool checkCable = false;
+  bool portGiven = false;
+  bool rateGiven = false;
+};
+
+options::Take Port(PortSyntax syntax, Request& request) {
+  return [syntax, &request](std::string_view text, std::string& why) {
+    const std::string value(text);
+    // Each port is read on its own; the first also fills the single port's fields.
+    CliOptions port;
+    port.givenPort = value;
+    if (!TakePort(value, syntax, port)) {
+      why = "unknown port '" + value + "': " +
+            (syntax == PortSyntax::kWindows
+                 ? "give a COM port such as COM1 or COM17"
+                 : "give COM1 to COM16 or a device path such as /dev/ttyUSB0");
+      return false;
+    }
+    if (!request.portGiven) {
+      request.options.portName = port.portName;
+      request.options.devicePath = port.devicePath;
+      request.options.givenPort = port.givenPort;
+    }
+    request.portGiven = true;
+    request.options.ports.push_back({port.portName, port.devicePath, port.givenPort});
+    return true;
+  };
+}
+
+// What two --port values are compared by: the device each stands for, so that
+// a COM name and its own device path are the same port.
+std::string PortIdentity(const PortChoice& port, PortSyntax syntax) {
+  if (!port.devicePath.empty()) {
+    return syntax == PortSyntax::kWindows
+               ? port.devicePath
+               : std::filesystem::path(port.devicePath).lexically_normal().string();
+  }
+  if (syntax == PortSyntax::kWindows) return "\\\\.\\" + port.portName;
+  return DefaultPortDevice(port.portName.c_str());
+}
+
+// "" when every port is a different one; otherwise the refusal.
+std::string RepeatedPortRefusal(const std::vector<PortChoice>& ports, PortSyntax syntax) {
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (PortIdentity(ports[i], syntax) != PortIdentity(ports[j], syntax)) continue;
+      const std::string& first = ports[j].givenPort;
+      const std::string& again = ports[i].givenPort;
+      return first == again
+                 ? "--port " + first + " given twice"
+                 : "--port " + first + " and --port " + again + " are the same port, given twice";
+    }
+  }
+  return "";
+}
+
+options::Take Rate(Request& request) {
+  return [&request](std::string_view text, std::string& why) {
+    const std::string value(text);
+    if (request.rateGiven) {
+      why = "--rate given twice";
+      return false;
+    }
+    request.rateGiven = true;
+    if (!IsRateName(value)) {
+      why = "unknown rate '" + value +
+            "': give Auto, 115200, 57600, 38400, 19200, 9600, 4800 or 2400";
+      return false;
+    }
+    request.options.rateName = value;
+    return true;
+  };
+}
+
+std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
+  const bool windows = syntax == PortSyntax::kWindows;
+  CliOptions& o = request.options;
+  return {
+      {.name = "--port",
+       .valueName = "PORT",
+       // Repeated, it names a bench of radios updated at once.
+       .take = Port(syntax, request),
+       .help = windows ? "COM1 to COM16, or any other COM port that Windows has\n"
+                         "(USB serial adapters often get COM17 and above);\n"
+                         "given 2 to 16 times, one radio per port at once"
+                       : "COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
+                         "/dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
+                         "path such as /dev/ttyUSB0; given 2 to 16 times, one\n"
+                         "radio per port at once"},
+      {.name = "--rate",
+       .valueName = "RATE",
+       .take = Rate(request),
+       .help = "Auto (default: the fastest rate that both the port and the\n"
+               "radio take), or 115200, 57600, 38400, 19200, 9600, 4800, 2400"},
+      {.name = "--list",
+       .take = options::SetTrue(request.list),
+       .help = "show the usable serial ports, their devices and rates"},
+      {.name = "--check-cable",
+       .take = options::SetTrue(request.checkCable),
+       .help = "check the cable and adapter before the radio is opened: with\n"
+               "the radio unplugged, join pins 2 (RXD) and 3 (TXD) of the\n"
+               "DB-9 plug at the cable's radio end (a paper clip does it);\n"
+               "tries every rate, measures the turnaround and tells how long\n"
+               "an update will take"},
+      {.name = "--json",
+       .take = options::SetTrue(o.json),
+       .help = "one JSON object a line on standard output for each event of\n"
+               "an update, a listing or a cable check (cli/README.md lists\n"
+               "them); the text goes to standard error"},
+      {.name = "--yes",
+       .take = options::SetTrue(o.yes),
+       .help = "start without asking to confirm that the radio is prepared"},
+      {.name = "--trace",
+       .take = options::SetTrue(o.trace),
+       .help = "print every byte sent and received, with the time, to\n"
+               "standard error"},
+      {.name = "--simulate",
+       .take = options::SetTrue(o.simulate),
+       .help = windows ? "update a simulated radio inside this program instead of a\n"
+                         "real radio"
+                       : "update the simulated radio on a pseudo-terminal instead of a\n"
+                         "real radio"},
+      {.name = "--pace",
+       .take = options::SetTrue(o.pace),
+       .help = "with --simulate: every byte takes its real time on the line"},
+      {.name = "--allow-standin-data",
+       .take = options::SetTrue(o.allowStandinData),
+       .help = "let a build that carries stand-in images (see --version)\n"
+               "write them to a real serial port; they do not make a working\n"
+               "radio, so without this option such a build refuses"},
+      {.name = "--help", .take = options::SetTrue(request.help), .help = "show this text"},
+      {.name = "--version", .take = options::SetTrue(request.version), .help = "show the version"},
+      // Not in the help, which names only the long spelling.
+      {.name = "-h", .take = options::SetTrue(request.help)},
+  };
+}
+
+// Only --port and --rate take a value, so "=value" after anything else is a
+// value where none is taken, whatever the name before it.
+std::string Refusal(const options::OptionError& error) {
+  const bool unknown = error.kind == options::OptionErrorKind::kUnknownOption ||
+                       error.kind == options::OptionErrorKind::kUnexpectedArgument;
+  if (unknown && error.hasValue) return error.name + " takes no value";
+  return options::DescribeError(error);
+}
+
+ParseResult Fail(std::string message) {
+  ParseResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+}  // namespace
+
+std::string UsageText(PortSyntax syntax) {
+  Request unused;
+  return "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace] [--json]\n"
+         "                   [--allow-standin-data]\n"
+         "       selkin-flash --port PORT --port PORT... [--rate RATE] [--yes] [--json]\n"
+         "                   [--allow-standin-data]\n"
+         "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace] [--json]\n"
+         "       selkin-flash --list [--simulate] [--json]\n"
+         "       selkin-flash --check-cable --port PORT [--json] [--trace]\n"
+         "       selkin-flash --help | --version\n"
+         "\n"
+         "Rewrites the firmware of the Orvane Selkin radio over a serial line.\n"
+         "\n" +
+         options::HelpLines(OptionTable(syntax, unused), {.column = 16}) +
+         "\n"
+         "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
+         "\n"
+         "A service bench: --port repeated (2 to 16 ports) updates one radio per port at\n"
+         "the same time, each on its own, after one confirmation that names them all. A\n"
+         "radio that fails ends only its own update; Ctrl-C cancels them all. The exit\n"
+         "status is 0 only when every radio was verified; otherwise the status of the\n"
+         "first port, in the order given, that was not.\n"
+         "\n"
+         "Exit status: 0 when the firmware was written and verified; 1 when nothing was\n"
+         "started (declined, no usable rate, no simulator); 2 for a usage error; otherwise\n"
+         "the update's result code: 144 (0x90) the port could not be opened, 145 (0x91)\n"
+         "the radio was not detected, 146 (0x92) cancelled, 147 (0x93) timeout,\n"
+         "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
+         "the radio sent, which may share its number with one of the above. Statuses\n"
+         "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
+         "with 146, the code of a cancelled update.\n"
+         "\n"
+         "With --check-cable: 0 when every rate passed; 3 when an update can run, but not\n"
+         "at every rate (the last line says which rate to choose); 4 when none can (nothing\n"
+         "came back, or no rate the update needs works); 144 the port could not be\n"
+         "opened; 146 cancelled; 153 the port failed during the check.\n";
+}
+
+ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax syntax) {
+  Request request;
+  if (const auto error = options::ParseOptions(OptionTable(syntax, request), args,
+                                               options::ValueForm::kAfterEqualsOrNext)) {
+    return Fail(Refusal(*error));
+  }
+
+  ParseResult result;
+  result.options = std::move(request.options);
+  CliOptions& options = result.options;
+  if (request.help) {
+    options.action = CliAction::kHelp;
+  } else if (request.version) {
+    options.action = CliAction::kVersion;
+  } else if (request.checkCable) {
+    if (request.list || options.simulate || options.pace || request.rateGiven) {
+      return Fail(
+          "--check-cable tries every rate of a real port; leave out --list, "
+          "--simulate, --pace and --rate");
+    }
+    if (!request.portGiven) return Fail("--check-cable needs --port");
+    if (options.ports.size() > 1) return Fail("--check-cable takes one --port");
+    options.action = CliAction::kCheckCable;
+  } else if (request.list) {
+    if (request.portGiven || request.rateGiven || options.yes || options.pace) {
+      return Fail("--list takes no --port, --rate, --yes or --pace");
+    }
+    options.action = CliAction::kList;
+  } else {
+    if (options.simulate && request.portGiven) {
+      return Fail("--simulate brings its own port; leave out --port");
+    }
+    if (!options.simulate && !request.portGiven) {
+      return Fail("--port is required (or --simulate)");
+    }
+    if (options.pace && !options.simulate) return Fail("--pace needs --simulate");
+    if (options.simulate) options.portName = kPathPortName;
+    if (options.ports.size() > kMaxPortsAtOnce) {
+      std::string refusal = "--port given ";
+      refusal += std::to_string(options.ports.size());
+      refusal += " times: at most 16 radios at once";
+      return Fail(refusal);
+    }
+    if (const std::string refusal = RepeatedPortRefusal(options.ports, syntax); !refusal.empty()) {
+      return Fail(refusal);
+    }
+    // Each radio's trace would interleave byte by byte with the others'.
+    if (options.trace && options.ports.size() > 1) return Fail("--trace takes one --port");
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace selkin

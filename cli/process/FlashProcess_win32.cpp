@@ -1,0 +1,100 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "cli/process/FlashProcess.h"
+#include "serial/TransmitPacer.h"
+#include "serial/Win32.h"
+#include "sim/RadioOptions.h"
+#include "sim/SimSerialDriver.h"
+
+namespace selkin {
+
+namespace {
+
+const WakeSignal* g_interrupt = nullptr;
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && g_interrupt != nullptr) {
+    g_interrupt->Notify();
+    return TRUE;
+  }
+  return FALSE;  // closing the console or logging off: the default ends the process
+}
+
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != FALSE;
+}
+
+// No pseudo-terminal here: the radio lives in this process, and the writes
+// are paced as the platform driver's are.
+class InProcessRadioLink final : public SimulatedRadioLink {
+ public:
+  explicit InProcessRadioLink(bool pace) : radio_(Options(pace)), paced_(radio_) {
+    resolver_ = [](const char* name) {
+      return name != nullptr && std::strcmp(name, "COM1") == 0 ? std::string("COM1")
+                                                               : std::string();
+    };
+  }
+  SerialDriver& Driver() override { return paced_; }
+  const PortResolver& Resolver() const override { return resolver_; }
+  std::string Where() const override { return "COM1, inside this program"; }
+  void Stop() override {}
+
+ private:
+  static sim::RadioOptions Options(bool pace) {
+    sim::RadioOptions options;
+    options.pace = pace;
+    return options;
+  }
+  sim::SimSerialDriver radio_;
+  TransmitPacer paced_;
+  PortResolver resolver_;
+};
+
+}  // namespace
+
+void IgnoreBrokenPipes() {
+  // Windows raises no signal for a closed pipe; the write just fails.
+}
+
+void HoldInterrupts() {}
+
+void ReleaseInterrupts() {}
+
+bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
+  g_interrupt = &interrupt;
+  if (SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return true;
+  why = "SetConsoleCtrlHandler failed (" + std::to_string(GetLastError()) + ")";
+  return false;
+}
+
+bool StandardInputIsTerminal() {
+  return IsConsole(STD_INPUT_HANDLE);
+}
+
+bool StandardOutputIsTerminal() {
+  return IsConsole(STD_OUTPUT_HANDLE);
+}
+
+bool StandardErrorIsTerminal() {
+  return IsConsole(STD_ERROR_HANDLE);
+}
+
+// A console write does not stop as a POSIX terminal after Ctrl-S does.
+std::ostream& UpdateOutput() {
+  return std::cout;
+}
+
+// Both on the console: a program's handles cannot be told apart further.
+bool TraceSharesProgressTerminal() {
+  return IsConsole(STD_OUTPUT_HANDLE) && IsConsole(STD_ERROR_HANDLE);
+}
+
+std::unique_ptr<SimulatedRadioLink> StartSimulatedRadio(bool pace, std::string& /*error*/) {
+  return std::make_unique<InProcessRadioLink>(pace);
+}
+
+}  // namespace selkin

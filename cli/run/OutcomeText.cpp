@@ -1,0 +1,140 @@
+#include "cli/run/OutcomeText.h"
+
+#include <cstdio>
+
+#include "cli/options/CliOptions.h"
+#include "engine/ResultCodes.h"
+#include "words/ResultMessages.h"
+
+namespace selkin {
+namespace {
+
+// Failures that have nothing to do with the cable or the line rate: advice
+// about those would send the user the wrong way.
+bool FailedOffTheLine(const FailureDetail& detail) {
+  switch (detail.cause) {
+    case FailureCause::kTimerRefused:
+    case FailureCause::kSetupFailed:
+    case FailureCause::kNoBuffer:
+    case FailureCause::kBadUnit:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsEngineCode(int code) {
+  return code == ERR_PORT_OPEN || code == ERR_NOT_DETECTED || code == ERR_CANCELLED ||
+         code == ERR_TIMEOUT || code == ERR_VERIFY || code == ERR_COMM;
+}
+
+// When the platform gave no reason the user can act on.
+std::string UnknownOpenFailureAdvice(const std::string& port) {
+  if (NativePortSyntax() == PortSyntax::kWindows) {
+    return "Check that " + port +
+           " is free (no other program holds it) and that it is a serial port.";
+  }
+  return "Check that " + port +
+         " is free and that you may use it (members of the dialout group may).";
+}
+
+}  // namespace
+
+std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure) {
+  switch (code) {
+    case ERR_PORT_OPEN:
+      switch (openFailure) {
+        case PortOpenFailure::kBusy:
+          return port + " is busy: another program holds it. Close that program and try again.";
+        case PortOpenFailure::kNotPermitted:
+          return "You are not permitted to open " + port +
+                 ": add your user to the dialout group (sudo usermod -aG dialout $USER), "
+                 "then log in again.";
+        case PortOpenFailure::kMissing:
+          return port +
+                 " does not exist: check that the cable or adapter is plugged in "
+                 "(selkin-flash --list shows the usable ports).";
+        case PortOpenFailure::kNotSerial:
+          return port +
+                 " is not a serial device: give the serial port the radio's cable is on "
+                 "(selkin-flash --list shows the usable ports).";
+        case PortOpenFailure::kSettingsRefused:
+          return port +
+                 " opened but refused the line settings (8 data bits, no parity, one stop bit, "
+                 "no flow control).";
+        case PortOpenFailure::kNone:
+        case PortOpenFailure::kUnknown:
+          return UnknownOpenFailureAdvice(port);
+      }
+      return "";
+    case ERR_NOT_DETECTED:
+      return "Check that switch S201 of the Selkin is ON, that the radio is powered and that "
+             "the RS-232C cable connects it to " +
+             port + ".";
+    case ERR_TIMEOUT:
+    case ERR_COMM:
+      return "Check the RS-232C cable; a lower rate (--rate 9600) may help on a long cable.";
+    case ERR_CANCELLED:
+    case ERR_VERIFY:
+      return "";
+    default:
+      if (code > 0 && code <= 0xFF && !IsEngineCode(code)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "The radio answered with error code 0x%02X.", code);
+        return text;
+      }
+      return "";
+  }
+}
+
+std::string FailureReport(int code, const std::string& port, PortOpenFailure openFailure,
+                          const FailureDetail& detail) {
+  char codeLine[48];
+  std::snprintf(codeLine, sizeof codeLine, "Result code: 0x%02X (%d)", static_cast<unsigned>(code),
+                code);
+  std::string report = ResultMessageFor(code);
+  report += '\n';
+  const std::string where = DescribeFailure(detail);
+  if (!where.empty()) report += where + '\n';
+  report += codeLine;
+  if (detail.FromRadio()) {
+    // The number alone would read as the tool's own code of that value, and
+    // advice about ports and cables would mislead.
+    report += IsEngineCode(code)
+                  ? ", sent by the radio (not selkin-flash's own code of that number)"
+                  : ", sent by the radio";
+    report += '\n';
+    return report;
+  }
+  report += '\n';
+  if (FailedOffTheLine(detail)) return report;
+  const std::string advice = FailureAdvice(code, port, openFailure);
+  if (!advice.empty()) report += advice + '\n';
+  return report;
+}
+
+std::string OpenFailureReport(const std::string& port, PortOpenFailure openFailure) {
+  return FailureReport(
+      ERR_PORT_OPEN, port, openFailure,
+      FailureDetail(ERR_PORT_OPEN, UpdateStep::kPortOpen, FailureCause::kOpenFailed));
+}
+
+std::string TimeTakenText(std::chrono::steady_clock::duration elapsed) {
+  const long long tenths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+  char text[64];
+  if (tenths >= 600) {
+    std::snprintf(text, sizeof text, "Time taken: %lld min %02lld.%lld s", tenths / 600,
+                  (tenths % 600) / 10, tenths % 10);
+  } else {
+    std::snprintf(text, sizeof text, "Time taken: %lld.%lld s", tenths / 10, tenths % 10);
+  }
+  return text;
+}
+
+int ExitStatusForResult(int code) {
+  if (code >= 0 && code <= 0xFF) return code;
+  return 1;
+}
+
+}  // namespace selkin

@@ -39,7 +39,11 @@ std::string LogFileName(const LocalTime& t, std::string_view safePort, int attem
     name += '_';
     name += safePort;
   }
-  if (attempt > 1) name += "-" + std::to_string(attempt);
+  if (attempt > 1) {
+    // Piece by piece: GCC 12 warns wrongly (-Wrestrict) on "-" + string.
+    name += '-';
+    name += std::to_string(attempt);
+  }
   name += kExtension;
   return name;
 }

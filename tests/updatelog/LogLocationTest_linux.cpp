@@ -17,6 +17,9 @@ struct LocationCase {
   std::optional<std::string> accountHome;
   std::optional<std::string> folder;  // nothing: no folder can be known
 };
+void PrintTo(const LocationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 LogFolderSources Sources(const LocationCase& c) {
   LogFolderSources sources;

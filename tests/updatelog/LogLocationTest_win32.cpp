@@ -18,6 +18,9 @@ struct LocationCase {
   std::optional<std::wstring> knownFolder;
   std::optional<std::wstring> folder;  // nothing: no folder can be known
 };
+void PrintTo(const LocationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 LogFolderSources Sources(const LocationCase& c) {
   LogFolderSources sources;
@@ -78,7 +81,9 @@ TEST(SystemLogFolderSourcesTest, FindTheLocalApplicationDataFolder) {
   EXPECT_EQ(folder->filename().wstring(), L"logs");
   EXPECT_EQ(folder->parent_path().filename().wstring(), L"Selkin Update");
   const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-  if (local != nullptr) EXPECT_EQ(folder->parent_path().parent_path(), fs::path(local));
+  if (local != nullptr) {
+    EXPECT_EQ(folder->parent_path().parent_path(), fs::path(local));
+  }
 }
 
 }  // namespace

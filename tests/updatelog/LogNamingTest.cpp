@@ -12,6 +12,9 @@ struct PortCase {
   std::string port;
   std::string safe;
 };
+void PrintTo(const PortCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SafePortNameTest : public ::testing::TestWithParam<PortCase> {};
 

@@ -12,6 +12,9 @@ struct TextCase {
   std::string given;
   std::string shown;
 };
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadableTextTest : public ::testing::TestWithParam<TextCase> {};
 

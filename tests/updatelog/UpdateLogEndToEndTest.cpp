@@ -29,9 +29,10 @@ using sim::Fault;
 using sim::RadioOptions;
 using sim::ReplyPoint;
 using sim::Stage;
-using ::testing::ContainsRegex;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr std::uint32_t kAllRates =
     BAUD_115200 | BAUD_57600 | BAUD_38400 | BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400;
@@ -150,6 +151,19 @@ class UpdateLogEndToEndTest : public ::testing::Test {
     return text.substr(from, to - from);
   }
 
+  // The phase lines, without their indent.
+  static std::vector<std::string> PhaseLines(const std::string& text) {
+    std::vector<std::string> lines;
+    const std::string phases = Phases(text) + "\n";
+    std::size_t from = phases.find('\n') + 1;
+    while (from < phases.size()) {
+      const std::size_t end = phases.find('\n', from);
+      lines.push_back(phases.substr(from + 2, end - from - 2));
+      from = end + 1;
+    }
+    return lines;
+  }
+
   TempFolder temp;
 };
 
@@ -158,15 +172,22 @@ TEST_F(UpdateLogEndToEndTest, AfterASuccess) {
   ASSERT_EQ(logged.result, 0);
   EXPECT_THAT(logged.text, HasSubstr("Tool:           selkin-flash 1.07\n"));
   EXPECT_THAT(logged.text, HasSubstr("Image:          stand-in data, SHA-256 test\n"));
-  EXPECT_THAT(logged.text, ContainsRegex("System:         (Linux|Windows) "));
+#ifdef _WIN32
+  EXPECT_THAT(logged.text, HasSubstr("\nSystem:         Windows "));
+#else
+  EXPECT_THAT(logged.text, HasSubstr("\nSystem:         Linux "));
+#endif
   EXPECT_THAT(logged.text, HasSubstr("Port:           COM1\nDevice:         /dev/pts/9\n"));
   EXPECT_THAT(logged.text, HasSubstr("Rate asked for: 115200\nRate used:      115200 bit/s\n"));
-  EXPECT_THAT(
-      Phases(logged.text),
-      ContainsRegex("Phases:\n"
-                    "  Preparing to transfer the firmware\\.\\.\\. +from [0-9:]+, [0-9.]+ s\n"
-                    "  Transferring the firmware\\.\\.\\. +from [0-9:]+, [0-9.]+ s\n"
-                    "  Verifying the firmware\\.\\.\\. +from [0-9:]+, [0-9.]+ s$"));
+  const std::vector<std::string> phases = PhaseLines(logged.text);
+  ASSERT_EQ(phases.size(), 3u);
+  const char* const texts[] = {"Preparing to transfer the firmware...",
+                               "Transferring the firmware...", "Verifying the firmware..."};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_THAT(phases[i], StartsWith(texts[i]));
+    EXPECT_THAT(phases[i], HasSubstr(" from "));
+    EXPECT_THAT(phases[i], EndsWith(" s"));
+  }
   EXPECT_THAT(logged.text, HasSubstr("Outcome:        succeeded\n"
                                      "                Completed!  The firmware has been updated.\n"
                                      "Result code:    0x00 (0)\n"));
@@ -214,10 +235,10 @@ TEST_P(UpdateLogPhaseFailureTest, AfterAFailure) {
         << phaseTexts[phase];
   }
   EXPECT_THAT(logged.text, HasSubstr("Outcome:        failed\n"));
-  EXPECT_THAT(logged.text,
-              ContainsRegex("\n                Failed while [^\n]*" + std::string(c.where)));
+  EXPECT_THAT(logged.text, HasSubstr("\n                Failed while " + std::string(c.where)));
   EXPECT_THAT(logged.text, HasSubstr(std::string("Result code:    ") + c.codeLine + "\n"));
-  EXPECT_THAT(logged.text, ContainsRegex("\nTrace: the last 200 of [0-9]+ lines, up to the end"));
+  EXPECT_THAT(logged.text, HasSubstr("\nTrace: the last 200 of "));
+  EXPECT_THAT(logged.text, HasSubstr(" lines, up to the end of the update\n"));
   const std::vector<std::string> trace = TraceLines(logged.text);
   ASSERT_EQ(trace.size(), 200u);
   EXPECT_THAT(trace.back(), HasSubstr("] close"));

@@ -9,8 +9,8 @@
 //
 // Each --rate adds one paced update at that working rate (default: 115200).
 // Each --logged adds the same with the update's log gathered as a front end
-// gathers it: selkin-flash's tracer between the engine and the port feeds the
-// log's trace ring from the worker, the progress ticks its phases;
+// gathers it: the log's decorator between the engine and the port feeds its
+// trace ring from the worker, the progress ticks its phases;
 // --logged-unpaced adds one unpaced update so. Both run in the order given,
 // among the --rate runs.
 // --busy adds one at 115200 while every core of the machine is kept busy by
@@ -42,7 +42,6 @@
 #include <vector>
 
 #include "bench/LineTimeCounter.h"
-#include "cli/TracingSerialDriver.h"
 #include "engine/FlashWriter.h"
 #include "engine/ThreadedNotify.h"
 #include "options/OptionParser.h"
@@ -51,6 +50,7 @@
 #include "serial/StandardDescriptors.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
+#include "updatelog/LogFeedingDriver.h"
 #include "updatelog/UpdateRecorder.h"
 
 namespace {
@@ -273,10 +273,10 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     logStart.port.label = "COM1";
     logStart.rateAsked = kind.rate;
     UpdateRecorder recorder(logStart);
-    // Without the log the tracer is there but unused, so that both kinds of
-    // run build the same objects.
-    TracingSerialDriver tracer(counter, recorder.TraceStream());
-    SerialDriver& engineDriver = kind.logged ? static_cast<SerialDriver&>(tracer) : counter;
+    // Without the log the decorator is there but unused, so that both kinds
+    // of run build the same objects.
+    LogFeedingDriver feeder(counter, recorder);
+    SerialDriver& engineDriver = kind.logged ? static_cast<SerialDriver&>(feeder) : counter;
     CFlashWriter writer(engineDriver, pauses);
     Completion completion(writer, counter, kind.logged ? &recorder : nullptr);
     ThreadedNotify notify(completion);
@@ -308,7 +308,8 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     figures.marks = completion.Marks();
     figures.marks.push_back({0, Clock::now(), counter.WireSeconds(), CpuSeconds(), Sleeps()});
     if (kind.logged) {
-      [[maybe_unused]] const UpdateRecord record = recorder.Finish(figures.result, writer.GetFailureDetail());
+      [[maybe_unused]] const UpdateRecord record =
+          recorder.Finish(figures.result, writer.GetFailureDetail());
       figures.traceLines = recorder.Trace().Pushed();
     }
   }

@@ -41,6 +41,7 @@ struct PhaseSpan {
   std::int16_t phase = 0;                        // PHASE_PREPARE, PHASE_TRANSFER, PHASE_VERIFY
   std::chrono::steady_clock::duration start{};   // since the update's start
   std::chrono::steady_clock::duration length{};  // until the next phase or the end
+  friend bool operator==(const PhaseSpan&, const PhaseSpan&) = default;
 };
 
 // Everything an update's log says; FormatUpdateLog turns it into the text.

@@ -9,7 +9,6 @@
 
 #include "engine/FailureDetail.h"
 #include "updatelog/TraceRing.h"
-#include "updatelog/TraceRingStream.h"
 #include "updatelog/UpdateRecord.h"
 
 namespace selkin {
@@ -18,7 +17,7 @@ namespace selkin {
 // finished once its completion message has arrived. Every call is cheap and
 // none does I/O, so each may come from whichever thread learns the fact: the
 // trace from the worker, the phases from the progress ticks, the rest from the
-// front end. It must outlive the tracer that feeds TraceStream().
+// front end. It must outlive the LogFeedingDriver that feeds it.
 class UpdateRecorder {
  public:
   struct Clocks {
@@ -32,8 +31,7 @@ class UpdateRecorder {
   UpdateRecorder(const UpdateRecorder&) = delete;
   UpdateRecorder& operator=(const UpdateRecorder&) = delete;
 
-  // Where the byte trace goes: a TracingSerialDriver's stream, or Push lines.
-  std::ostream& TraceStream() { return traceStream_; }
+  // Where the byte trace goes: a LogFeedingDriver feeds it.
   TraceRing& Trace() { return ring_; }
 
   // The phase the progress snapshot shows now (each tick, and once at the end):
@@ -50,7 +48,6 @@ class UpdateRecorder {
   Clocks clocks_;
   std::chrono::steady_clock::time_point startedSteady_;
   TraceRing ring_;
-  TraceRingStream traceStream_{ring_};
   std::atomic<std::int16_t> lastPhase_{0};  // lets a tick that changes nothing skip the lock
   std::mutex mutex_;
   UpdateRecord record_;

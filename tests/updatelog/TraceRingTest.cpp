@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "updatelog/TraceRing.h"
-#include "updatelog/TraceRingStream.h"
 
 namespace selkin::test {
 namespace {
@@ -38,33 +37,6 @@ TEST(TraceRingTest, CutsALineLongerThanASlotAndSaysSo) {
   ring.Push("");
   EXPECT_THAT(ring.Lines(),
               ElementsAre(fits, std::string(TraceRing::kLineCapacity, 'b') + "...", ""));
-}
-
-// The tracer writes a whole line at a time; other writers may not.
-TEST(TraceRingStreamTest, TurnsWhatIsWrittenIntoLinesHoweverItIsCut) {
-  TraceRing ring;
-  TraceRingStream stream(ring);
-  stream.write("[ 0.000001] TX 00\n", 18);
-  stream << "[ 0.000002] "
-         << "RX "
-         << "55" << '\n';
-  stream << "two\nlines\n";
-  stream << "unfinished";
-  EXPECT_THAT(ring.Lines(), ElementsAre("[ 0.000001] TX 00", "[ 0.000002] RX 55", "two", "lines"));
-  stream << " at last\n";
-  EXPECT_EQ(ring.Lines().back(), "unfinished at last");
-  EXPECT_TRUE(stream.good());
-}
-
-TEST(TraceRingStreamTest, CutsALongLineWrittenInPiecesAsTheRingDoes) {
-  TraceRing ring;
-  TraceRingStream stream(ring);
-  std::string written;
-  for (int i = 0; i < 100; ++i) written += "0123456789";
-  for (int i = 0; i < 100; ++i) stream << "0123456789";
-  stream << '\n' << "next\n";
-  EXPECT_THAT(ring.Lines(),
-              ElementsAre(written.substr(0, TraceRing::kLineCapacity) + "...", "next"));
 }
 
 // The worker pushes while the front end looks: every line seen is whole.

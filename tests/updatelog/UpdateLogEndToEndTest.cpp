@@ -1,6 +1,6 @@
 // Whole updates by the real engine against the in-process simulated radio,
-// traced into the log's ring by the command line's tracer, their phases taken
-// as a front end takes them, and their logs written by the writer's thread.
+// their bytes fed into the log by its decorator on the worker, their phases
+// taken as a front end takes them, and their logs written by the writer's thread.
 
 #include <gmock/gmock.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "cli/TracingSerialDriver.h"
 #include "engine/FlashWriter.h"
 #include "serial/PortTables.h"
 #include "sim/SimSerialDriver.h"
@@ -17,6 +16,7 @@
 #include "support/FakeSleeper.h"
 #include "support/RecordingNotify.h"
 #include "support/SimOnVirtualTime.h"
+#include "updatelog/LogFeedingDriver.h"
 #include "updatelog/UpdateLogWriter.h"
 #include "updatelog/UpdateRecorder.h"
 
@@ -37,32 +37,16 @@ using ::testing::StartsWith;
 constexpr std::uint32_t kAllRates =
     BAUD_115200 | BAUD_57600 | BAUD_38400 | BAUD_19200 | BAUD_9600 | BAUD_4800 | BAUD_2400;
 
-// The rate the line was last set to, as a front end would learn the rate used.
-class RateWatch final : public ForwardingSerialDriver {
- public:
-  RateWatch(SerialDriver& inner, UpdateRecorder& recorder)
-      : ForwardingSerialDriver(inner), recorder_(recorder) {}
-  int SetLineRate(PortHandle port, std::uint32_t rate) override {
-    const int taken = Inner().SetLineRate(port, rate);
-    if (taken != 0) recorder_.SetRateUsed(rate);
-    return taken;
-  }
-
- private:
-  UpdateRecorder& recorder_;
-};
-
-// One radio with its engine, as a front end wires a port: the tracer between
-// the engine and the line feeds the recorder's ring from the worker thread.
+// One radio with its engine, as a front end wires a port: the log's decorator
+// between the engine and the line feeds the recorder from the worker thread.
 struct Station {
   Station(RadioOptions options, const std::string& label, bool bench)
       : radio(std::move(options), "COM1"),
         line(radio, time),
         recorder(UpdateLogStart{"selkin-flash 1.07", "stand-in data, SHA-256 test",
                                 LogPort{label, "/dev/pts/9", "", "", "", "", -1}, bench, "115200"}),
-        tracer(line, recorder.TraceStream()),
-        rates(tracer, recorder),
-        engine(rates, sleeper) {
+        feeder(line, recorder),
+        engine(feeder, sleeper) {
     time.SetTickHandler([this](unsigned id) {
       if (id == TIMER_READ) engine.SignalTimeout();
       if (id == TIMER_PROGRESS) ObservePhase();
@@ -99,8 +83,7 @@ struct Station {
   sim::SimSerialDriver radio;
   SimOnVirtualTime line;
   UpdateRecorder recorder;
-  TracingSerialDriver tracer;
-  RateWatch rates;
+  LogFeedingDriver feeder;
   CFlashWriter engine;
   std::function<void(Stage, std::size_t)> atWrite;
   int result = -1;

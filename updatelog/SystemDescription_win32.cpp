@@ -47,7 +47,10 @@ std::string DescribeSystem() {
                   static_cast<unsigned long>(version.dwMinorVersion),
                   static_cast<unsigned long>(version.dwBuildNumber));
     text += numbers;
-    if (version.szCSDVersion[0] != L'\0') text += " " + Narrow(version.szCSDVersion);
+    if (version.szCSDVersion[0] != L'\0') {
+      text += ' ';
+      text += Narrow(version.szCSDVersion);
+    }
   } else {
     text += " (version unknown)";
   }

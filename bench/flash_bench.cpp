@@ -3,10 +3,16 @@
 // limit and how much CPU the tool spent. The radio runs in a child process so
 // that the figures of this process are the tool's alone.
 //
-//   flash_bench [--rate RATE]... [--busy] [--latency MS]... [--no-unpaced]
-//               [--unpaced N] [--radios N]...
+//   flash_bench [--rate RATE]... [--logged RATE]... [--logged-unpaced]...
+//               [--busy] [--latency MS]... [--no-unpaced] [--unpaced N]
+//               [--radios N]...
 //
 // Each --rate adds one paced update at that working rate (default: 115200).
+// Each --logged adds the same with the update's log gathered as a front end
+// gathers it: the log's decorator between the engine and the port feeds its
+// trace ring from the worker, the progress ticks its phases;
+// --logged-unpaced adds one unpaced update so. Both run in the order given,
+// among the --rate runs.
 // --busy adds one at 115200 while every core of the machine is kept busy by
 // processes the bench starts and stops itself. Each --latency adds one at
 // 115200 behind an adapter whose latency timer holds every reply turn back by
@@ -44,6 +50,8 @@
 #include "serial/StandardDescriptors.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
+#include "updatelog/LogFeedingDriver.h"
+#include "updatelog/UpdateRecorder.h"
 
 namespace {
 
@@ -93,8 +101,9 @@ struct PhaseMark {
 
 class Completion final : public NotifyHandler {
  public:
-  Completion(CFlashWriter& writer, const LineTimeCounter& counter)
-      : writer_(writer), counter_(counter) {}
+  Completion(CFlashWriter& writer, const LineTimeCounter& counter,
+             UpdateRecorder* recorder = nullptr)
+      : writer_(writer), counter_(counter), recorder_(recorder) {}
   void OnTimer(unsigned id) override {
     if (id == TIMER_READ) writer_.SignalTimeout();
     if (id != TIMER_PROGRESS) return;
@@ -102,6 +111,7 @@ class Completion final : public NotifyHandler {
     std::uint32_t maximum = 0;
     std::int16_t phase = 0;
     writer_.GetProgress(&position, &maximum, &phase);
+    if (recorder_ != nullptr) recorder_->ObservePhase(phase);
     std::lock_guard<std::mutex> lock(mutex_);
     if (marks_.empty() || marks_.back().phase != phase) {
       marks_.push_back({phase, Clock::now(), counter_.WireSeconds(), CpuSeconds(), Sleeps()});
@@ -126,6 +136,7 @@ class Completion final : public NotifyHandler {
  private:
   CFlashWriter& writer_;
   const LineTimeCounter& counter_;
+  UpdateRecorder* recorder_;
   std::vector<PhaseMark> marks_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -232,6 +243,7 @@ struct RunFigures {
   long sleeps = 0;
   double radioCpu = 0;
   std::vector<PhaseMark> marks;  // the last one marks the end
+  std::uint64_t traceLines = 0;  // fed to the log's ring
 };
 
 struct RunKind {
@@ -239,6 +251,7 @@ struct RunKind {
   bool pace = true;
   bool busy = false;
   std::chrono::milliseconds latency{0};
+  bool logged = false;  // the update's log is gathered as a front end gathers it
 };
 
 bool RunOnce(const RunKind& kind, RunFigures& figures) {
@@ -255,8 +268,17 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
         [path](const char* name) { return std::strcmp(name, "COM1") == 0 ? path : std::string(); });
     LineTimeCounter counter(*driver);
     PauseCounter pauses;
-    CFlashWriter writer(counter, pauses);
-    Completion completion(writer, counter);
+    UpdateLogStart logStart;
+    logStart.toolVersion = "flash_bench";
+    logStart.port.label = "COM1";
+    logStart.rateAsked = kind.rate;
+    UpdateRecorder recorder(logStart);
+    // Without the log the decorator is there but unused, so that both kinds
+    // of run build the same objects.
+    LogFeedingDriver feeder(counter, recorder);
+    SerialDriver& engineDriver = kind.logged ? static_cast<SerialDriver&>(feeder) : counter;
+    CFlashWriter writer(engineDriver, pauses);
+    Completion completion(writer, counter, kind.logged ? &recorder : nullptr);
     ThreadedNotify notify(completion);
 
     std::uint32_t allRates = 0;
@@ -285,6 +307,11 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     figures.pauses = std::chrono::duration<double>(pauses.Total()).count();
     figures.marks = completion.Marks();
     figures.marks.push_back({0, Clock::now(), counter.WireSeconds(), CpuSeconds(), Sleeps()});
+    if (kind.logged) {
+      [[maybe_unused]] const UpdateRecord record =
+          recorder.Finish(figures.result, writer.GetFailureDetail());
+      figures.traceLines = recorder.Trace().Pushed();
+    }
   }
   figures.radioCpu = StopRadio(radio);
   return true;
@@ -414,6 +441,20 @@ int main(int argc, char** argv) {
              runs.push_back({std::string(value), true, false, {}});
              return true;
            }},
+      {.name = "--logged",
+       .valueName = "RATE",
+       .take =
+           [&runs](std::string_view value, std::string&) {
+             if (FindRateName(std::string(value).c_str()) < 0) return false;
+             runs.push_back({std::string(value), true, false, {}, true});
+             return true;
+           }},
+      {.name = "--logged-unpaced",
+       .take =
+           [&runs](std::string_view, std::string&) {
+             runs.push_back({"115200", false, false, {}, true});
+             return true;
+           }},
       {.name = "--busy",
        .take =
            [&extra](std::string_view, std::string&) {
@@ -461,8 +502,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (options::ParseOptions(table, args, options::ValueForm::kNextOnly)) {
     std::fprintf(stderr,
-                 "usage: flash_bench [--rate RATE]... [--busy] [--latency MS]... "
-                 "[--no-unpaced] [--unpaced N] [--radios N]...\n");
+                 "usage: flash_bench [--rate RATE]... [--logged RATE]... [--logged-unpaced]... "
+                 "[--busy] [--latency MS]... [--no-unpaced] [--unpaced N] [--radios N]...\n");
     return 2;
   }
   if (runs.empty() && pacedByDefault) runs.push_back({});
@@ -491,6 +532,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::string line = kind.pace ? "paced" : "unpaced";
+    if (kind.logged) line += "+log";
     if (kind.busy) line = "busy";
     if (kind.latency.count() > 0) {
       // Piece by piece: GCC 12 at -O2 warns wrongly (-Wrestrict) on "+" + string.
@@ -515,6 +557,10 @@ int main(int argc, char** argv) {
       std::printf("%-8s   phase %d: wall %8.3f s, on the wire %8.3f s, cpu %6.3f s, sleeps %ld\n",
                   rate.c_str(), a.phase, std::chrono::duration<double>(b.at - a.at).count(),
                   b.wire - a.wire, b.cpu - a.cpu, b.sleeps - a.sleeps);
+    }
+    if (kind.logged) {
+      std::printf("%-8s log: %llu trace lines fed to its ring\n", rate.c_str(),
+                  static_cast<unsigned long long>(f.traceLines));
     }
     if (kind.latency.count() > 0) {
       std::printf("%-8s adapter latency %lld ms: %.3f s beyond the ideal line's %.3f s\n",

@@ -28,6 +28,8 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       {"sim", {"options", "serial/PortTables.h", "serial/SerialDriver.h", "serial/SleepLead.h"}},
       // What every front end says: the dialog's texts and the result messages.
       {"words", {"engine"}},
+      // The log of every update, for the command line and both windows alike.
+      {"updatelog", {"words", "engine", "serial"}},
       // What the dialog decides, for every window: no toolkit.
       {"dialog", {"words", "engine", "serial"}},
       // One copy of a window at a time, on the platform's own calls.

@@ -21,7 +21,9 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // How every program reads its command line: the standard library only.
       {"options", {}},
       {"serial", {}},
-      {"engine", {"serial"}},
+      // Keeps the system awake during an update, on the platform's own calls.
+      {"awake", {}},
+      {"engine", {"serial", "awake"}},
       // The simulated radio reads its options from a table, knows the port
       // tables and implements the driver interface; of the rest of the serial
       // layer it shares only how a timed wake learns its own lateness.

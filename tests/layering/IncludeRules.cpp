@@ -39,7 +39,7 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // The native Windows window on the same core, and its application object.
       {"winui", {"dialog", "words", "guard", "engine", "serial", "version"}},
       // The command line says what the window says, from the same words.
-      {"cli", {"engine", "options", "serial", "sim", "version", "words"}},
+      {"cli", {"awake", "engine", "options", "serial", "sim", "version", "words"}},
       // The help page and the icons; the icons' drawing program uses Qt.
       {"assets", {"Qt"}},
   };

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,23 +20,44 @@ namespace {
 
 constexpr const char* kVariable = "DBUS_SYSTEM_BUS_ADDRESS";
 
+// The program `name` names: itself when it holds a '/', else the first in PATH.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
 // Starts `argv` with standard output into a new pipe, whose reading end is
-// returned in `out`; -1 when it could not be started.
+// returned in `out`; -1 when it could not be started. The program is ended
+// with this process, also when a failing test ends it before its fixtures.
 pid_t Spawn(const std::vector<std::string>& argv, int& out) {
   out = -1;
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  const std::string program = FindProgram(argv[0]);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = -1;
-  const int r = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls a forked child of a threaded process may make.
+    if (dup2(ends[1], STDOUT_FILENO) < 0 || prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 ||
+        getppid() != parent) {
+      _exit(127);
+    }
+    execve(program.c_str(), args.data(), environ);
+    _exit(127);
+  }
   close(ends[1]);
-  if (r != 0) {
+  if (pid < 0) {
     close(ends[0]);
     return -1;
   }

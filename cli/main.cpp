@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "awake/AwakeKeeper.h"
 #include "cli/cable/CableCheckRun.h"
 #include "cli/options/CliOptions.h"
 #include "cli/port/ByteCountingDriver.h"
@@ -41,6 +42,18 @@ const WakeSignal& InterruptSignal() {
   static const WakeSignal& wake = *new WakeSignal;
   return wake;
 }
+
+// With --trace: what keeps the system awake during the update says so in the
+// trace, stamped like its byte lines, for as long as this lives.
+class AwakeTrace {
+ public:
+  explicit AwakeTrace(TracingSerialDriver& tracer) {
+    PlatformAwakeKeeper().SetReport([&tracer](const std::string& text) { tracer.Note(text); });
+  }
+  ~AwakeTrace() { PlatformAwakeKeeper().SetReport({}); }
+  AwakeTrace(const AwakeTrace&) = delete;
+  AwakeTrace& operator=(const AwakeTrace&) = delete;
+};
 
 PortResolver MakeResolver(const std::string& fixedPath) {
   return ResolverFor(fixedPath);
@@ -161,6 +174,8 @@ int Run(const CliOptions& options) {
     traceOutput.emplace(std::cerr, "lines of the trace");
     tracer.emplace(chain, traceOutput->Stream());
   }
+  std::optional<AwakeTrace> awakeTrace;
+  if (tracer) awakeTrace.emplace(*tracer);
   // Waits for the trace to be written, for as long as the output takes (the
   // port has been given back by then) and `patience` allows.
   const auto endTrace = [&traceOutput](const OutputPatience& patience) {

@@ -10,13 +10,23 @@
 namespace selkin {
 
 CFlashWriter::CFlashWriter()
-    : m_driver(PlatformSerialDriver()), m_sleeper(m_realSleeper), m_images(EmbeddedImages()) {}
+    : m_driver(PlatformSerialDriver()),
+      m_awake(PlatformAwakeKeeper()),
+      m_sleeper(m_realSleeper),
+      m_images(EmbeddedImages()) {}
 
 CFlashWriter::CFlashWriter(SerialDriver& driver, Sleeper& sleeper)
-    : CFlashWriter(driver, sleeper, EmbeddedImages()) {}
+    : CFlashWriter(driver, sleeper, EmbeddedImages(), PlatformAwakeKeeper()) {}
 
 CFlashWriter::CFlashWriter(SerialDriver& driver, Sleeper& sleeper, const FirmwareImages& images)
-    : m_driver(driver), m_sleeper(sleeper), m_images(images) {}
+    : CFlashWriter(driver, sleeper, images, PlatformAwakeKeeper()) {}
+
+CFlashWriter::CFlashWriter(SerialDriver& driver, Sleeper& sleeper, AwakeKeeper& awake)
+    : CFlashWriter(driver, sleeper, EmbeddedImages(), awake) {}
+
+CFlashWriter::CFlashWriter(SerialDriver& driver, Sleeper& sleeper, const FirmwareImages& images,
+                           AwakeKeeper& awake)
+    : m_driver(driver), m_awake(awake), m_sleeper(sleeper), m_images(images) {}
 
 CFlashWriter::~CFlashWriter() {
   if (m_worker.joinable()) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <thread>
 
+#include "awake/AwakeKeeper.h"
 #include "engine/FailureDetail.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
@@ -22,12 +23,18 @@ namespace selkin {
 // worker answers only through the UpdateNotify given to Start.
 class CFlashWriter {
  public:
-  // Uses the platform's serial driver and real pauses.
+  // Uses the platform's serial driver, real pauses, and keeps the system awake
+  // through the platform's keeper.
   CFlashWriter();
   // Seams: another driver (simulator, tracing decorator) and pauses a test drives.
   CFlashWriter(SerialDriver& driver, Sleeper& sleeper);
   // As above, sending other images than the ones built into the program.
   CFlashWriter(SerialDriver& driver, Sleeper& sleeper, const FirmwareImages& images);
+  // As above, with another keeper of the system's wakefulness (which must
+  // outlive the engine), so that a test need not reach the system's own.
+  CFlashWriter(SerialDriver& driver, Sleeper& sleeper, AwakeKeeper& awake);
+  CFlashWriter(SerialDriver& driver, Sleeper& sleeper, const FirmwareImages& images,
+               AwakeKeeper& awake);
   // Joins the worker. An update still running is cancelled first, so that its
   // worker never outlives the engine it works on.
   virtual ~CFlashWriter();
@@ -156,6 +163,8 @@ class CFlashWriter {
                          std::optional<std::uint32_t> got = {});
 
   SerialDriver& m_driver;
+  // Holds the system awake from the worker's start to its completion message.
+  AwakeKeeper& m_awake;
   RealSleeper m_realSleeper;  // what the default constructor pauses with
   Sleeper& m_sleeper;
   FirmwareImages m_images;

@@ -14,6 +14,9 @@ constexpr std::uint32_t kTransferMaximum = 262154;
 // Each block read is a 12-byte command; the status inquiry adds one byte.
 constexpr std::uint32_t kReadCommandBytes = 12;
 
+// What the system may show of the hold that keeps it awake during an update.
+constexpr const char* kAwakeReason = "A radio's firmware is being rewritten";
+
 }  // namespace
 
 unsigned CFlashWriter::WorkerProc(void* param) {
@@ -22,6 +25,11 @@ unsigned CFlashWriter::WorkerProc(void* param) {
   SerialDriver& driver = self->m_driver;
   UpdateNotify& notify = *self->m_hWndNotify;
   int result = ERR_COMM;
+  // Asleep, the machine would cut the update off halfway, however far it had
+  // come: the system is kept awake before anything else and released only once
+  // the port has been given back, however the update ends. Taken and released
+  // on this thread, whose state it may be.
+  std::unique_ptr<AwakeHold> awake = self->m_awake.KeepAwake(kAwakeReason);
 
   self->m_failure = FailureDetail{};
   self->At(UpdateStep::kStart);
@@ -54,6 +62,7 @@ unsigned CFlashWriter::WorkerProc(void* param) {
   // A failure that a step got over (a burst the radio did not answer, a rate it
   // refused under "Auto") is not where the update failed.
   if (result == 0) self->m_failure = FailureDetail{};
+  awake.reset();
 
   // From here on the engine may be started again; the message is the last act.
   self->m_bWorkerActive.store(false);

@@ -5,6 +5,9 @@ set -euo pipefail
 # dpkg-dev and file: the .deb's runtime dependencies are read from the programs.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev
   dpkg-dev file
+  # An update keeps the system awake with a logind inhibitor lock, asked for
+  # through sd-bus; its tests run a private bus with a stand-in logind.
+  libsystemd-dev dbus-daemon
   # The Windows programs: the MinGW-w64 cross compiler, and Wine to run their
   # tests (GoogleTest is built for them from libgtest-dev's sources); chmcmd
   # for their help file and makensis for their setup program.

@@ -22,6 +22,7 @@
 #include "support/EventLog.h"
 #include "support/FakeSleeper.h"
 #include "support/RadioTurns.h"
+#include "support/RecordingAwakeKeeper.h"
 #include "support/RecordingNotify.h"
 #include "support/SimOnVirtualTime.h"
 
@@ -56,7 +57,7 @@ class InProcessUpdate : public ::testing::Test {
   void Build(RadioOptions options) {
     radio = std::make_unique<sim::SimSerialDriver>(std::move(options), "COM1");
     line = std::make_unique<SimOnVirtualTime>(*radio, time);
-    engine = std::make_unique<CFlashWriter>(*line, sleeper);
+    engine = std::make_unique<CFlashWriter>(*line, sleeper, awake);
     time.SetTickHandler([this](unsigned id) {
       if (id == TIMER_READ) engine->SignalTimeout();
     });
@@ -94,6 +95,7 @@ class InProcessUpdate : public ::testing::Test {
   EventLog log;
   RecordingNotify notify{time, log};
   FakeSleeper sleeper{time};
+  RecordingAwakeKeeper awake;
   std::unique_ptr<sim::SimSerialDriver> radio;
   std::unique_ptr<SimOnVirtualTime> line;
   std::unique_ptr<CFlashWriter> engine;
@@ -490,7 +492,8 @@ TEST(RealTimeRadioTest, LateReplyWithinItsDeadlineIsTaken) {
   options.faults.push_back(Fault::Delay(ReplyPoint::kDeviceSelect, 600ms));
   sim::SimSerialDriver radio(options, "COM1");
   NoPauses noPauses;
-  auto engine = std::make_unique<CFlashWriter>(radio, noPauses);
+  RecordingAwakeKeeper awake;
+  auto engine = std::make_unique<CFlashWriter>(radio, noPauses, awake);
   Completion completion([&] { engine->SignalTimeout(); });
   {
     ThreadedNotify notify(completion);
@@ -522,7 +525,8 @@ TEST(PseudoTerminalUpdateTest, FullUpdateThroughThePosixDriver) {
   TestImages images;
   images.Set(0x0000, 0x00).Set(0x1C07F, 0x5A).Set(0x3FFFF, 0x01);
   NoPauses noPauses;
-  auto engine = std::make_unique<CFlashWriter>(line, noPauses, images.View());
+  RecordingAwakeKeeper awake;
+  auto engine = std::make_unique<CFlashWriter>(line, noPauses, images.View(), awake);
   Completion completion([&] { engine->SignalTimeout(); });
   {
     ThreadedNotify notify(completion);

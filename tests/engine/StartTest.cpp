@@ -102,9 +102,9 @@ TEST_F(StartTest, DestroyingTheEngineCancelsAndJoinsARunningUpdate) {
   engine.reset();
   EXPECT_THAT(notify.Messages(), ElementsAre(PostedMessage{WM_UPDATE_FAILED, ERR_CANCELLED, 0}));
   const std::vector<std::string> entries = log.WithoutReadTimer();
-  EXPECT_THAT(
-      std::vector(entries.end() - 4, entries.end()),
-      ElementsAre("RestoreTimeouts", "ClosePort", "KillTimer 2", "PostMessage 32770 146 0"));
+  EXPECT_THAT(std::vector(entries.end() - 5, entries.end()),
+              ElementsAre("RestoreTimeouts", "ClosePort", "KillTimer 2",
+                          RecordingAwakeKeeper::kReleasedEntry, "PostMessage 32770 146 0"));
 }
 
 // Holds the worker in its first act, arming the progress timer, until released.

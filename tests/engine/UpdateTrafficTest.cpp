@@ -14,6 +14,7 @@
 #include "sim/SimSerialDriver.h"
 #include "support/EventLog.h"
 #include "support/FakeSleeper.h"
+#include "support/RecordingAwakeKeeper.h"
 #include "support/RecordingNotify.h"
 #include "support/SimOnVirtualTime.h"
 
@@ -91,8 +92,9 @@ TEST_P(UpdateTrafficTest, MatchesWhatTheEngineSendsAndReceives) {
   sim::SimSerialDriver radio(options, "COM1");
   SimOnVirtualTime line(radio, time);
   TurnCounter counter(line);
+  RecordingAwakeKeeper awake;
   {
-    CFlashWriter engine(counter, sleeper);
+    CFlashWriter engine(counter, sleeper, awake);
     time.SetTickHandler([&engine](unsigned id) {
       if (id == TIMER_READ) engine.SignalTimeout();
     });

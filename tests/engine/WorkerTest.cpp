@@ -15,22 +15,28 @@ std::string Failed(int code) {
   return "PostMessage 32770 " + std::to_string(code) + " 0";
 }
 constexpr const char* kDone = "PostMessage 32769 0 0";
+// The system is kept awake from the worker's first act to its completion
+// message, however the update ends.
+const std::string kKeptAwake =
+    RecordingAwakeKeeper::TakenEntry("A radio's firmware is being rewritten");
+constexpr const char* kAwakeReleased = RecordingAwakeKeeper::kReleasedEntry;
 
 class WorkerTest : public EngineFixture {};
 
 TEST_F(WorkerTest, PortThatCannotBeOpenedIsNeitherRestoredNorClosed) {
   driver.refuseOpen = true;
   EXPECT_EQ(RunUpdate(), (PostedMessage{WM_UPDATE_FAILED, ERR_PORT_OPEN, 0}));
-  EXPECT_THAT(log.Entries(),
-              ElementsAre("SetTimer 2 500", "OpenPort COM1", "KillTimer 2", Failed(ERR_PORT_OPEN)));
+  EXPECT_THAT(log.Entries(), ElementsAre(kKeptAwake, "SetTimer 2 500", "OpenPort COM1",
+                                         "KillTimer 2", kAwakeReleased, Failed(ERR_PORT_OPEN)));
   ExpectNoDeviations();
 }
 
 TEST_F(WorkerTest, TimeoutsThatCannotBeReadAreNotRestored) {
   driver.refuseTimeoutRead = true;
   EXPECT_EQ(RunUpdate(), (PostedMessage{WM_UPDATE_FAILED, ERR_COMM, 0}));
-  EXPECT_THAT(log.Entries(), ElementsAre("SetTimer 2 500", "OpenPort COM1", "SaveAndClearTimeouts",
-                                         "ClosePort", "KillTimer 2", Failed(ERR_COMM)));
+  EXPECT_THAT(log.Entries(),
+              ElementsAre(kKeptAwake, "SetTimer 2 500", "OpenPort COM1", "SaveAndClearTimeouts",
+                          "ClosePort", "KillTimer 2", kAwakeReleased, Failed(ERR_COMM)));
   ExpectNoDeviations();
 }
 
@@ -38,9 +44,9 @@ TEST_F(WorkerTest, TimeoutsThatCannotBeClearedAreRestoredAsRead) {
   driver.refuseTimeoutClear = true;
   const CommTimeouts before = driver.portTimeouts;
   EXPECT_EQ(RunUpdate(), (PostedMessage{WM_UPDATE_FAILED, ERR_COMM, 0}));
-  EXPECT_THAT(log.Entries(),
-              ElementsAre("SetTimer 2 500", "OpenPort COM1", "SaveAndClearTimeouts",
-                          "RestoreTimeouts", "ClosePort", "KillTimer 2", Failed(ERR_COMM)));
+  EXPECT_THAT(log.Entries(), ElementsAre(kKeptAwake, "SetTimer 2 500", "OpenPort COM1",
+                                         "SaveAndClearTimeouts", "RestoreTimeouts", "ClosePort",
+                                         "KillTimer 2", kAwakeReleased, Failed(ERR_COMM)));
   EXPECT_EQ(driver.restored, before);
   ExpectNoDeviations();
 }
@@ -55,7 +61,31 @@ TEST_F(WorkerTest, ProgressTimerThatCannotBeArmedMeansNoPortCallAtAll) {
   EXPECT_EQ(RunUpdate(), (PostedMessage{WM_UPDATE_FAILED, ERR_COMM, 0}));
   const std::vector<std::string> all = log.Entries();
   EXPECT_THAT(std::vector<std::string>(all.begin() + static_cast<long>(firstUpdate), all.end()),
-              ElementsAre("SetTimer 2 500", Failed(ERR_COMM)));
+              ElementsAre(kKeptAwake, "SetTimer 2 500", kAwakeReleased, Failed(ERR_COMM)));
+  ExpectNoDeviations();
+}
+
+// Each update holds the system awake on its worker thread, which takes the hold
+// and releases it; the owner's thread does neither.
+TEST_F(WorkerTest, EachUpdateKeepsTheSystemAwakeOnItsOwnWorkerThread) {
+  driver.refuseOpen = true;
+  EXPECT_EQ(RunUpdate(), (PostedMessage{WM_UPDATE_FAILED, ERR_PORT_OPEN, 0}));
+  driver.refuseOpen = false;
+  driver.Script(FullUpdateTurns(images.View(), 128, 115200));
+  EXPECT_EQ(RunUpdate(), (PostedMessage{WM_UPDATE_DONE, 0, 0}));
+  engine.reset();
+
+  const std::vector<RecordingAwakeKeeper::Event> events = awake.Events();
+  ASSERT_EQ(events.size(), 4u);
+  for (std::size_t update = 0; update < 2; ++update) {
+    const RecordingAwakeKeeper::Event& taken = events[2 * update];
+    const RecordingAwakeKeeper::Event& released = events[2 * update + 1];
+    EXPECT_TRUE(taken.taken);
+    EXPECT_EQ(taken.why, "A radio's firmware is being rewritten");
+    EXPECT_FALSE(released.taken);
+    EXPECT_NE(taken.thread, std::this_thread::get_id()) << "update " << update;
+    EXPECT_EQ(released.thread, taken.thread) << "update " << update;
+  }
   ExpectNoDeviations();
 }
 
@@ -111,10 +141,10 @@ TEST_P(WorkerUpdateTest, SucceedsWithItsPausesAndEndsOnTheVerifyMaximum) {
   EXPECT_EQ(at[619], bytes(linkUp) + bytes(setup) + bytes(program));
   EXPECT_EQ(at[620], driver.written.size());
 
-  EXPECT_THAT(
-      log.WithoutReadTimer(),
-      ElementsAre("SetTimer 2 500", "OpenPort COM1", "SaveAndClearTimeouts", "SetLineRate 9600",
-                  "SetLineRate 115200", "RestoreTimeouts", "ClosePort", "KillTimer 2", kDone));
+  EXPECT_THAT(log.WithoutReadTimer(),
+              ElementsAre(kKeptAwake, "SetTimer 2 500", "OpenPort COM1", "SaveAndClearTimeouts",
+                          "SetLineRate 9600", "SetLineRate 115200", "RestoreTimeouts", "ClosePort",
+                          "KillTimer 2", kAwakeReleased, kDone));
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, WorkerUpdateTest,
@@ -169,8 +199,9 @@ TEST_P(WorkerStopTest, EndsCleanlyAndTheNextUpdateStartsAfresh) {
   engine->GetProgress(&position, &maximum, &phase);
   EXPECT_EQ(phase, s.phase);
   const std::vector<std::string> entries = log.WithoutReadTimer();
-  EXPECT_THAT(std::vector(entries.end() - 4, entries.end()),
-              ElementsAre("RestoreTimeouts", "ClosePort", "KillTimer 2", Failed(expected)));
+  EXPECT_THAT(
+      std::vector(entries.end() - 5, entries.end()),
+      ElementsAre("RestoreTimeouts", "ClosePort", "KillTimer 2", kAwakeReleased, Failed(expected)));
   ExpectNoDeviations();
   EXPECT_EQ(engine->CancelFlag() + engine->TimeoutFlag(), 1);
 

@@ -21,7 +21,9 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // How every program reads its command line: the standard library only.
       {"options", {}},
       {"serial", {}},
-      {"engine", {"serial"}},
+      // Keeps the system awake during an update, on the platform's own calls.
+      {"awake", {}},
+      {"engine", {"serial", "awake"}},
       // The simulated radio reads its options from a table, knows the port
       // tables and implements the driver interface; of the rest of the serial
       // layer it shares only how a timed wake learns its own lateness.
@@ -39,7 +41,7 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // The native Windows window on the same core, and its application object.
       {"winui", {"dialog", "words", "guard", "engine", "serial", "version"}},
       // The command line says what the window says, from the same words.
-      {"cli", {"engine", "options", "serial", "sim", "version", "words"}},
+      {"cli", {"awake", "engine", "options", "serial", "sim", "version", "words"}},
       // The help page and the icons; the icons' drawing program uses Qt.
       {"assets", {"Qt"}},
   };

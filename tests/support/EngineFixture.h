@@ -10,6 +10,7 @@
 #include "FakeSerialDriver.h"
 #include "FakeSleeper.h"
 #include "RadioTurns.h"
+#include "RecordingAwakeKeeper.h"
 #include "RecordingNotify.h"
 #include "VirtualTime.h"
 
@@ -30,7 +31,7 @@ class EngineFixture : public ::testing::Test {
   }
 
   void UseImages(const FirmwareImages& view) {
-    engine = std::make_unique<EngineUnderTest>(driver, sleeper, view);
+    engine = std::make_unique<EngineUnderTest>(driver, sleeper, view, awake);
   }
 
   // Opens the fake port and gives the engine what the worker gives its steps.
@@ -67,6 +68,8 @@ class EngineFixture : public ::testing::Test {
   FakeSerialDriver driver;
   RecordingNotify notify;
   FakeSleeper sleeper;
+  // Declared before the engine, which holds it until it is destroyed.
+  RecordingAwakeKeeper awake{&log};
   TestImages images;
   std::unique_ptr<EngineUnderTest> engine;
   PortHandle port = INVALID_HANDLE_VALUE;  // the one AttachForSteps opened

@@ -113,8 +113,11 @@ int EndEarly(Record& record, int status, const char* reason, const std::string& 
 }  // namespace
 
 int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
+  // --simulate names no port: the simulated radio is COM1.
+  std::vector<PortChoice> choices = options.ports;
+  if (choices.empty()) choices.push_back({options.portName, options.devicePath, options.givenPort});
   std::vector<Station> stations;
-  for (const PortChoice& choice : options.ports) {
+  for (const PortChoice& choice : choices) {
     Station s;
     s.choice = choice;
     s.resolver = ResolverFor(choice.devicePath);

@@ -54,6 +54,9 @@ with tempfile.TemporaryDirectory() as folder:
          ["end"]),
         ("nobody-can-confirm", ["--port", tty], subprocess.DEVNULL, None, 2, "notConfirmable",
          []),
+        # The simulated radio is COM1 before it runs.
+        ("simulated-nobody-can-confirm", ["--simulate"], subprocess.DEVNULL, None, 2,
+         "notConfirmable", []),
         ("declined", ["--port", tty], "terminal", b"n\n", 1, "declined", []),
         ("same-port-twice", ["--port", tty, "--port", link, "--yes"], None, None, 2, "usage", []),
         ("one-of-two-ports-missing-declined", ["--port", tty, "--port", missing], "terminal",
@@ -85,6 +88,8 @@ with tempfile.TemporaryDirectory() as folder:
         finish = events[-1]
         check(finish.get("exitStatus") == status and finish.get("reason") == reason,
               "%s: finish %s" % (name, finish))
+        if name == "simulated-nobody-can-confirm":
+            check(events[0]["ports"] == ["COM1"], "%s: run %s" % (name, events[0]))
         if name == "port-not-opened":
             end = events[1]
             check(end["port"] == missing and end["openFailure"] == "missing" and

@@ -63,9 +63,11 @@ std::optional<std::string> LinkedTwice(const std::vector<Station>& stations) {
   return std::nullopt;
 }
 
+// Names the radios to be updated, when there are several ports.
 std::string RadiosLine(const std::vector<const Station*>& going) {
   std::vector<std::string> labels;
   for (const Station* s : going) labels.push_back(s->label);
+  if (going.size() == 1) return "The radio on " + labels.front() + " is updated. Prepare it so.";
   return std::to_string(going.size()) + " radios are updated at once, on " + ListOfNames(labels) +
          ". Prepare each of them so.";
 }
@@ -74,9 +76,13 @@ std::string RadiosLine(const std::vector<const Station*>& going) {
 // (the simulated radio's device is known once it runs).
 class Record {
  public:
-  Record(bool json, const std::vector<Station>& stations, const WakeSignal& interrupt)
+  // `portsKnown`: the stations name their ports already; otherwise the run
+  // event waits until they do, or until the run ends.
+  Record(bool json, bool portsKnown, const std::vector<Station>& stations,
+         const WakeSignal& interrupt)
       : stations_(stations), interrupt_(interrupt) {
     if (json) record_.emplace(UpdateOutput(), std::cerr, "; the update goes on");
+    if (portsKnown) Get();
   }
   JsonRecord* Get() {
     if (!record_) return nullptr;
@@ -135,7 +141,7 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
   // With --json the record takes standard output, and every way the run ends,
   // also before any update, is told there; the text goes to standard error.
   std::cout.flush();
-  Record record(options.json, stations, interrupt);
+  Record record(options.json, !options.simulate, stations, interrupt);
 
   if (const std::optional<std::string> refusal = LinkedTwice(stations)) {
     std::cerr << "selkin-flash: " << *refusal << "\nTry 'selkin-flash --help'.\n" << std::flush;

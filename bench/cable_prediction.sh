@@ -41,8 +41,8 @@ import json, sys
 for line in open(sys.argv[1]):
     e = json.loads(line)
     if e["event"] == "prediction":
-        print("%.3f %.3f %.3f %.3f %d" % (e["seconds"], e["line_seconds"],
-              e["pause_seconds"], e["turn_seconds"], e["turns"]))' "$work/check.json")
+        print("%.3f %.3f %.3f %.3f %d" % (e["seconds"], e["lineSeconds"],
+              e["pauseSeconds"], e["turnSeconds"], e["turns"]))' "$work/check.json")
   [ -n "$predicted" ] || { echo "no prediction at $ms ms" >&2; exit 1; }
 
   start_radio --pace --latency "$ms" --once

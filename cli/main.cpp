@@ -7,30 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "awake/AwakeKeeper.h"
 #include "cli/cable/CableCheckRun.h"
 #include "cli/options/CliOptions.h"
-#include "cli/port/ByteCountingDriver.h"
 #include "cli/port/PortListing.h"
 #include "cli/port/PortNaming.h"
 #include "cli/port/TracingSerialDriver.h"
 #include "cli/process/FlashProcess.h"
-#include "cli/record/JsonRunEvents.h"
-#include "cli/run/BenchCommand.h"
-#include "cli/run/Confirmation.h"
-#include "cli/run/FlashRun.h"
+#include "cli/record/JsonRecord.h"
 #include "cli/run/OutcomeText.h"
-#include "cli/run/StandInGuard.h"
+#include "cli/run/UpdateCommand.h"
 #include "cli/terminal/PrintableText.h"
 #include "cli/terminal/QueuedOutput.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
-#include "engine/Sleeper.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortResolver.h"
 #include "serial/StandardDescriptors.h"
 #include "serial/WakeSignal.h"
 #include "version/SelkinVersion.h"
+#include "words/AboutTexts.h"
+#include "words/DialogTexts.h"
 
 namespace {
 
@@ -43,51 +39,37 @@ const WakeSignal& InterruptSignal() {
   return wake;
 }
 
-// With --trace: what keeps the system awake during the update says so in the
-// trace, stamped like its byte lines, for as long as this lives.
-class AwakeTrace {
- public:
-  explicit AwakeTrace(TracingSerialDriver& tracer) {
-    PlatformAwakeKeeper().SetReport([&tracer](const std::string& text) { tracer.Note(text); });
-  }
-  ~AwakeTrace() { PlatformAwakeKeeper().SetReport({}); }
-  AwakeTrace(const AwakeTrace&) = delete;
-  AwakeTrace& operator=(const AwakeTrace&) = delete;
-};
-
 PortResolver MakeResolver(const std::string& fixedPath) {
   return ResolverFor(fixedPath);
-}
-
-std::string PortLabel(const CliOptions& options, const std::string& device) {
-  return PortLabelFor({options.portName, options.devicePath, options.givenPort}, device);
-}
-
-// Ends the run before anything is asked when this build's stand-in images may
-// not go to the port (see StandInGuard): the exit status, once it said why.
-std::optional<int> RefuseStandInPort(const CliOptions& options) {
-  const PortResolver resolver = MakeResolver(options.devicePath);
-  // The chain the update drives the port through, so that the port judged is
-  // the one it would open.
-  const std::shared_ptr<SerialDriver> driver = MakePlatformSerialDriver(resolver);
-  const std::string port = PortLabel(options, resolver(options.portName.c_str()));
-  switch (JudgeStandInPort(options, *driver)) {
-    case StandInVerdict::kGoOn:
-      break;
-    case StandInVerdict::kRefused:
-      std::cerr << "selkin-flash: " << StandInRefusal(port) << '\n';
-      return kExitNotStarted;
-    case StandInVerdict::kPortNotOpened:
-      std::cerr << OpenFailureReport(port, driver->LastOpenFailure()) << std::flush;
-      return ExitStatusForResult(ERR_PORT_OPEN);
-  }
-  return std::nullopt;
 }
 
 // --check-cable: sends no firmware, so no stand-in refusal and no question.
 int CheckCableOnPort(const CliOptions& options) {
   const PortResolver resolver = MakeResolver(options.devicePath);
   const std::shared_ptr<SerialDriver> platform = MakePlatformSerialDriver(resolver);
+  CableCheckRequest request;
+  request.portName = options.portName;
+  request.device = resolver(options.portName.c_str());
+  const PortChoice choice{options.portName, options.devicePath, options.givenPort};
+  request.portLabel = PortLabelFor(choice, request.device);
+  request.recordLabel = RawPortLabelFor(choice, request.device);
+  request.givenPort = options.givenPort;
+
+  std::optional<JsonRecord> record;
+  if (options.json) {
+    std::cout.flush();
+    record.emplace(UpdateOutput(), std::cerr, "; the check goes on");
+    record->Started(RecordedCommand::kCheckCable, {request.recordLabel});
+  }
+  const OutputPatience patience(InterruptSignal(), std::chrono::milliseconds(300));
+  const auto end = [&](int status, const char* reason, const std::string& text) {
+    if (record) {
+      record->Ended(status, reason, text);
+      record->Finish(patience);
+    }
+    return status;
+  };
+
   std::optional<QueuedOutput> traceOutput;
   std::optional<TracingSerialDriver> tracer;
   if (options.trace) {
@@ -99,18 +81,81 @@ int CheckCableOnPort(const CliOptions& options) {
   InterruptSignal();  // made before the first interrupt can need it
   if (!CatchInterrupts(InterruptSignal(), why)) {
     std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
-    return kExitNotStarted;
+    return end(kExitNotStarted, "notStarted", "cannot catch Ctrl-C: " + why);
   }
-  CableCheckRequest request;
-  request.portName = options.portName;
-  request.device = resolver(options.portName.c_str());
-  request.portLabel = PortLabel(options, request.device);
-  request.givenPort = options.givenPort;
-  const CableCheckOutput output{options.json ? std::cerr : std::cout,
-                                options.json ? &std::cout : nullptr};
+  // The results go to standard output, or with --json to standard error; one
+  // that cannot be written is said once on standard error.
+  std::optional<QueuedOutput> results;
+  if (!options.json) {
+    std::cout.flush();
+    results.emplace(
+        UpdateOutput(), "lines of the cable check",
+        QueuedOutput::FailureNote{&std::cerr, "the cable check's results", "; the check goes on"});
+  }
+  const CableCheckOutput output{results ? results->Stream() : std::cerr,
+                                record ? &*record : nullptr};
   const int status = RunCableCheck(request, driver, output, InterruptSignal());
   if (traceOutput) traceOutput->Finish(OutputPatience{});
-  return status;
+  if (results) results->Finish(patience);
+  const char* reason = status == ExitStatusForResult(ERR_PORT_OPEN)   ? "portNotOpened"
+                       : status == ExitStatusForResult(ERR_CANCELLED) ? "cancelled"
+                       : status == ExitStatusForResult(ERR_COMM)      ? "portFailed"
+                                                                      : "checked";
+  return end(status, reason, "");
+}
+
+// --list: every usable port, probed as the window probes them.
+int ListUsablePorts(const CliOptions& options) {
+  std::string why;
+  std::unique_ptr<SimulatedRadioLink> radio;
+  std::shared_ptr<SerialDriver> platform;
+  PortResolver resolver;
+  std::optional<JsonRecord> record;
+  if (options.json) {
+    std::cout.flush();
+    record.emplace(UpdateOutput(), std::cerr, "");
+  }
+  const OutputPatience patience(InterruptSignal(), std::chrono::milliseconds(300));
+  const auto end = [&](int status, const char* reason, const std::string& text) {
+    if (record) {
+      record->Ended(status, reason, text);
+      record->Finish(patience);
+    }
+    return status;
+  };
+  if (options.simulate) {
+    radio = StartSimulatedRadio(options.pace, why);
+    if (!radio) {
+      if (record) record->Started(RecordedCommand::kList, {});
+      std::cerr << "selkin-flash: the simulated radio could not be started: " << why << '\n';
+      return end(kExitNotStarted, "notStarted", "the simulated radio could not be started: " + why);
+    }
+    resolver = radio->Resolver();
+  } else {
+    resolver = MakeResolver(options.devicePath);
+    platform = MakePlatformSerialDriver(resolver);
+  }
+  if (record) record->Started(RecordedCommand::kList, {});
+  SerialDriver& chain = radio ? radio->Driver() : *platform;
+  std::optional<QueuedOutput> traceOutput;
+  std::optional<TracingSerialDriver> tracer;
+  if (options.trace) {
+    traceOutput.emplace(std::cerr, "lines of the trace");
+    tracer.emplace(chain, traceOutput->Stream());
+  }
+  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
+  std::optional<QueuedOutput> listing;
+  if (!options.json) {
+    std::cout.flush();
+    listing.emplace(UpdateOutput(), "lines of the port list",
+                    QueuedOutput::FailureNote{&std::cerr, "the port list", ""});
+  }
+  const int status = ListPorts(driver, resolver, listing ? listing->Stream() : std::cerr, std::cerr,
+                               record ? &*record : nullptr);
+  if (traceOutput) traceOutput->Finish(OutputPatience{});
+  if (listing) listing->Finish(patience);
+  if (radio) radio->Stop();
+  return end(status, status == 0 ? "listed" : "noUsablePort", status == 0 ? "" : kNoPortText);
 }
 
 int Run(const CliOptions& options) {
@@ -122,129 +167,16 @@ int Run(const CliOptions& options) {
       return 0;
     case CliAction::kVersion:
       std::cout << "selkin-flash " << SelkinVersion() << " (" << EmbeddedImageDataDescription()
-                << ")\n";
+                << ")\n"
+                << ImageIdentityText() << '\n';
       return 0;
     case CliAction::kList:
+      return ListUsablePorts(options);
     case CliAction::kUpdate:
       break;
   }
-
-  const bool update = options.action == CliAction::kUpdate;
-  if (update && options.ports.size() > 1) return UpdateBench(options, InterruptSignal());
-  if (update) {
-    if (const std::optional<int> status = RefuseStandInPort(options)) return *status;
-  }
-  if (update && !options.yes) {
-    // The question must reach the person who answers it even when standard
-    // output goes to a file or a pipe: standard error, unless only standard
-    // output is still the terminal.
-    // Standard output holds only the record with --json.
-    const bool promptOnOut =
-        !options.json && !StandardErrorIsTerminal() && StandardOutputIsTerminal();
-    std::ostream& prompt = promptOnOut ? std::cout : std::cerr;
-    if (auto status = ConfirmPreparation(std::cin, StandardInputIsTerminal(), prompt, std::cerr))
-      return *status;
-  }
-  // From here until the update catches them, a stop signal waits to be taken
-  // as its cancel.
-  if (update) HoldInterrupts();
-
-  std::string why;
-  std::unique_ptr<SimulatedRadioLink> radio;
-  std::shared_ptr<SerialDriver> platform;
-  PortResolver resolver;
-  if (options.simulate) {
-    radio = StartSimulatedRadio(options.pace, why);
-    if (!radio) {
-      ReleaseInterrupts();
-      std::cerr << "selkin-flash: the simulated radio could not be started: " << why << '\n';
-      return kExitNotStarted;
-    }
-    resolver = radio->Resolver();
-  } else {
-    resolver = MakeResolver(options.devicePath);
-    platform = MakePlatformSerialDriver(resolver);
-  }
-  SerialDriver& chain = radio ? radio->Driver() : *platform;
-  // The trace is written for every byte by the update's worker, which must
-  // never wait for a standard error that is stopped.
-  std::optional<QueuedOutput> traceOutput;
-  std::optional<TracingSerialDriver> tracer;
-  if (options.trace) {
-    traceOutput.emplace(std::cerr, "lines of the trace");
-    tracer.emplace(chain, traceOutput->Stream());
-  }
-  std::optional<AwakeTrace> awakeTrace;
-  if (tracer) awakeTrace.emplace(*tracer);
-  // Waits for the trace to be written, for as long as the output takes (the
-  // port has been given back by then) and `patience` allows.
-  const auto endTrace = [&traceOutput](const OutputPatience& patience) {
-    if (traceOutput) traceOutput->Finish(patience);
-  };
-  SerialDriver& traced = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
-  // With --json the record takes standard output, and the text goes to standard error.
-  std::optional<JsonRunEvents> record;
-  std::optional<ByteCountingDriver> counter;
-  if (options.json) {
-    std::cout.flush();
-    record.emplace(UpdateOutput());
-    counter.emplace(traced);
-  }
-  SerialDriver& driver = counter ? static_cast<SerialDriver&>(*counter) : traced;
-  std::ostream& listing = options.json ? std::cerr : std::cout;
-
-  int status;
-  if (!update) {
-    status = ListPorts(driver, resolver, listing, std::cerr, record ? &*record : nullptr);
-    OutputPatience patience;
-    endTrace(patience);
-  } else {
-    UpdateRequest request;
-    request.portName = options.portName;
-    const std::string device = resolver(options.portName.c_str());
-    request.portLabel = PortLabel(options, device);
-    request.device = device;
-    request.rateName = options.rateName;
-    // The update's own output from here on; what stdio still holds goes first
-    // (nothing after the question, which reading the answer flushed).
-    std::cout.flush();
-    std::ostream& out = options.json ? std::cerr : UpdateOutput();
-    // From here on every wait of the run ends soon after a stop signal.
-    InterruptSignal();  // made before the first interrupt can need it
-    if (!CatchInterrupts(InterruptSignal(), why)) {
-      ReleaseInterrupts();
-      std::cerr << "selkin-flash: cannot catch Ctrl-C: " << why << '\n';
-      return kExitNotStarted;
-    }
-    RealSleeper sleeper;
-    // The trace goes to standard error; on the terminal that shows the progress
-    // its lines would break into the bar.
-    const bool traceOnSameTerminal =
-        tracer && (options.json ? StandardErrorIsTerminal() : TraceSharesProgressTerminal());
-    const bool outIsTerminal =
-        options.json ? StandardErrorIsTerminal() : StandardOutputIsTerminal();
-    RunOutput output{out, std::cerr, outIsTerminal, traceOnSameTerminal, {}, {}, {}};
-    if (options.simulate) {
-      output.opening = "Updating the simulated radio on " + radio->Where() +
-                       (options.pace ? ", at real line speed" : "") + ".";
-    }
-    if (tracer) {
-      output.traceNote = [&tracer](const std::string& text) { tracer->Note(text); };
-      output.traceEnd = endTrace;
-    }
-    if (record) {
-      record->RunStarted(SelkinVersion(), EmbeddedImageDataDescription(), {request.portLabel});
-      record->CountBytes(request.portLabel, *counter);
-      output.events = &*record;
-    }
-    status = RunUpdate(request, driver, sleeper, output, InterruptSignal());
-  }
-  if (record) {
-    record->RunEnded(status);
-    record->Finish(OutputPatience(InterruptSignal(), std::chrono::milliseconds(300)));
-  }
-  if (radio) radio->Stop();
-  return status;
+  InterruptSignal();  // made before the first interrupt can need it
+  return RunUpdateCommand(options, InterruptSignal());
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ struct DialogLayout {
   std::span<const DialogControl> controls;
 };
 
-// The about box's two texts are filled in when it opens.
+// The about box's two texts are filled in when it opens. The maker's notice
+// has a third line beside the two the box was drawn for, the image's identity,
+// so it runs under the OK button to the box's edge.
 inline constexpr const char* kVersionTextName = "VersionText";
 inline constexpr const char* kMakersNoticeName = "MakersNotice";
 
@@ -103,7 +105,7 @@ inline constexpr DialogControl kUpdateDialogControls[] = {
 inline constexpr DialogControl kAboutBoxControls[] = {
     {IDC_STATIC, "IDR_MAINFRAME",   ControlKind::Icon,          nullptr, { 11, 17,  20, 20}, 0, IDR_MAINFRAME},
     {IDC_STATIC, kVersionTextName,  ControlKind::TextLeft,      "",      { 43, 11, 130,  8}, kStyleNoPrefix | kStyleGroup},
-    {IDC_STATIC, kMakersNoticeName, ControlKind::TextLeft,      "",      { 43, 25, 149, 17}, kStyleGroup},
+    {IDC_STATIC, kMakersNoticeName, ControlKind::TextLeft,      "",      { 43, 25, 215, 25}, kStyleGroup},
     {IDOK,       "IDOK",            ControlKind::DefPushButton, "OK",    {208,  7,  50, 14}, kStyleGroup | kStyleTabStop},
 };
 

@@ -29,4 +29,8 @@ const char* EmbeddedImageDataDescription() {
                                                         : "stand-in images";
 }
 
+const char* EmbeddedImageVersion() {
+  return SELKIN_IMAGE_VERSION;
+}
+
 }  // namespace selkin

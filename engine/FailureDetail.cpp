@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/BootCommands.h"
+
 namespace selkin {
 namespace {
 
@@ -62,6 +64,11 @@ std::string CauseText(const FailureDetail& d) {
 }
 
 }  // namespace
+
+bool LineEchoesWhatWasSent(const FailureDetail& detail) {
+  if (detail.step != UpdateStep::kSync || detail.cause != FailureCause::kWrongByte) return false;
+  return detail.got == 0x00 || detail.got == LINK_SYNC_REQUEST;
+}
 
 const char* StepName(UpdateStep step) {
   switch (step) {

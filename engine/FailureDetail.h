@@ -82,6 +82,13 @@ struct FailureDetail {
   bool FromRadio() const { return cause == FailureCause::kRadioError; }
 };
 
+// The line gave back what the tool had sent instead of answering: the radio
+// answers the rate-match bursts once, with one 0x00, and the sync request with
+// 0xAA, while a cable whose transmit and receive pins are joined (as for the
+// cable check) returns the rest of the bursts' 0x00 bytes, or the request
+// itself. True when the sync got either of those.
+bool LineEchoesWhatWasSent(const FailureDetail& detail);
+
 // "selecting the device", "programming the block" ...
 const char* StepName(UpdateStep step);
 

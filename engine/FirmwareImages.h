@@ -35,5 +35,9 @@ ImageDataKind EmbeddedImageDataKind();
 // The same as a short text for version and about texts: "stand-in images" or
 // "radio firmware images".
 const char* EmbeddedImageDataDescription();
+// The version of the firmware image this build carries, as the build was told
+// it (SELKIN_IMAGE_VERSION): "stand-in" for the stand-in data, "unknown" for
+// real data given without one.
+const char* EmbeddedImageVersion();
 
 }  // namespace selkin

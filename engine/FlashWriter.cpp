@@ -58,6 +58,9 @@ int CFlashWriter::Start(UpdateNotify* notify, const char* portName, const char* 
   m_bTimeout.store(0);
   m_bCancel.store(0);
   m_wake.Clear();
+  // Cleared with the flags, so that no reader takes the last update's rates for this one's.
+  m_nLinkRate.store(0);
+  m_nWorkingRate.store(0);
 
   m_bWorkerActive.store(true);
   try {

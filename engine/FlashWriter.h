@@ -58,6 +58,13 @@ class CFlashWriter {
   // The programming unit the radio reported in the last update.
   std::uint32_t BlockSize() const { return m_nBlockSize; }
 
+  // The rates the last update settled on: the one the link-up matched (9600,
+  // 4800 or 2400) and the working rate the radio accepted and the line was set
+  // to (with "Auto", after any rate the radio refused). 0 until the update got
+  // that far. The worker writes them; any thread may read them at any time.
+  std::uint32_t LinkRate() const { return m_nLinkRate.load(); }
+  std::uint32_t WorkingRate() const { return m_nWorkingRate.load(); }
+
   // Where and why the last update failed. The worker writes it, so read it only
   // once the update's completion message has arrived, and before the next Start.
   FailureDetail GetFailureDetail() const { return m_failure; }
@@ -125,6 +132,8 @@ class CFlashWriter {
   std::atomic<std::uint32_t> m_nProgressPos{0};
   std::atomic<std::int16_t> m_nPhase{0};
   std::atomic<std::uint32_t> m_nProgressMax{0};
+  std::atomic<std::uint32_t> m_nLinkRate{0};
+  std::atomic<std::uint32_t> m_nWorkingRate{0};
   PortHandle m_hPort = INVALID_HANDLE_VALUE;
 
  private:

@@ -41,6 +41,7 @@ int CFlashWriter::LinkUp() {
     const int result = MatchRate(g_rateTable[row].rate);
     if (result == 0) {
       matched = true;
+      m_nLinkRate.store(g_rateTable[row].rate);
     } else if (result == ERR_CANCELLED) {
       return ERR_CANCELLED;
     }

@@ -82,6 +82,7 @@ int CFlashWriter::SelectRate() {
     At(UpdateStep::kRateSelect, std::nullopt, chosen);
     return Fail(ERR_COMM, FailureCause::kRateRefused);
   }
+  m_nWorkingRate.store(chosen);
   return ConfirmRate();
 }
 

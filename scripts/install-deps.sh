@@ -18,7 +18,10 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # The window scenario presses the keys of the Windows window with xdotool.
   xdotool
   # The fuzzers (scripts/run-fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
-  clang libclang-rt-dev)
+  clang libclang-rt-dev
+  # The tests that read selkin-flash's --json records, and their check against
+  # the record's JSON Schema.
+  python3 python3-jsonschema)
 
 missing=()
 for p in "${packages[@]}"; do

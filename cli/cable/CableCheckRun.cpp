@@ -23,56 +23,56 @@ class Teller {
   explicit Teller(const CableCheckOutput& output) : output_(output) {}
 
   void Line(const std::string& text) { output_.human << text << '\n' << std::flush; }
-  void Json(const JsonLine& line) {
-    if (output_.json) *output_.json << line.Finish() << std::flush;
+  void Json(std::string_view event, const std::function<void(JsonLine&)>& members) {
+    if (output_.record) output_.record->Emit(event, members);
   }
 
   void Rate(const RateCheck& r) {
     Line(RateRow(r));
-    Json(JsonLine()
-             .Text("event", "rate")
-             .Integer("rate", r.rate)
-             .Text("result", RateOutcomeName(r.outcome))
-             .Text("text", RateOutcomeText(r))
-             .Integer("sent", r.sent)
-             .Integer("received", r.received)
-             .Integer("wrong", r.wrong));
+    Json("rate", [&](JsonLine& line) {
+      line.Integer("rate", r.rate)
+          .Text("result", RateOutcomeName(r.outcome))
+          .Text("text", RateOutcomeText(r))
+          .Integer("sent", r.sent)
+          .Integer("received", r.received)
+          .Integer("wrong", r.wrong);
+    });
   }
 
   void Turnaround(const selkin::Turnaround& t) {
     Line(TurnaroundRow(t));
     const TurnCosts costs = TurnCostsFrom(t);
-    Json(JsonLine()
-             .Text("event", "turnaround")
-             .Integer("rate", t.rate)
-             .Integer("one_byte_samples", static_cast<std::int64_t>(t.oneByte.samples.size()))
-             .Number("one_byte_min_ms", Ms(t.oneByte.Min()))
-             .Number("one_byte_median_ms", Ms(t.oneByte.Median()))
-             .Integer("read_back_bytes", t.readBack.bytes)
-             .Integer("read_back_samples", static_cast<std::int64_t>(t.readBack.samples.size()))
-             .Number("read_back_min_ms", Ms(t.readBack.Min()))
-             .Number("read_back_median_ms", Ms(t.readBack.Median()))
-             .Number("short_turn_beyond_line_ms", Ms(costs.shortTurn))
-             .Number("long_turn_beyond_line_ms", Ms(costs.longTurn)));
+    Json("turnaround", [&](JsonLine& line) {
+      line.Integer("rate", t.rate)
+          .Integer("oneByteSamples", static_cast<std::int64_t>(t.oneByte.samples.size()))
+          .Number("oneByteMinMs", Ms(t.oneByte.Min()))
+          .Number("oneByteMedianMs", Ms(t.oneByte.Median()))
+          .Integer("readBackBytes", t.readBack.bytes)
+          .Integer("readBackSamples", static_cast<std::int64_t>(t.readBack.samples.size()))
+          .Number("readBackMinMs", Ms(t.readBack.Min()))
+          .Number("readBackMedianMs", Ms(t.readBack.Median()))
+          .Number("shortTurnBeyondLineMs", Ms(costs.shortTurn))
+          .Number("longTurnBeyondLineMs", Ms(costs.longTurn));
+    });
   }
 
   void Prediction(const UpdatePrediction& p) {
     Line(PredictionRow(p));
-    Json(JsonLine()
-             .Text("event", "prediction")
-             .Integer("rate", p.workingRate)
-             .Integer("link_rate", p.linkRate)
-             .Integer("unit", kUsualProgrammingUnit)
-             .Number("seconds", Seconds(p.Total()))
-             .Number("line_seconds", Seconds(p.lineTime))
-             .Number("pause_seconds", Seconds(p.pauseTime))
-             .Number("turn_seconds", Seconds(p.turnTime))
-             .Integer("turns", static_cast<std::int64_t>(p.turns)));
+    Json("prediction", [&](JsonLine& line) {
+      line.Integer("rate", p.workingRate)
+          .Integer("linkRate", p.linkRate)
+          .Integer("unit", kUsualProgrammingUnit)
+          .Number("seconds", Seconds(p.Total()))
+          .Number("lineSeconds", Seconds(p.lineTime))
+          .Number("pauseSeconds", Seconds(p.pauseTime))
+          .Number("turnSeconds", Seconds(p.turnTime))
+          .Integer("turns", static_cast<std::int64_t>(p.turns));
+    });
   }
 
   int Conclusion(int status, const std::string& text) {
     Line(text);
-    Json(JsonLine().Text("event", "conclusion").Integer("status", status).Text("text", text));
+    Json("conclusion", [&](JsonLine& line) { line.Integer("status", status).Text("text", text); });
     return status;
   }
 
@@ -86,10 +86,15 @@ int RunCableCheck(const CableCheckRequest& request, SerialDriver& driver,
                   const CableCheckOutput& output, const WakeSignal& stop,
                   const CableCheckHooks& hooks) {
   Teller tell(output);
-  tell.Json(JsonLine()
-                .Text("event", "start")
-                .Text("port", request.givenPort)
-                .Integer("pattern_bytes", kPatternBytes));
+  tell.Json("start", [&](JsonLine& line) {
+    line.OutsideText("port", request.recordLabel.empty() ? request.portLabel : request.recordLabel);
+    if (request.device.empty()) {
+      line.Null("device");
+    } else {
+      line.OutsideText("device", request.device);
+    }
+    line.Integer("patternBytes", kPatternBytes);
+  });
   tell.Line("Checking the cable and adapter on " + request.portLabel +
             ", pins 2 and 3 joined at the radio end:");
 

@@ -5,6 +5,7 @@
 
 #include "cli/cable/CableCheck.h"
 #include "cli/options/CliOptions.h"
+#include "cli/record/JsonRecord.h"
 #include "serial/SerialDriver.h"
 #include "serial/WakeSignal.h"
 
@@ -15,13 +16,15 @@ struct CableCheckRequest {
   std::string portLabel;  // how messages name the port to the user
   std::string givenPort;  // the port as the user named it, byte for byte
   std::string device;     // the device it stands for; empty when unknown
+  // How the record names the port: the label with the name's own bytes.
+  std::string recordLabel;
 };
 
 struct CableCheckOutput {
   // The table and the conclusion (standard output, or standard error with --json).
   std::ostream& human;
-  // With --json: one JSON object a line for each event; null otherwise.
-  std::ostream* json = nullptr;
+  // With --json: the run's record, which takes an event for each step; null otherwise.
+  JsonRecord* record = nullptr;
   PortSyntax syntax = NativePortSyntax();
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "cli/options/CliOptions.h"
+#include "cli/port/PortNaming.h"
+#include "cli/record/JsonRecord.h"
 #include "cli/record/JsonRunEvents.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortInfo.h"
@@ -12,7 +14,7 @@
 namespace selkin {
 
 int ListPorts(SerialDriver& driver, const PortResolver& resolver, std::ostream& out,
-              std::ostream& err, JsonRunEvents* record) {
+              std::ostream& err, JsonRecord* record) {
   int usable = 0;
   for (const PortProbe& port : ProbeAllPorts(driver)) {
     if (!port.IsUsable()) continue;
@@ -26,7 +28,20 @@ int ListPorts(SerialDriver& driver, const PortResolver& resolver, std::ostream& 
     std::snprintf(head, sizeof head, "%-6s", name);
     const PortDeviceInfo info = DescribePortDevice(resolver(name));
     out << head << PortDescription(info) << '\n' << "      rates: " << rateText << '\n';
-    if (record) record->Listed(port.portName, resolver(name), PortDescription(info), port.rateMask);
+    if (record) {
+      const std::string device = resolver(name);
+      record->Emit("port", [&](JsonLine& line) {
+        line.OutsideText("port", RawPortLabelFor({port.portName, "", ""}, device));
+        line.Text("name", port.portName).OutsideText("device", device);
+        line.OutsideText("description", PortDescription(info));
+        line.Raw("rates", JsonRates(port.rateMask));
+        if (info.latencyTimerMs >= 0) {
+          line.Integer("latencyTimerMs", info.latencyTimerMs);
+        } else {
+          line.Null("latencyTimerMs");
+        }
+      });
+    }
     if (info.latencyTimerMs >= 0) {
       out << "      latency timer: " << info.latencyTimerMs << " ms\n";
     }

@@ -7,7 +7,7 @@
 
 namespace selkin {
 
-class JsonRunEvents;
+class JsonRecord;
 
 // Prints each usable port (one that opens and takes a rate), in COM1..COM16
 // order, with its device, what the system says about it and the rates it takes,
@@ -15,6 +15,6 @@ class JsonRunEvents;
 // "not started" with "There are no serial ports available." when none is usable.
 // With `record` (--json), each usable port is also told there.
 int ListPorts(SerialDriver& driver, const PortResolver& resolver, std::ostream& out,
-              std::ostream& err, JsonRunEvents* record = nullptr);
+              std::ostream& err, JsonRecord* record = nullptr);
 
 }  // namespace selkin

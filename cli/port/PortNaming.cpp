@@ -13,12 +13,17 @@ PortResolver ResolverFor(const std::string& fixedPath) {
   };
 }
 
-std::string PortLabelFor(const PortChoice& port, const std::string& device) {
+std::string RawPortLabelFor(const PortChoice& port, const std::string& device) {
   if (NativePortSyntax() == PortSyntax::kWindows) {
     return port.givenPort.empty() ? port.portName : port.givenPort;
   }
-  if (!port.devicePath.empty()) return PrintableText(port.devicePath);
-  return port.portName + " (" + PrintableText(device) + ")";
+  if (!port.devicePath.empty()) return port.devicePath;
+  if (device.empty()) return port.portName;
+  return port.portName + " (" + device + ")";
+}
+
+std::string PortLabelFor(const PortChoice& port, const std::string& device) {
+  return PrintableText(RawPortLabelFor(port, device));
 }
 
 }  // namespace selkin

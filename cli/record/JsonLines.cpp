@@ -1,5 +1,6 @@
 #include "cli/record/JsonLines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -76,6 +77,38 @@ void AppendEscaped(std::string& out, unsigned char c) {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      group = (group << 8) | (i < n ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      out += i <= n ? kDigits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    }
+  }
+  return out;
+}
+
+std::string JsonOutsideText(std::string_view text) {
+  if (IsValidUtf8(text)) return JsonString(text);
+  return "{\"bytes\":\"" + Base64(text) + "\"}";
+}
+
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
@@ -108,6 +141,14 @@ JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
   return Member(key, JsonString(value));
 }
 
+JsonLine& JsonLine::OutsideText(std::string_view key, std::string_view value) {
+  return Member(key, JsonOutsideText(value));
+}
+
+JsonLine& JsonLine::Raw(std::string_view key, std::string_view json) {
+  return Member(key, json);
+}
+
 JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
   return Member(key, std::to_string(value));
 }
@@ -130,7 +171,11 @@ JsonLine& JsonLine::Null(std::string_view key) {
 }
 
 std::string JsonLine::Finish() const {
-  return (body_.empty() ? std::string("{") : body_) + "}\n";
+  return Object() + '\n';
+}
+
+std::string JsonLine::Object() const {
+  return (body_.empty() ? std::string("{") : body_) + "}";
 }
 
 }  // namespace selkin

@@ -5,40 +5,27 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
-#include <vector>
 
 #include "cli/port/ByteCountingDriver.h"
-#include "cli/process/OutputPatience.h"
+#include "cli/record/JsonRecord.h"
 #include "cli/run/RunEvents.h"
-#include "cli/terminal/QueuedOutput.h"
 
 namespace selkin {
 
-// The record of a run for a script (--json): one JSON object a line, written
-// by a thread of its own so that no port's update waits for it. cli/README.md
-// lists every object and its fields.
+// An update's events in the run's record (--json): each port's start, its
+// phases, its progress at most every 500 ms, and its end.
 class JsonRunEvents final : public RunEvents {
  public:
-  explicit JsonRunEvents(std::ostream& target);
+  explicit JsonRunEvents(JsonRecord& record) : record_(record) {}
 
-  void RunStarted(const std::string& version, const std::string& imageData,
-                  const std::vector<std::string>& portLabels);
   // The port's bytes are counted by `counter`, which outlives the run.
-  void CountBytes(const std::string& portLabel, const ByteCountingDriver& counter);
+  void CountBytes(const std::string& recordLabel, const ByteCountingDriver& counter);
 
   void PortStarted(const UpdateRequest& request, std::uint32_t mask) override;
-  void Progress(const std::string& portLabel, const ProgressSnapshot& snapshot) override;
-  void PortEnded(const std::string& portLabel, const PortEnding& ending) override;
-
-  // --list: one usable port.
-  void Listed(const std::string& portName, const std::string& device,
-              const std::string& description, std::uint32_t mask);
-  void RunEnded(int exitStatus);
-
-  // Waits for the record to be written, as long as `patience` allows.
-  bool Finish(const OutputPatience& patience);
+  void Progress(const std::string& recordLabel, const ProgressSnapshot& snapshot) override;
+  void PortEnded(const std::string& recordLabel, const PortOutcome& outcome,
+                 const std::string& advice) override;
 
   // How often a port's progress is told at most.
   static constexpr std::chrono::milliseconds kProgressInterval{500};
@@ -49,13 +36,13 @@ class JsonRunEvents final : public RunEvents {
     std::optional<std::chrono::steady_clock::time_point> lastProgress;
     const ByteCountingDriver* counter = nullptr;
   };
-  double SecondsSinceStart() const;
-  void Emit(const std::string& line);
 
-  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  JsonRecord& record_;
   std::mutex mutex_;
   std::map<std::string, PortState> ports_;
-  QueuedOutput output_;
 };
+
+// The rates of `mask` as a JSON array of numbers, highest first.
+std::string JsonRates(std::uint32_t mask);
 
 }  // namespace selkin

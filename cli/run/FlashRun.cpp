@@ -1,15 +1,16 @@
 #include "cli/run/FlashRun.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <thread>
 
-#include "cli/options/CliOptions.h"
-#include "cli/run/OutcomeText.h"
+#include "cli/run/PortOutcome.h"
 #include "cli/run/RadioUpdate.h"
+#include "cli/run/RunDisplay.h"
 #include "cli/run/RunEvents.h"
-#include "cli/terminal/ProgressDisplay.h"
+#include "cli/run/RunOutcome.h"
 #include "cli/terminal/QueuedOutput.h"
-#include "words/DialogTexts.h"
 
 namespace selkin {
 namespace {
@@ -29,69 +30,132 @@ void Tell(std::ostream& target, const std::string& text, const OutputPatience& p
   queued.Finish(patience);
 }
 
-}  // namespace
-
-int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleeper,
-              const RunOutput& output, const WakeSignal& interrupt) {
-  OutputPatience patience(interrupt, kOutputGraceAfterStop);
+// One port's part of the run, on a thread of its own: the probe, the update
+// and its outcome.
+PortOutcome UpdateOnePort(std::size_t index, const PortRun& port, Sleeper& sleeper,
+                          RunDisplay& display, RunEvents* events, std::atomic<bool>& cancelNoted,
+                          const WakeSignal& interrupt) {
+  const UpdateRequest& request = port.request;
+  SerialDriver& driver = *port.driver;
   const RateProbeResult probe = ProbeRates(request, driver);
-  if (probe.outcome != RateProbeOutcome::kUsable && output.traceEnd) output.traceEnd(patience);
   if (probe.outcome == RateProbeOutcome::kNotOpened) {
     // Even if the update's own open then succeeded (the port was busy only for
     // a moment), "Auto" would have no rate to choose from and the update would
     // fail after the boot upload. Stop now, as that open would have.
-    if (output.events) output.events->PortEnded(request.portLabel, NotOpenedEnding());
-    Tell(output.err, OpenFailureReport(request.portLabel, driver.LastOpenFailure()), patience);
-    return ExitStatusForResult(ERR_PORT_OPEN);
+    return NotOpenedOutcome(driver.LastOpenFailure());
   }
-  if (probe.outcome == RateProbeOutcome::kNoRate) {
-    if (output.events) output.events->PortEnded(request.portLabel, NotStartedEnding());
-    Tell(output.err, NoRateReport(request.portLabel), patience);
-    return kExitNotStarted;
-  }
+  if (probe.outcome == RateProbeOutcome::kNoRate) return NoRateOutcome();
 
-  ProgressDisplay display(output.out, output.outIsTerminal && !output.traceOnSameTerminal,
-                          output.err);
-  if (!output.opening.empty()) display.Note(output.opening);
-  if (output.events) output.events->PortStarted(request, probe.mask);
+  if (events) events->PortStarted(request, probe.mask);
   RadioUpdateHooks hooks;
   hooks.progress = [&](const ProgressSnapshot& s) {
-    display.Show(s);
-    if (output.events) output.events->Progress(request.portLabel, s);
+    display.Show(index, s);
+    if (events) events->Progress(request.RecordLabel(), s);
   };
-  hooks.note = [&display](const std::string& text) { display.Note(text); };
+  hooks.note = [&](const std::string& text) {
+    // Every port cancels at once: one line says so for the run.
+    if (text == kCancellingText) {
+      if (!cancelNoted.exchange(true)) display.Cancelling();
+      return;
+    }
+    display.Note(index, text);
+  };
   const RadioUpdateOutcome outcome =
       DriveUpdate(request, probe.mask, driver, sleeper, hooks, interrupt);
-  if (output.events) output.events->PortEnded(request.portLabel, UpdateEnding(outcome));
-  if (!outcome.started) {
-    display.Finish(patience, kStoppedOutputWait);
-    if (output.traceEnd) output.traceEnd(patience);
-    Tell(output.err, "selkin-flash: the update could not be started\n", patience);
-    return kExitNotStarted;
+  // The engine's open was the driver's last: its reason is the one to tell.
+  return UpdateOutcome(outcome, driver.LastOpenFailure());
+}
+
+}  // namespace
+
+int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutput& output,
+             const WakeSignal& interrupt) {
+  OutputPatience patience(interrupt, kOutputGraceAfterStop);
+  std::vector<std::optional<PortOutcome>> ended(ports.size());
+  bool anyToRun = false;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].endedBefore) {
+      ended[i] = *ports[i].endedBefore;
+    } else {
+      anyToRun = true;
+    }
   }
-  const int result = outcome.result;
-  // A success is told on the progress output, so it waits for it; a failure is
-  // told on the error stream and only gives the progress a moment to drain.
-  const bool progressWritten =
-      display.Finish(patience, result == 0 ? std::nullopt : std::optional(kStoppedOutputWait));
-  if (result == 0) {
-    if (output.traceEnd) output.traceEnd(patience);
-    // Given up on after a stop, the progress output must not be written again.
-    Tell(progressWritten ? output.out : output.err,
-         std::string(kCompletedText) + "\n\n" + kNormalModeText + "\n\n" +
-             TimeTakenText(outcome.elapsed) + '\n',
-         patience);
-  } else {
-    const FailureDetail& detail = outcome.detail;
-    if (output.traceNote && detail.cause != FailureCause::kNone) {
-      output.traceNote(DescribeFailure(detail));
+  const auto tellEnded = [&](std::size_t i, RunDisplay* display) {
+    const PortOutcome& outcome = *ended[i];
+    if (output.events) {
+      output.events->PortEnded(ports[i].request.RecordLabel(), outcome,
+                               AdviceFor(outcome, ports[i].request.portLabel));
+    }
+    if (display) display->Ended(i, outcome);
+  };
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (ended[i]) tellEnded(i, nullptr);
+  }
+
+  // Nothing is shown for a run that ends before any update.
+  std::unique_ptr<RunDisplay> display;
+  std::optional<bool> progressWritten;
+  if (anyToRun) {
+    display = MakeRunDisplay(ports, output);
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      if (ended[i]) display->Ended(i, *ended[i]);
+    }
+    if (!output.opening.empty()) display->Note(output.opening);
+    std::atomic<bool> cancelNoted{false};
+    std::vector<std::thread> threads;
+    threads.reserve(ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      if (ended[i]) continue;
+      threads.emplace_back([&, i] {
+        ended[i] =
+            UpdateOnePort(i, ports[i], sleeper, *display, output.events, cancelNoted, interrupt);
+        tellEnded(i, display.get());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+
+  std::vector<PortOutcome> outcomes;
+  int status = 0;
+  for (const std::optional<PortOutcome>& outcome : ended) {
+    outcomes.push_back(*outcome);
+    if (status == 0 && outcome->exitStatus != 0) status = outcome->exitStatus;
+  }
+
+  if (ports.size() == 1) {
+    const PortOutcome& outcome = outcomes.front();
+    const OnePortTelling telling = OnePortOutcomeText(ports.front().request, outcome);
+    // A success is told on the progress output, so it waits for it; a failure is
+    // told on the error stream and only gives the progress a moment to drain.
+    if (display) {
+      progressWritten = display->Finish(
+          patience, telling.onOut ? std::nullopt : std::optional(kStoppedOutputWait));
+    }
+    if (output.traceNote && outcome.kind == PortOutcome::Kind::kUpdated &&
+        outcome.detail.cause != FailureCause::kNone) {
+      output.traceNote(DescribeFailure(outcome.detail));
     }
     if (output.traceEnd) output.traceEnd(patience);
-    // The engine's open was the driver's last: its reason is the one to tell.
-    Tell(output.err, FailureReport(result, request.portLabel, driver.LastOpenFailure(), detail),
+    // Given up on after a stop, the progress output must not be written again.
+    Tell(telling.onOut && progressWritten.value_or(true) ? output.out : output.err, telling.text,
          patience);
+    return status;
   }
-  return ExitStatusForResult(result);
+
+  if (display) progressWritten = display->Finish(patience, kStoppedOutputWait);
+  if (output.traceEnd) output.traceEnd(patience);
+  Tell(progressWritten.value_or(true) ? output.out : output.err, BenchOutcomeText(ports, outcomes),
+       patience);
+  return status;
+}
+
+int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleeper,
+              const RunOutput& output, const WakeSignal& interrupt) {
+  PortRun port;
+  port.request = request;
+  port.driver = &driver;
+  port.shortName = request.portLabel;
+  return RunPorts({port}, sleeper, output, interrupt);
 }
 
 }  // namespace selkin

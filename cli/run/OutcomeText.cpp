@@ -40,7 +40,12 @@ std::string UnknownOpenFailureAdvice(const std::string& port) {
 
 }  // namespace
 
-std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure) {
+std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure,
+                          const FailureDetail& detail) {
+  // The number alone would read as the tool's own code of that value, and
+  // advice about ports and cables would mislead.
+  if (detail.FromRadio() || FailedOffTheLine(detail)) return "";
+  if (LineEchoesWhatWasSent(detail)) return kLoopedLineAdvice;
   switch (code) {
     case ERR_PORT_OPEN:
       switch (openFailure) {
@@ -98,17 +103,12 @@ std::string FailureReport(int code, const std::string& port, PortOpenFailure ope
   if (!where.empty()) report += where + '\n';
   report += codeLine;
   if (detail.FromRadio()) {
-    // The number alone would read as the tool's own code of that value, and
-    // advice about ports and cables would mislead.
     report += IsEngineCode(code)
                   ? ", sent by the radio (not selkin-flash's own code of that number)"
                   : ", sent by the radio";
-    report += '\n';
-    return report;
   }
   report += '\n';
-  if (FailedOffTheLine(detail)) return report;
-  const std::string advice = FailureAdvice(code, port, openFailure);
+  const std::string advice = FailureAdvice(code, port, openFailure, detail);
   if (!advice.empty()) report += advice + '\n';
   return report;
 }

@@ -9,8 +9,16 @@
 namespace selkin {
 
 // What the user can try after a failure with `code`; "" when there is nothing
-// useful to add. `port` names the port as the user gave it.
-std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure);
+// useful to add. `port` names the port as messages do. `detail`, where known,
+// rules the advice: none for a code the radio sent or for a failure that is
+// not on the line, and a looped cable's echo is told as such.
+std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure,
+                          const FailureDetail& detail = {});
+
+// The advice for a line that gives back what was sent.
+inline constexpr const char* kLoopedLineAdvice =
+    "The line gives back every byte sent, as a cable does whose pins 2 and 3 are joined for "
+    "--check-cable: take the loop out and plug the radio in.";
 
 // The whole failure report: the window's message (ResultMessageFor); where the update failed, when
 // `detail` tells; the code in hex, and whether the radio sent it; and the advice.

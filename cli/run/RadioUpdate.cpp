@@ -108,6 +108,8 @@ RadioUpdateOutcome DriveUpdate(const UpdateRequest& request, std::uint32_t mask,
   WaitForCompletion(writer, events, interrupt, hooks);
   outcome.elapsed = std::chrono::steady_clock::now() - started;
   outcome.result = events.Result();
+  outcome.linkRate = writer.LinkRate();
+  outcome.workingRate = writer.WorkingRate();
   if (outcome.result != 0) {
     // The worker wrote the detail before its completion message, which has been handled.
     outcome.detail = writer.GetFailureDetail();

@@ -53,6 +53,8 @@ struct RadioUpdateOutcome {
   int result = ERR_COMM;
   FailureDetail detail;  // where it failed; empty after a success
   std::chrono::steady_clock::duration elapsed{};
+  std::uint32_t linkRate = 0;  // as the engine settled on them (0: not got that far)
+  std::uint32_t workingRate = 0;
 };
 
 // Runs one update through `driver` until its completion message. `interrupt`

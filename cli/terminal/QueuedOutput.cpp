@@ -1,9 +1,13 @@
 #include "cli/terminal/QueuedOutput.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace selkin {
 
-QueuedOutput::QueuedOutput(std::ostream& target, std::string what, std::size_t capacity)
-    : channel_(std::make_shared<Channel>(target, std::move(what), capacity)),
+QueuedOutput::QueuedOutput(std::ostream& target, std::string what, std::size_t capacity,
+                           FailureNote failures)
+    : channel_(std::make_shared<Channel>(target, std::move(what), capacity, std::move(failures))),
       buffer_(*channel_),
       stream_(&buffer_),
       writer_([channel = channel_] { Write(channel); }) {}
@@ -74,8 +78,21 @@ void QueuedOutput::Write(const std::shared_ptr<Channel>& channel) {
       channel->droppedWrites = 0;
     }
     lock.unlock();
+    errno = 0;
     channel->target.write(text.data(), static_cast<std::streamsize>(text.size()));
     channel->target.flush();
+    if (!channel->target) {
+      const int error = errno;
+      channel->target.clear();  // the next piece is tried afresh
+      const FailureNote& note = channel->failures;
+      if (note.err != nullptr && !channel->failureTold) {
+        channel->failureTold = true;
+        *note.err << "selkin-flash: " << note.name << " cannot be written"
+                  << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+                  << note.after << '\n'
+                  << std::flush;
+      }
+    }
     lock.lock();
   }
   lock.unlock();

@@ -23,9 +23,24 @@ namespace selkin {
 // writes are dropped and counted, and the count is told once there is room
 // again, as "selkin-flash: <n> <what> were dropped: ...". Only the target is
 // ever waited for, never the writers.
+//
+// A target that cannot be written (a full disk, a closed pipe) is told once on
+// the `failures` stream given, as "selkin-flash: <name> cannot be written:
+// <why><after>"; what follows is tried afresh and dropped without a word.
+struct OutputFailureNote {
+  std::ostream* err = nullptr;  // nowhere: not told
+  std::string name;             // "the JSON record"
+  std::string after;            // "; the update goes on"
+};
+
 class QueuedOutput {
  public:
-  QueuedOutput(std::ostream& target, std::string what, std::size_t capacity = kDefaultCapacity);
+  using FailureNote = OutputFailureNote;
+
+  QueuedOutput(std::ostream& target, std::string what, std::size_t capacity = kDefaultCapacity,
+               FailureNote failures = {});
+  QueuedOutput(std::ostream& target, std::string what, FailureNote failures)
+      : QueuedOutput(target, std::move(what), kDefaultCapacity, std::move(failures)) {}
   // Finish(), not waiting for a target that does not drain.
   ~QueuedOutput();
 
@@ -48,11 +63,13 @@ class QueuedOutput {
   // What the writer thread shares with the stream; the writer keeps it alive
   // when it is left behind.
   struct Channel {
-    Channel(std::ostream& t, std::string w, std::size_t c)
-        : target(t), what(std::move(w)), capacity(c) {}
+    Channel(std::ostream& t, std::string w, std::size_t c, FailureNote f)
+        : target(t), what(std::move(w)), capacity(c), failures(std::move(f)) {}
     std::ostream& target;
     const std::string what;
     const std::size_t capacity;
+    const FailureNote failures;
+    bool failureTold = false;  // the writer's own
     std::mutex mutex;
     std::condition_variable changed;
     std::string queued;

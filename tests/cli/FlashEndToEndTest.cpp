@@ -25,6 +25,7 @@
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 #include "support/PseudoTerminal.h"
+#include "words/AboutTexts.h"
 
 namespace selkin {
 namespace {
@@ -59,6 +60,8 @@ TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
       << run.out;
   EXPECT_TRUE(Contains(run.out, "6. Execute the FULL RESET of the Selkin.\n\nTime taken: "))
       << run.out;
+  // The rate the engine settled on.
+  EXPECT_TRUE(Contains(run.out, " s at 115200 bit/s\n")) << run.out;
   EXPECT_EQ(run.err, "");
 
   // The radio saw a clean session and holds the image.
@@ -324,9 +327,12 @@ struct QuickCase {
 // Runs that end before any update: usage errors, help, version, and a start
 // nobody could confirm (standard input is not a terminal).
 TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
+  const std::string identity = "\n" + ImageIdentityText() + "\n";
   const QuickCase cases[] = {
       {{"--help"}, 0, "Usage: selkin-flash --port PORT", ""},
       {{"--version"}, 0, "selkin-flash 1.07 (", ""},
+      // The image it writes, as the about box names it.
+      {{"--version"}, 0, identity.c_str(), ""},
       {{"--port", "COM1", "--rate", "1200"}, kExitUsage, "", "unknown rate '1200'"},
       {{"--port", "ttyS0"}, kExitUsage, "", "unknown port 'ttyS0'"},
       {{"--port", "COM1", "--bogus"}, kExitUsage, "", "Try 'selkin-flash --help'"},

@@ -59,7 +59,7 @@ TEST(FlashRunTest, AProbeThatCannotOpenThePortStopsBeforeTheUpdate) {
   WakeSignal interrupt;
   std::ostringstream out;
   std::ostringstream err;
-  const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "Auto"};
+  const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "Auto", ""};
 
   EXPECT_EQ(
       RunUpdate(request, driver, sleeper, RunOutput{out, err, false, false, {}, {}, {}}, interrupt),
@@ -164,7 +164,7 @@ TEST(FlashRunTest, AStopEndsTheRunEvenWhenItsOutputsDoNotDrain) {
     output.traceEnd = [traceQueue](const OutputPatience& patience) {
       traceQueue->Finish(patience);
     };
-    const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "115200"};
+    const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "115200", ""};
     std::atomic<bool> ended{false};
     int status = -1;
     std::thread run([&] {

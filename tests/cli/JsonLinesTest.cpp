@@ -36,6 +36,32 @@ TEST(JsonString, EscapesWhatJsonMustAndReplacesWhatIsNoUtf8) {
   }
 }
 
+// Outside text keeps its bytes: as it is when it is UTF-8, in base64 otherwise.
+TEST(JsonOutsideText, ValidUtf8AsItIsAnythingElseAsItsBytes) {
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"/dev/ttyUSB0", "\"/dev/ttyUSB0\""},
+      {"utf\xC3\xA9", "\"utf\xC3\xA9\""},
+      {"a\x1B[2J", "\"a\\u001b[2J\""},
+      {"", "\"\""},
+      {"\xFF", "{\"bytes\":\"/w==\"}"},
+      {"cable-\xC3\xA9-\xFF", "{\"bytes\":\"Y2FibGUtw6kt/w==\"}"},
+      {"\xC3", "{\"bytes\":\"ww==\"}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonOutsideText(c.text), c.json) << ::testing::PrintToString(c.text);
+  }
+  // RFC 4648's examples.
+  EXPECT_EQ(Base64(""), "");
+  EXPECT_EQ(Base64("f"), "Zg==");
+  EXPECT_EQ(Base64("fo"), "Zm8=");
+  EXPECT_EQ(Base64("foo"), "Zm9v");
+  EXPECT_EQ(Base64("foob"), "Zm9vYg==");
+  EXPECT_EQ(Base64("foobar"), "Zm9vYmFy");
+}
+
 TEST(JsonLine, WritesOneObjectPerLineInTheOrderGiven) {
   const std::string line = JsonLine()
                                .Text("event", "rate")

@@ -36,6 +36,26 @@ TEST(QueuedOutputTest, WritesNeverWaitForAStoppedOutputAndOverflowIsCounted) {
   EXPECT_EQ(gate.Text().find("after"), std::string::npos);
 }
 
+// A target that cannot be written is said once on the failures' stream, however
+// many writes fail; with no stream given nothing is said.
+TEST(QueuedOutputTest, AnOutputThatCannotBeWrittenIsSaidOnce) {
+  std::ostringstream failures;
+  std::ostream broken(nullptr);  // every write fails
+  QueuedOutput queued(
+      broken, "lines of the record",
+      QueuedOutput::FailureNote{&failures, "the JSON record", "; the update goes on"});
+  for (int i = 0; i < 3; ++i) queued.Stream() << "line " << i << '\n' << std::flush;
+  OutputPatience unbounded;
+  EXPECT_TRUE(queued.Finish(unbounded));
+  EXPECT_EQ(failures.str(),
+            "selkin-flash: the JSON record cannot be written; the update goes on\n");
+
+  std::ostream alsoBroken(nullptr);
+  QueuedOutput silent(alsoBroken, "lines of the trace");
+  silent.Stream() << "lost\n" << std::flush;
+  EXPECT_TRUE(silent.Finish(unbounded));
+}
+
 // An output that stays stopped holds Finish only as long as the patience allows.
 TEST(QueuedOutputTest, FinishGivesUpOnAStoppedOutputWhenAsked) {
   // Never destroyed: the writer left behind finishes its write into them, and

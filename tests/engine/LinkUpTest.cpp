@@ -136,6 +136,39 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkFault{
                           "completion byte later than 5 s", 1856, {0xAA}, 10 + 5001, ERR_TIMEOUT}));
 
+struct EchoCase {
+  const char* name;
+  Bytes burstReply;
+  Bytes syncReply;
+  int result;
+  bool echoes;  // LineEchoesWhatWasSent
+};
+void PrintTo(const EchoCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LinkUpEchoTest : public LinkUpTest, public ::testing::WithParamInterface<EchoCase> {};
+
+// A cable whose pins are joined gives back the bursts and the sync request:
+// the failure says that the line echoes, which a radio's wrong answer does not.
+TEST_P(LinkUpEchoTest, ALineThatGivesBackWhatWasSentIsToldApartFromAWrongAnswer) {
+  const EchoCase& c = GetParam();
+  driver.Script({{Bytes(10, 0x00), c.burstReply}, {{0x55}, c.syncReply}});
+  EXPECT_EQ(engine->LinkUp(), c.result);
+  const FailureDetail detail = engine->GetFailureDetail();
+  EXPECT_EQ(detail.step, UpdateStep::kSync);
+  EXPECT_EQ(LineEchoesWhatWasSent(detail), c.echoes) << DescribeFailure(detail);
+  EXPECT_EQ(engine->LinkRate(), 9600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LinkUpEchoTest,
+    ::testing::Values(
+        EchoCase{"the whole burst back, then the request", Bytes(10, 0x00), {0x55}, ERR_COMM, true},
+        EchoCase{"one zero back, then the request", {0x00}, {0x55}, ERR_COMM, true},
+        EchoCase{"the radio's match, then a wrong sync answer", {0x00}, {0xAB}, ERR_COMM, false},
+        EchoCase{"the radio's match, then no sync answer", {0x00}, {}, ERR_TIMEOUT, false}));
+
 TEST_F(LinkUpTest, CompletionByteFourSecondsAfterTheLastPauseIsAccepted) {
   Turns turns = LinkUpTurns(images.boot);
   turns.back().delayMs = 10 + 4000;  // counted from the last echo, before its pause

@@ -206,6 +206,8 @@ TEST_P(SelectRateTest, WalksTheRatesAsTheRadioAnswers) {
   ExpectNoDeviations();
   EXPECT_TRUE(driver.ScriptDone());
   EXPECT_EQ(Rates(), w.lineRates);
+  // The rate the line was moved to is the one the engine reports settling on.
+  EXPECT_EQ(engine->WorkingRate(), w.lineRates.empty() ? 0u : std::stoul(w.lineRates.back()));
   if (w.confirmed) {
     // Every frame asking for a rate went at the link-up rate, the confirmation at the new one.
     EXPECT_EQ(driver.writeRates.front(), 9600u);
@@ -272,6 +274,7 @@ TEST_F(SetupTest, RateTheLineCannotTakeEndsWithoutConfirmation) {
   engine->ChooseRate("57600", 0);
   EXPECT_EQ(engine->SelectRate(), ERR_COMM);
   ExpectNoDeviations();  // no confirmation written
+  EXPECT_EQ(engine->WorkingRate(), 0u);
 }
 
 }  // namespace

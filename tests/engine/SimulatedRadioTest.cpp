@@ -70,6 +70,8 @@ class InProcessUpdate : public ::testing::Test {
     const std::optional<PostedMessage> message = notify.WaitForMessage();
     // The worker wrote its detail before it posted the message.
     last = engine->GetFailureDetail();
+    linkRate = engine->LinkRate();
+    workingRate = engine->WorkingRate();
     engine.reset();
     EXPECT_TRUE(message.has_value());
     EXPECT_EQ(notify.Messages().size(), 1u) << "exactly one completion message";
@@ -100,6 +102,8 @@ class InProcessUpdate : public ::testing::Test {
   std::unique_ptr<SimOnVirtualTime> line;
   std::unique_ptr<CFlashWriter> engine;
   FailureDetail last;  // of the update that Run ran
+  std::uint32_t linkRate = 0;
+  std::uint32_t workingRate = 0;
 };
 
 struct Outcome {
@@ -380,6 +384,7 @@ struct Success {
   std::function<void(RadioOptions&)> shape;
   const char* rate;
   std::uint32_t workingRate;
+  std::uint32_t linkRate = 9600;
 };
 void PrintTo(const Success& s, std::ostream* os) {
   *os << s.name;
@@ -397,6 +402,9 @@ TEST_P(SimulatedUpdateTest, WritesTheImageIntoTheRadio) {
   ExpectTidyEnd(true);
   EXPECT_EQ(DescribeFailure(last), "") << "a success names no failure";
   EXPECT_EQ(radio->LineRate(), s.workingRate);
+  // The engine tells the rates it settled on itself, "Auto" after its fallbacks.
+  EXPECT_EQ(workingRate, s.workingRate);
+  EXPECT_EQ(linkRate, s.linkRate);
   EXPECT_TRUE(radio->Radio().Flash() == ImageBytes()) << "flash differs from the image";
   EXPECT_EQ(radio->Radio().ReadsAnswered(), 262144u / options.unit);
 }
@@ -412,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 o.matchRates = {2400};
                                 o.zerosToMatch = 25;
                               }),
-                              "9600", 9600},
+                              "9600", 9600, 2400},
                       Success{"unit 256", With([](RadioOptions& o) { o.unit = 256; }), "57600",
                               57600}));
 

@@ -14,11 +14,14 @@
 #   --vanish-at TEXT     kill the radio (its pseudo-terminal hangs up) once
 #                        TEXT has been printed
 #   --within SECONDS     the run must end within this (default 120): nothing hangs
+#   --keep-record NAME   the program's standard output is its --json record:
+#                        kept as NAME.jsonl in $SELKIN_TEST_RECORDS for the
+#                        suite's schema check (standard error alone is the output)
 # COMMAND runs selkin-flash.exe (through the build's Wine wrapper).
 set -u
 . "$(dirname "$0")/sim-on-com1.sh"
 
-radio= link= status= interrupt_at= vanish_at= within=120 radio_says=
+radio= link= status= interrupt_at= vanish_at= within=120 radio_says= keep_record=
 radio_args=() expects=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -31,6 +34,7 @@ while [ $# -gt 0 ]; do
     --interrupt-at) interrupt_at=$2; shift 2 ;;
     --vanish-at) vanish_at=$2; shift 2 ;;
     --within) within=$2; shift 2 ;;
+    --keep-record) keep_record=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "flash-scenario: unknown option $1" >&2; exit 2 ;;
   esac
@@ -65,7 +69,13 @@ sim_on_com1_start "$radio" "$link" "$work" --once "${radio_args[@]}" ||
 
 start=$(date +%s%N)
 # timeout passes a SIGINT on to the program.
-timeout -s KILL "$within" "$@" >"$work/out" 2>&1 </dev/null &
+if [ -n "$keep_record" ]; then
+  mkdir -p "${SELKIN_TEST_RECORDS:?}"
+  record="$SELKIN_TEST_RECORDS/$keep_record.jsonl"
+  timeout -s KILL "$within" "$@" >"$record" 2>"$work/out" </dev/null &
+else
+  timeout -s KILL "$within" "$@" >"$work/out" 2>&1 </dev/null &
+fi
 flash_pid=$!
 
 if [ -n "$interrupt_at" ]; then
@@ -83,7 +93,7 @@ elapsed="$((elapsed_ms / 1000)).$(printf %03d $((elapsed_ms % 1000)))"
 
 [ "$got" = "$status" ] || fail "exit status $got after ${elapsed}s, wanted $status"
 for text in "${expects[@]}"; do
-  grep -qF -- "$text" "$work/out" || fail "no '$text' in the output"
+  grep -qF -- "$text" "$work/out" ${record:+"$record"} || fail "no '$text' in the output"
 done
 if [ -n "$radio_says" ]; then
   # With --once the radio ends after the session, once the program has

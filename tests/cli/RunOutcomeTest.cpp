@@ -1,0 +1,136 @@
+// The words a run ends with, one port or a bench, from the ports' outcomes: one
+// set of advice rules for both.
+#include "cli/run/RunOutcome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/run/OutcomeText.h"
+#include "engine/ResultCodes.h"
+#include "words/DialogTexts.h"
+
+namespace selkin {
+namespace {
+
+PortOutcome Updated(int result, FailureDetail detail = {}) {
+  RadioUpdateOutcome update;
+  update.started = true;
+  update.result = result;
+  update.detail = detail;
+  update.elapsed = std::chrono::seconds(3);
+  update.linkRate = 9600;
+  update.workingRate = result == 0 ? 57600 : 0;
+  return UpdateOutcome(update, PortOpenFailure::kNone);
+}
+
+FailureDetail Detail(int result, UpdateStep step, FailureCause cause,
+                     std::optional<std::uint32_t> got = {}) {
+  FailureDetail d(result, step, cause);
+  d.expected = 0xAA;
+  d.got = got;
+  return d;
+}
+
+PortRun Port(const std::string& label) {
+  PortRun port;
+  port.request.portName = "COM1";
+  port.request.portLabel = label;
+  return port;
+}
+
+struct AdviceCase {
+  const char* name;
+  PortOutcome outcome;
+  const char* advice;  // a part of it; nullptr: none at all
+};
+
+// Whatever the number of ports, a failure gets the same advice: in the report
+// of a run of one, on the failure's line of a bench, and nowhere for what is
+// not on the line.
+TEST(RunOutcomeTest, OnePortAndABenchGiveTheSameAdvice) {
+  const AdviceCase cases[] = {
+      {"a line that echoes what was sent",
+       Updated(ERR_COMM, Detail(ERR_COMM, UpdateStep::kSync, FailureCause::kWrongByte, 0x00)),
+       "take the loop out and plug the radio in"},
+      {"a wrong sync answer",
+       Updated(ERR_COMM, Detail(ERR_COMM, UpdateStep::kSync, FailureCause::kWrongByte, 0xAB)),
+       "Check the RS-232C cable"},
+      {"a programming unit of 0",
+       Updated(ERR_COMM, Detail(ERR_COMM, UpdateStep::kProgramPass, FailureCause::kBadUnit, 0)),
+       nullptr},
+      {"a code the radio sent",
+       Updated(0x90, Detail(0x90, UpdateStep::kDeviceSelect, FailureCause::kRadioError, 0x90)),
+       nullptr},
+      {"not detected",
+       Updated(ERR_NOT_DETECTED,
+               Detail(ERR_NOT_DETECTED, UpdateStep::kRateMatch, FailureCause::kNotDetected)),
+       "switch S201"},
+      {"cancelled", Updated(ERR_CANCELLED), nullptr},
+      {"a port that does not exist", NotOpenedOutcome(PortOpenFailure::kMissing),
+       "/dev/ttyUSB3 does not exist"},
+      {"a port another program holds", NotOpenedOutcome(PortOpenFailure::kBusy),
+       "/dev/ttyUSB3 is busy"},
+      {"a port that takes no rate", NoRateOutcome(), "takes none of the rates"},
+  };
+  const std::string port = "/dev/ttyUSB3";
+  for (const AdviceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string advice = AdviceFor(c.outcome, port);
+    const OnePortTelling alone = OnePortOutcomeText(Port(port).request, c.outcome);
+    const std::string bench =
+        BenchOutcomeText({Port("/dev/ttyUSB0"), Port(port)}, {Updated(0), c.outcome});
+    if (c.advice == nullptr) {
+      EXPECT_EQ(advice, "");
+      EXPECT_EQ(alone.text.find("Check the RS-232C cable"), std::string::npos) << alone.text;
+      EXPECT_EQ(bench.find(port + ": "), std::string::npos) << bench;
+      continue;
+    }
+    EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
+    EXPECT_NE(bench.find(port + ": " + advice + "\n"), std::string::npos) << bench;
+    if (c.outcome.kind != PortOutcome::Kind::kNoRate) {
+      EXPECT_NE(alone.text.find(advice + "\n"), std::string::npos) << alone.text;
+    }
+    EXPECT_FALSE(alone.onOut);
+  }
+}
+
+// After mixed outcomes the steps back to normal mode name the radios they are
+// for, and the others are to stay in boot mode; with every radio verified the
+// steps stand alone, as the window gives them.
+TEST(RunOutcomeTest, TheStepsBackToNormalModeNameTheirRadios) {
+  const std::vector<PortRun> ports{Port("/dev/pts/7"), Port("/dev/pts/8"), Port("/dev/pts/9")};
+  const PortOutcome failed = Updated(ERR_TIMEOUT);
+  const std::string mixed = BenchOutcomeText(ports, {Updated(0), failed, Updated(0)});
+  EXPECT_NE(mixed.find("The firmware was updated and verified on /dev/pts/7 and /dev/pts/9. For "
+                       "those radios:\n" +
+                       std::string(kNormalModeText)),
+            std::string::npos)
+      << mixed;
+  EXPECT_NE(mixed.find("Leave the radio on /dev/pts/8 in boot mode (switch S201 ON) and update it "
+                       "again"),
+            std::string::npos)
+      << mixed;
+
+  const std::string all = BenchOutcomeText(ports, {Updated(0), Updated(0), Updated(0)});
+  EXPECT_NE(all.find("\n\n" + std::string(kNormalModeText) + "\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("verified on"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Leave"), std::string::npos) << all;
+
+  const std::string none = BenchOutcomeText(ports, {failed, failed, NoRateOutcome()});
+  EXPECT_EQ(none.find(kNormalModeText), std::string::npos) << none;
+  EXPECT_NE(none.find("Leave the radios on /dev/pts/7, /dev/pts/8 and /dev/pts/9 in boot mode"),
+            std::string::npos)
+      << none;
+}
+
+TEST(RunOutcomeTest, ASuccessOfOnePortNamesTheRateTheEngineSettledOn) {
+  const OnePortTelling told = OnePortOutcomeText(Port("COM1").request, Updated(0));
+  EXPECT_TRUE(told.onOut);
+  EXPECT_EQ(told.text, std::string(kCompletedText) + "\n\n" + kNormalModeText +
+                           "\n\nTime taken: 3.0 s at 57600 bit/s\n");
+}
+
+}  // namespace
+}  // namespace selkin

@@ -83,6 +83,11 @@ void CUpdateDlg::CreateControls() {
 int CUpdateDlg::DoModal() {
   if (!m_bInitialised) OnInitDialog();
   if (m_bEnded) return result();
+  // Modal to no other window: left to exec(), the dialog would be modal to the
+  // whole program and block the help window, which no dialog owns and which
+  // must take keys and clicks while this dialog waits. Its boxes are modal to
+  // it alone for the same reason.
+  setWindowModality(Qt::WindowModal);
   return exec();
 }
 

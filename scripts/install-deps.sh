@@ -14,6 +14,10 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   xvfb xauth imagemagick
   # The window scenario presses the keys of the Windows window with xdotool.
   xdotool
+  # The Linux window's desktop tests (tests/a11y): a window manager, a D-Bus
+  # session with the accessibility bus, AT-SPI for Python, and xprop and
+  # xwininfo to find a window's title bar.
+  openbox dbus at-spi2-core python3-pyatspi x11-utils
   # The fuzzers (scripts/run-fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev)
 

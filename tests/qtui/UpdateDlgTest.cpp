@@ -418,6 +418,7 @@ class UpdateDlgTest : public QObject {
   void timersAndMessagesFromAnotherThread();
   void windowMenuStatesAndAboutBox();
   void helpOpensAtStartPageAndClosesWithTheWindow();
+  void helpWindowTakesKeysWhileTheDialogAndItsBoxesAreModal();
   void f1InABoxOfTheWindowPutsNothingOverIt();
 };
 
@@ -991,6 +992,58 @@ void UpdateDlgTest::helpOpensAtStartPageAndClosesWithTheWindow() {
   QVERIFY(help != nullptr);
   rig.reset();
   QVERIFY(help.isNull());
+}
+
+// Keys pressed on the help window as the window system delivers them, which
+// is where a modal window blocks the windows it is modal to.
+void PressOnWindow(QWidget* widget, Qt::Key key) {
+  QTest::keyClick(widget->window()->windowHandle(), key);
+}
+
+void UpdateDlgTest::helpWindowTakesKeysWhileTheDialogAndItsBoxesAreModal() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  rig.dialog.SetMessageBoxes(nullptr);
+  struct Seen {
+    bool helpActive = false;
+    bool helpClosedByEscape = false;
+    bool helpClosedUnderTheBox = false;
+    QString box;
+  } seen;
+  QTimer::singleShot(0, &rig.dialog, [&] {
+    QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
+    // F1 in the main window while it runs modally: the help window takes the
+    // focus, and Esc there closes it.
+    PressOnWindow(&rig.dialog, Qt::Key_F1);
+    QPointer<HelpWindow> help = OpenHelp();
+    QVERIFY(help != nullptr);
+    seen.helpActive = QTest::qWaitForWindowActive(help);
+    PressOnWindow(help, Qt::Key_Escape);
+    seen.helpClosedByEscape = QTest::qWaitFor([&] { return help.isNull(); });
+
+    // With the confirmation box up, the help window opened before it still
+    // takes the focus (a click on it) and its keys, and the box is still
+    // there afterwards.
+    help = DisplayHelpTopic();
+    QTimer::singleShot(0, &rig.dialog, [&, help] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen.box = box->text();
+      QPointer<HelpWindow> open = help;
+      open->activateWindow();
+      if (!QTest::qWaitForWindowActive(open)) return;
+      PressOnWindow(open, Qt::Key_Escape);
+      seen.helpClosedUnderTheBox = QTest::qWaitFor([&] { return open.isNull(); }) &&
+                                   QApplication::activeModalWidget() == box;
+      box->reject();
+    });
+    QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+    QTest::mouseClick(Button(rig.dialog, "IDOK"), Qt::LeftButton);
+  });
+  QCOMPARE(rig.dialog.DoModal(), IDOK);
+  QVERIFY(seen.helpActive);
+  QVERIFY(seen.helpClosedByEscape);
+  QCOMPARE(seen.box, QString::fromLatin1(kConfirmText));
+  QVERIFY(seen.helpClosedUnderTheBox);
 }
 
 void UpdateDlgTest::f1InABoxOfTheWindowPutsNothingOverIt() {

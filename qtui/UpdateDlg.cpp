@@ -34,8 +34,6 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_cbPort(new QComboBox(this)),
-      m_cbRate(new QComboBox(this)),
       m_hIcon(AppIcon()),
       m_resolver(std::move(resolver)),
       m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }),
@@ -55,13 +53,7 @@ CUpdateDlg::~CUpdateDlg() {
 }
 
 void CUpdateDlg::CreateControls() {
-  // The lists were made first, for their views.
-  const std::vector<QWidget*> controls =
-      BuildDialog(*this, kUpdateDialogLayout, [this](const DialogControl& control) -> QWidget* {
-        if (control.id == IDC_PORT_LIST) return m_cbPort;
-        if (control.id == IDC_RATE_LIST) return m_cbRate;
-        return nullptr;
-      });
+  const std::vector<QWidget*> controls = BuildDialog(*this, kUpdateDialogLayout);
   const auto control = [&]<typename Widget>(Widget*& member, int id) {
     member = BuiltControl<Widget>(controls, kUpdateDialogLayout, id);
   };
@@ -69,6 +61,8 @@ void CUpdateDlg::CreateControls() {
   control(m_btnCancel, IDC_BTN_CANCEL);
   control(m_btnHelp, IDC_BTN_HELP);
   control(m_btnExit, IDOK);
+  control(m_cbPort, IDC_PORT_LIST);
+  control(m_cbRate, IDC_RATE_LIST);
   control(m_progress, IDC_PROGRESS);
   control(m_stPhase, IDC_PHASE_TEXT);
   control(m_stPercent, IDC_PERCENT_TEXT);

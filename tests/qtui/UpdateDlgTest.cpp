@@ -1,5 +1,6 @@
 // The main window against the in-process simulated radio (or a probe-only port
 // where no update needs to run), with every message box recorded and answered.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "qtui/AboutDlg.h"
+#include "qtui/DialogBuilder.h"
 #include "qtui/DialogUnits.h"
 #include "qtui/HelpViewer.h"
 #include "qtui/UpdateDlg.h"
@@ -370,10 +372,34 @@ void ExpectWidgetsFollowLayout(QDialog& dialog, const DialogLayout& layout) {
     }
     if ((row.styles & kStyleTabStop) != 0) tabStops << name;
   }
-  const QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  QCOMPARE(std::count_if(children.begin(), children.end(),
-                         [](QWidget* child) { return child->property("controlId").isValid(); }),
-           static_cast<std::ptrdiff_t>(layout.controls.size()));
+  // The controls in layout order, which is the order a screen reader meets them in.
+  QList<QWidget*> controls;
+  QStringList order;
+  for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->property("controlId").isValid()) continue;
+    controls << child;
+    order << child->objectName();
+  }
+  QStringList layoutOrder;
+  for (const DialogControl& row : layout.controls) layoutOrder << QString::fromLatin1(row.name);
+  QCOMPARE(order, layoutOrder);
+
+  // A control without words of its own is the buddy of the text that names
+  // it, which is what the toolkit's labelled-by relation tells a screen reader.
+  for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+    const DialogControl* label = LabelOf(layout, i);
+    if (label == nullptr) continue;
+    QWidget* widget = controls[static_cast<qsizetype>(i)];
+    auto* text = qobject_cast<QLabel*>(controls[label - layout.controls.data()]);
+    QVERIFY2(text != nullptr && text->buddy() == widget, layout.controls[i].name);
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(named != nullptr);
+    const auto relations = named->relations(QAccessible::Label);
+    QVERIFY2(std::any_of(relations.begin(), relations.end(),
+                         [&](const auto& relation) { return relation.first->object() == text; }),
+             layout.controls[i].name);
+    QCOMPARE(widget->accessibleName(), WithoutMnemonic(text->text()));
+  }
 
   // Tab order: the tab stops in layout order, round from the first of them.
   QStringList chain;
@@ -396,6 +422,7 @@ class UpdateDlgTest : public QObject {
   void cleanup() { CloseAllHelpWindows(); }
 
   void controlsFollowTheLayout();
+  void mnemonicsReachTheListsAndButtons();
   void aboutBoxFollowsItsLayout();
   void idleAfterStartListsThePortAndItsRates();
   void listsAreFilledWithoutSelectionSignals();
@@ -425,6 +452,30 @@ class UpdateDlgTest : public QObject {
 void UpdateDlgTest::controlsFollowTheLayout() {
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   ExpectWidgetsFollowLayout(rig.dialog, kUpdateDialogLayout);
+}
+
+// Alt with a label's mnemonic takes the focus to its list, Alt with a
+// button's presses it.
+void UpdateDlgTest::mnemonicsReachTheListsAndButtons() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  QCOMPARE(Find<QLabel>(rig.dialog, "IDC_STATIC")->text(), QStringLiteral("Com &Port:"));
+  QCOMPARE(WithoutMnemonic(QStringLiteral("Com &Port:")), QStringLiteral("Com Port:"));
+  QCOMPARE(WithoutMnemonic(QStringLiteral("A && B&")), QStringLiteral("A & B"));
+  const struct {
+    Qt::Key key;
+    const char* focused;
+  } rows[] = {{Qt::Key_P, "IDC_PORT_LIST"}, {Qt::Key_B, "IDC_RATE_LIST"}};
+  for (const auto& row : rows) {
+    QTest::keyClick(rig.dialog.windowHandle(), row.key, Qt::AltModifier);
+    QVERIFY(rig.dialog.focusWidget() != nullptr);
+    QCOMPARE(rig.dialog.focusWidget()->objectName(), QString::fromLatin1(row.focused));
+  }
+  rig.boxes.answers = {IDCANCEL};
+  QTest::keyClick(rig.dialog.windowHandle(), Qt::Key_U, Qt::AltModifier);
+  // A button's mnemonic shows it pressed for a moment before it clicks.
+  QTRY_COMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text, QString::fromLatin1(kConfirmText));
 }
 
 void UpdateDlgTest::aboutBoxFollowsItsLayout() {

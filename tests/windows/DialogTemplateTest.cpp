@@ -269,6 +269,24 @@ void ExpectTemplateFollowsLayout(const DialogLayout& layout) {
   EXPECT_FALSE(in.Overrun());
 }
 
+// The label Windows gives a control without words of its own, as it looks
+// for one: the nearest static text before it in z-order (template order),
+// unless a control that is a tab stop and starts a group comes first.
+HWND LabelWindowsFinds(HWND control) {
+  for (HWND before = GetWindow(control, GW_HWNDPREV); before != nullptr;
+       before = GetWindow(before, GW_HWNDPREV)) {
+    const auto style = static_cast<DWORD>(GetWindowLongA(before, GWL_STYLE));
+    if (Lower(ClassOf(before)) == "static" && (style & SS_TYPEMASK) != SS_ICON) return before;
+    if ((style & (WS_GROUP | WS_TABSTOP)) == (WS_GROUP | WS_TABSTOP)) return nullptr;
+  }
+  return nullptr;
+}
+
+std::string NameOf(HWND control) {
+  return control != nullptr ? std::to_string(GetDlgCtrlID(control)) + " " + WindowText(control)
+                            : "(none)";
+}
+
 int selChanges = 0;
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
@@ -302,6 +320,55 @@ TEST_F(TemplateTest, AboutBoxFollowsItsLayout) {
   ASSERT_NE(dialog, nullptr);
   ExpectWindowFollowsLayout(dialog, kAboutBoxLayout);
   ExpectTemplateFollowsLayout(kAboutBoxLayout);
+}
+
+// What a screen reader and the keyboard find in the main dialog's window:
+// each list named by the text before it, the progress bar by the phase text;
+// Tab through the enabled tab stops in template order; Alt with a label's
+// mnemonic to its list.
+TEST_F(TemplateTest, MainDialogsLabelsAndTabOrderAreTheLayouts) {
+  const HWND dialog = Open(IDD_UPDATE_DIALOG);
+  ASSERT_NE(dialog, nullptr);
+  const DialogLayout& layout = kUpdateDialogLayout;
+  const std::vector<HWND> children = Children(dialog);
+  ASSERT_EQ(children.size(), layout.controls.size());
+  std::vector<std::string> tabStops;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const DialogControl& row = layout.controls[i];
+    SCOPED_TRACE(row.name);
+    if (IsNamedByALabel(row.kind)) {
+      const DialogControl* label = LabelOf(layout, i);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(NameOf(LabelWindowsFinds(children[i])),
+                std::to_string(label->id) + " " + label->text);
+    }
+    if ((row.styles & kStyleTabStop) != 0 && (row.styles & kStyleDisabled) == 0) {
+      tabStops.push_back(NameOf(children[i]));
+    }
+  }
+  ASSERT_FALSE(tabStops.empty());
+
+  const HWND first = GetDlgItem(dialog, IDC_BTN_UPDATE);
+  std::vector<std::string> tabbed{NameOf(first)};
+  for (HWND next = GetNextDlgTabItem(dialog, first, FALSE);
+       next != first && next != nullptr && tabbed.size() <= children.size();
+       next = GetNextDlgTabItem(dialog, next, FALSE)) {
+    tabbed.push_back(NameOf(next));
+  }
+  EXPECT_EQ(tabbed, tabStops);
+
+  // Alt+P and Alt+B, as the dialog manager takes them from the message loop.
+  const struct {
+    char key;
+    int focused;
+  } mnemonics[] = {{'p', IDC_PORT_LIST}, {'b', IDC_RATE_LIST}, {'P', IDC_PORT_LIST}};
+  for (const auto& row : mnemonics) {
+    SCOPED_TRACE(row.key);
+    SetFocus(first);
+    MSG alt{GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(row.key), 1 << 29, 0, {}};
+    EXPECT_TRUE(IsDialogMessageA(dialog, &alt));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, row.focused));
+  }
 }
 
 TEST_F(TemplateTest, ListEntriesFillTheComboBoxWithoutSelectionEvents) {
@@ -383,6 +450,41 @@ TEST(AboutDlgTest, ShowsTheVersionAndTheMakersNotice) {
   ASSERT_EQ(texts.size(), 4U);
   EXPECT_EQ(texts[1], std::string(kAboutVersionLead) + SelkinVersion());
   EXPECT_EQ(texts[2], MakersNotice());
+}
+
+// The manifest the program carries, as Windows reads it at start: version 6
+// of the common controls, and per-monitor DPI awareness (version 2, where the
+// system scales a dialog's dialog units and fonts to each monitor it is on),
+// system-wide awareness on systems older than that. The window follows the
+// text size and DPI of the screen through them.
+TEST(ManifestTest, AsksForPerMonitorDpiAwarenessAndTheVersion6Controls) {
+  const HMODULE module = GetModuleHandleA(nullptr);
+  const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(found, nullptr);
+  const HGLOBAL loaded = LoadResource(module, found);
+  ASSERT_NE(loaded, nullptr);
+  const std::string manifest(static_cast<const char*>(LockResource(loaded)),
+                             SizeofResource(module, found));
+  for (const char* part :
+       {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+        "PerMonitorV2, system</dpiAwareness>"}) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+
+  // And Wine took it: the process is aware of each monitor's DPI.
+  using GetContext = void*(WINAPI*)();
+  using AwarenessOf = int(WINAPI*)(void*);
+  const HMODULE user32 = GetModuleHandleA("user32.dll");
+  const auto getContext = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  const auto awarenessOf = reinterpret_cast<AwarenessOf>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  ASSERT_NE(getContext, nullptr);
+  ASSERT_NE(awarenessOf, nullptr);
+  constexpr int kPerMonitorAware = 2;  // DPI_AWARENESS_PER_MONITOR_AWARE
+  EXPECT_EQ(awarenessOf(getContext()), kPerMonitorAware);
 }
 
 class NoPause final : public Sleeper {

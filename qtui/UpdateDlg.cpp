@@ -211,9 +211,23 @@ void CUpdateDlg::FocusControl(int id) {
   if (QWidget* control = ControlById(id)) control->setFocus();
 }
 
+int CUpdateDlg::FocusedControl() const {
+  const QWidget* focused = focusWidget();
+  return focused != nullptr && focused->parentWidget() == this
+             ? focused->property("controlId").toInt()
+             : 0;
+}
+
 void CUpdateDlg::SetControlText(int id, const char* text) {
-  if (auto* label = qobject_cast<QLabel*>(ControlById(id)))
-    label->setText(QString::fromLatin1(text));
+  auto* label = qobject_cast<QLabel*>(ControlById(id));
+  if (label == nullptr) return;
+  label->setText(QString::fromLatin1(text));
+  // A text emptied (the window Idle again) is no news to announce: it takes
+  // the names it gave at once.
+  if (*text == '\0') {
+    label->setAccessibleName(QString());
+    if (QWidget* named = label->buddy()) named->setAccessibleName(QString());
+  }
 }
 
 void CUpdateDlg::SetProgressRange(int low, int high) {
@@ -222,6 +236,14 @@ void CUpdateDlg::SetProgressRange(int low, int high) {
 
 void CUpdateDlg::SetProgressPos(int position) {
   m_progress->setValue(position);
+}
+
+void CUpdateDlg::AnnounceProgress(bool phaseChanged) {
+  // Named from here on, the percentage text no longer tells the toolkit of
+  // each change of its words, only of these; the phase text tells of its own,
+  // which come only with a new phase. The bar tells of each new value itself.
+  m_stPercent->setAccessibleName(m_stPercent->text());
+  if (phaseChanged) m_progress->setAccessibleName(m_stPhase->text());
 }
 
 void CUpdateDlg::SetListEntries(int id, const std::vector<std::string>& texts, int selected) {

@@ -164,7 +164,9 @@ class IdleRecorder final : public DialogView, public WorkerChannel {
   void EnableControl(int id, bool on) override { enabled[id] = on; }
   void SetDefaultButton(int id) override { defaultButton = id; }
   void FocusControl(int) override {}
+  int FocusedControl() const override { return 0; }
   void SetControlText(int id, const char*) override { texts.insert(id); }
+  void AnnounceProgress(bool) override {}
   void SetProgressRange(int, int) override {}
   void SetProgressPos(int) override {}
   void SetListEntries(int, const std::vector<std::string>&, int) override {}

@@ -442,6 +442,7 @@ class UpdateDlgTest : public QObject {
   void failureCodesShowTheirMessage();
   void showProgress_data();
   void showProgress();
+  void progressIsNamedForAScreenReader();
   void timersAndMessagesFromAnotherThread();
   void windowMenuStatesAndAboutBox();
   void helpOpensAtStartPageAndClosesWithTheWindow();
@@ -921,6 +922,50 @@ void UpdateDlgTest::showProgress() {
   QCOMPARE(Find<QProgressBar>(rig.dialog, "IDC_PROGRESS")->value(), bar);
   QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT")->text(), percent);
   QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PHASE_TEXT")->text(), phaseText);
+}
+
+QString AccessibleName(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+}
+
+// What a screen reader reads of the progress display: the bar named by the
+// phase, the percentage as last announced, and nothing once Idle again.
+void UpdateDlgTest::progressIsNamedForAScreenReader() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  QVERIFY(RunOneUpdate(rig));
+  auto* bar = Find<QProgressBar>(rig.dialog, "IDC_PROGRESS");
+  auto* percent = Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT");
+  auto* phase = Find<QLabel>(rig.dialog, "IDC_PHASE_TEXT");
+  QCOMPARE(AccessibleName(bar), QString());
+  QCOMPARE(phase->buddy(), bar);
+
+  // The ticks and the end of an update, as its worker gives them.
+  UpdateNotify& worker = rig.writer->Notify();
+  rig.writer->SetProgress(1, 4, PHASE_TRANSFER);
+  QVERIFY(FromWorker([&] { return worker.SetTimer(TIMER_PROGRESS, 10); }));
+  // The first tick of a phase tells it at once, with its percentage.
+  QTRY_COMPARE(AccessibleName(bar), QStringLiteral("Transferring the firmware..."));
+  QCOMPARE(AccessibleName(percent), QStringLiteral("25%"));
+  QCOMPARE(AccessibleName(phase), QStringLiteral("Transferring the firmware..."));
+  QAccessibleInterface* accessibleBar = QAccessible::queryAccessibleInterface(bar);
+  QVERIFY(accessibleBar->valueInterface() != nullptr);
+  QCOMPARE(accessibleBar->valueInterface()->currentValue().toInt(), 25);
+
+  // A new percentage is told within a second or so; the bar's value is at once.
+  rig.writer->SetProgress(3, 4, PHASE_TRANSFER);
+  QTRY_COMPARE(accessibleBar->valueInterface()->currentValue().toInt(), 75);
+  QTRY_COMPARE(AccessibleName(percent), QStringLiteral("75%"));
+  rig.writer->SetProgress(0, 4, PHASE_VERIFY);
+  QTRY_COMPARE(AccessibleName(bar), QStringLiteral("Verifying the firmware..."));
+  QVERIFY(FromWorker([&] { return worker.KillTimer(TIMER_PROGRESS); }));
+
+  QVERIFY(FromWorker([&] { return worker.PostMessage(WM_UPDATE_FAILED, ERR_VERIFY, 0); }));
+  QTRY_COMPARE(StateOf(rig.dialog), kIdle);
+  QCOMPARE(AccessibleName(bar), QString());
+  QCOMPARE(AccessibleName(percent), QString());
+  QCOMPARE(AccessibleName(phase), QString());
 }
 
 void UpdateDlgTest::timersAndMessagesFromAnotherThread() {

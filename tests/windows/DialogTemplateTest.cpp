@@ -7,7 +7,9 @@
 // Nothing here shows a message box.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -94,7 +96,7 @@ std::string Lower(std::string text) {
 }
 
 std::string WindowText(HWND window) {
-  char text[256] = {};
+  char text[1024] = {};
   GetWindowTextA(window, text, sizeof(text));
   return text;
 }
@@ -533,6 +535,137 @@ TEST(UpdateDlgTest, OpensIdleOnTheRadiosPortAndEscapeLeavesItOpen) {
   EXPECT_EQ(look.lastMenuItem, kAboutMenuText);
   EXPECT_EQ(look.aboutState & MF_GRAYED, 0U);
   EXPECT_EQ(look.closeState & MF_GRAYED, 0U);
+}
+
+// What a screen reader hears of an update, from the window's own events: the
+// phase text and the progress bar it names at the first tick, then the
+// percentage; the outcome's boxes; then the keyboard focus on Update. The
+// update runs on the in-process simulated radio; its first pause holds it in
+// its first phase until the window has told of it, so that a tick of the
+// progress timer comes however quickly the rest runs.
+struct WinEvent {
+  DWORD event;
+  int control;
+  std::string text;
+  bool operator==(const WinEvent&) const = default;
+};
+std::vector<WinEvent> winEvents;
+HANDLE toldOfProgress = nullptr;
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                         DWORD) {
+  if (object != OBJID_CLIENT || child != CHILDID_SELF || window == nullptr) return;
+  const int id = GetDlgCtrlID(window);
+  if (id != IDC_PHASE_TEXT && id != IDC_PERCENT_TEXT && id != IDC_PROGRESS) return;
+  winEvents.push_back({event, id, WindowText(window)});
+  if (event == EVENT_OBJECT_LIVEREGIONCHANGED && id == IDC_PERCENT_TEXT) SetEvent(toldOfProgress);
+}
+
+class HeldFirstPause final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override {
+    if (!held_.exchange(true)) WaitForSingleObject(toldOfProgress, 60000);
+  }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
+// Answers each box of the window as a user would, the first time the window
+// shows Idle presses Update, and once the outcome's boxes have gone presses Exit.
+class User {
+ public:
+  User() {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 50, &User::OnTimer);
+  }
+  ~User() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  std::vector<std::string> boxes;
+  int focusAtTheEnd = 0;
+
+ private:
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_ != nullptr) {
+      EnumThreadWindows(GetCurrentThreadId(), &User::Visit, reinterpret_cast<LPARAM>(current_));
+    }
+  }
+  static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+    auto* self = reinterpret_cast<User*>(context);
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+    if (const HWND text = GetDlgItem(window, 0xFFFF)) {  // a message box
+      self->boxes.push_back(WindowText(text));
+      PostMessageA(window, WM_COMMAND, IDOK, 0);
+      return FALSE;
+    }
+    const HWND update = GetDlgItem(window, IDC_BTN_UPDATE);
+    if (update == nullptr || !IsWindowEnabled(update)) return TRUE;
+    if (!self->pressedUpdate_) {
+      self->pressedUpdate_ = true;
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_UPDATE, BN_CLICKED), 0);
+    } else if (self->boxes.size() >= 3) {
+      const HWND focused = GetFocus();
+      self->focusAtTheEnd = focused != nullptr ? GetDlgCtrlID(focused) : 0;
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      KillTimer(nullptr, self->timer_);
+    }
+    return FALSE;
+  }
+
+  static inline User* current_ = nullptr;
+  UINT_PTR timer_ = 0;
+  bool pressedUpdate_ = false;
+};
+
+TEST(UpdateDlgTest, AnUpdateTellsAScreenReaderItsPhaseAndPercentage) {
+  toldOfProgress = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(toldOfProgress, nullptr);
+  winEvents.clear();
+  sim::SimSerialDriver radio(sim::RadioOptions{}, "COM1");
+  HeldFirstPause pause;
+  const HWINEVENTHOOK hook =
+      SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr, OnWinEvent,
+                      GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  std::vector<std::string> boxes;
+  int focusAtTheEnd = 0;
+  {
+    CUpdateDlg dialog(GetModuleHandleA(nullptr), radio, pause);
+    User user;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    boxes = user.boxes;
+    focusAtTheEnd = user.focusAtTheEnd;
+  }
+  UnhookWinEvent(hook);
+  CloseHandle(toldOfProgress);
+
+  EXPECT_EQ(boxes, (std::vector<std::string>{kConfirmText, kCompletedText, kNormalModeText}));
+  EXPECT_EQ(focusAtTheEnd, IDC_BTN_UPDATE);
+  // The first news: the phase, the bar it names, the percentage, each as the
+  // window shows it then.
+  std::vector<WinEvent> told;
+  for (const WinEvent& event : winEvents) {
+    if (event.event == EVENT_OBJECT_LIVEREGIONCHANGED ||
+        (event.event == EVENT_OBJECT_NAMECHANGE && event.control == IDC_PROGRESS)) {
+      told.push_back(event);
+    }
+  }
+  ASSERT_GE(told.size(), 3U);
+  const std::string prepare = "Preparing to transfer the firmware...";
+  EXPECT_EQ(told[0], (WinEvent{EVENT_OBJECT_LIVEREGIONCHANGED, IDC_PHASE_TEXT, prepare}));
+  EXPECT_EQ(told[1].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
+  EXPECT_EQ(told[1].control, IDC_PROGRESS);
+  EXPECT_EQ(told[2].event, static_cast<DWORD>(EVENT_OBJECT_LIVEREGIONCHANGED));
+  EXPECT_EQ(told[2].control, IDC_PERCENT_TEXT);
+  EXPECT_NE(told[2].text.find('%'), std::string::npos) << told[2].text;
+  // Every name change of a text comes with what the window then shows.
+  for (const WinEvent& event : winEvents) {
+    if (event.control == IDC_PHASE_TEXT && event.event == EVENT_OBJECT_LIVEREGIONCHANGED) {
+      EXPECT_FALSE(event.text.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ void ExpectWidgetsFollowLayout(QDialog& dialog, const DialogLayout& layout) {
   QCOMPARE(dialog.property("dialogId").toInt(), layout.id);
   QCOMPARE(dialog.windowTitle(), QString::fromLatin1(layout.caption));
   QCOMPARE(dialog.font().family(), QString::fromLatin1(layout.fontName));
-  QCOMPARE(dialog.font().pointSize(), layout.fontPoints);
+  QCOMPARE(dialog.font().pointSizeF(), DialogFont(layout.fontName, layout.fontPoints).pointSizeF());
   QCOMPARE(bool(dialog.windowFlags() & Qt::WindowMinimizeButtonHint),
            (layout.styles & kStyleMinimizeBox) != 0);
   QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -423,6 +423,7 @@ class UpdateDlgTest : public QObject {
 
   void controlsFollowTheLayout();
   void mnemonicsReachTheListsAndButtons();
+  void windowsFollowTheDesktopsTextSize();
   void aboutBoxFollowsItsLayout();
   void idleAfterStartListsThePortAndItsRates();
   void listsAreFilledWithoutSelectionSignals();
@@ -477,6 +478,39 @@ void UpdateDlgTest::mnemonicsReachTheListsAndButtons() {
   // A button's mnemonic shows it pressed for a moment before it clicks.
   QTRY_COMPARE(rig.boxes.boxes.size(), 1u);
   QCOMPARE(rig.boxes.boxes[0].text, QString::fromLatin1(kConfirmText));
+}
+
+// Text made larger on the desktop makes both dialogs larger in proportion;
+// text made smaller leaves them as their layouts draw them.
+void UpdateDlgTest::windowsFollowTheDesktopsTextSize() {
+  const QFont standard = QApplication::font();
+  QCOMPARE(standard.pointSizeF(), kStandardTextPoints);
+  const auto sizes = [] {
+    ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+    CAboutDlg about;
+    return std::make_pair(std::make_pair(rig.dialog.font().pointSizeF(), rig.dialog.minimumSize()),
+                          std::make_pair(about.font().pointSizeF(), about.minimumSize()));
+  };
+  const auto atStandard = sizes();
+  QCOMPARE(atStandard.first.first, 8.0);
+  QCOMPARE(atStandard.second.first, 9.0);
+
+  QFont large = standard;
+  large.setPointSizeF(18);
+  QApplication::setFont(large);
+  const auto atLarge = sizes();
+  QFont small = standard;
+  small.setPointSizeF(6);
+  QApplication::setFont(small);
+  const auto atSmall = sizes();
+  QApplication::setFont(standard);
+
+  QCOMPARE(atLarge.first.first, 16.0);
+  QCOMPARE(atLarge.second.first, 18.0);
+  QVERIFY(atLarge.first.second.width() > atStandard.first.second.width() * 3 / 2);
+  QVERIFY(atLarge.first.second.height() > atStandard.first.second.height() * 3 / 2);
+  QVERIFY(atLarge.second.second.width() > atStandard.second.second.width() * 3 / 2);
+  QCOMPARE(atSmall, atStandard);
 }
 
 void UpdateDlgTest::aboutBoxFollowsItsLayout() {

@@ -113,6 +113,14 @@ void CUpdateDlg::reject() {
 }
 
 void CUpdateDlg::keyPressEvent(QKeyEvent* event) {
+  // Shift+F10 opens the window menu, as the menu key does, for the keyboards
+  // that have none; at the control with the focus, as a menu from the keys is.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    const QWidget* at = focusWidget() != nullptr ? focusWidget() : this;
+    m_sysMenu.Menu().popup(at->mapToGlobal(at->rect().center()));
+    event->accept();
+    return;
+  }
   using Key = UpdateDialogCore::Key;
   const Key key = event->key() == Qt::Key_Escape ? Key::kEscape
                   : event->key() == Qt::Key_F1   ? Key::kF1

@@ -8,7 +8,7 @@ Import it only once the desktop's session bus is in the environment.
 import pyatspi
 from gi.repository import GLib
 
-from desktop import TestFailure, check, wait_for
+from desktop import check, wait_for
 
 APP_NAME = "selkin-update-demo"
 MAIN_TITLE = "Orvane Selkin Update"
@@ -157,11 +157,12 @@ def texts_in(node):
 
 
 class EventLog:
-    """Records events of the given types from the window: (type, role, name,
-    the source's name at the time it was read)."""
+    """Records events of the given types from the window: (type, the source's
+    role, its name when it was read), and the sources themselves."""
 
     def __init__(self, *types):
         self.events = []
+        self.nodes = []
         self.types = types
         for event_type in types:
             pyatspi.Registry.registerEventListener(self._on_event, event_type)
@@ -169,12 +170,16 @@ class EventLog:
     def _on_event(self, event):
         try:
             self.events.append((event.type, role(event.source), name(event.source)))
+            self.nodes.append(event.source)
         except Exception:  # the source went before it could be read
             self.events.append((event.type, None, None))
+
+    def sources(self, role_name):
+        """The sources of the events so far that have that role."""
+        return [node for node in self.nodes if role(node) == role_name]
 
     def close(self):
         for event_type in self.types:
             pyatspi.Registry.deregisterEventListener(self._on_event, event_type)
 
 
-__all__ = ["TestFailure"]

@@ -1072,6 +1072,14 @@ void UpdateDlgTest::windowMenuStatesAndAboutBox() {
   QApplication::setActiveWindow(&rig.dialog);
   QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
 
+  // From the keyboard where there is no menu key: Shift+F10. (The menu key
+  // is the window system's, which the desktop tests press.)
+  QTest::keyClick(rig.dialog.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+  QTRY_VERIFY(menu->isVisible());
+  menu->hide();
+  QApplication::setActiveWindow(&rig.dialog);
+  QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
+
   // The about item (any id whose masked value is 16) runs the about box modally.
   QString title;
   QString version;

@@ -9,6 +9,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # tests (GoogleTest is built for them from libgtest-dev's sources); chmcmd
   # for their help file and makensis for their setup program.
   g++-mingw-w64-x86-64-posix wine wine64 fp-utils-3.2.2 nsis
+  # Wine's own fonts: without them the window scenario's screenshots show the
+  # caption buttons as letters.
+  fonts-wine
   # The Windows window: its dialog tests run on a virtual X display (xvfb-run);
   # ImageMagick remakes its icon (scripts/make-windows-icon.sh).
   xvfb xauth imagemagick

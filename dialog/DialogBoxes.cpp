@@ -5,17 +5,24 @@
 namespace selkin {
 
 int DialogBoxes::ShowMessageBox(const char* text, const char* caption, unsigned type) {
-  ++showing_;
+  Opening();
   const int answer = view_.ShowMessageBox(text, caption, type);
-  --showing_;
-  RunWaiting();
+  Closed();
   return answer;
 }
 
 void DialogBoxes::ShowAboutBox() {
-  ++showing_;
+  Opening();
   view_.ShowAboutBox();
-  --showing_;
+  Closed();
+}
+
+void DialogBoxes::Opening() {
+  if (showing_++ == 0) focusedBefore_ = view_.FocusedControl();
+}
+
+void DialogBoxes::Closed() {
+  if (--showing_ == 0 && refocus_) refocus_(focusedBefore_);
   RunWaiting();
 }
 

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "dialog/DialogView.h"
 
@@ -17,9 +18,16 @@ namespace selkin {
 // box behind it, its loop still taking the dialog's keys. So whatever would
 // open a box while one shows either waits until that box has gone
 // (WhenNoBox) or is not shown at all (Showing).
+//
+// Once the last box has closed, before anything that waited for it, the
+// keyboard focus is given back to a control of the window (`refocus`, with
+// the control that had it before the first box opened, 0 for none).
 class DialogBoxes {
  public:
-  explicit DialogBoxes(DialogView& view) : view_(view) {}
+  using Refocus = std::function<void(int focusedBefore)>;
+
+  explicit DialogBoxes(DialogView& view, Refocus refocus = {})
+      : view_(view), refocus_(std::move(refocus)) {}
 
   DialogBoxes(const DialogBoxes&) = delete;
   DialogBoxes& operator=(const DialogBoxes&) = delete;
@@ -37,10 +45,14 @@ class DialogBoxes {
   void WhenNoBox(std::function<void()> action);
 
  private:
+  void Opening();
+  void Closed();
   void RunWaiting();
 
   DialogView& view_;
+  Refocus refocus_;
   int showing_ = 0;
+  int focusedBefore_ = 0;
   std::deque<std::function<void()>> waiting_;
 };
 

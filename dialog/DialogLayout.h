@@ -87,19 +87,22 @@ namespace detail {
 
 // One control a line, as a template lists them.
 // clang-format off
-// The heights of the two lists include their dropped-down lists.
+// The heights of the two lists include their dropped-down lists. Each list
+// and the progress bar come right after the static text that names them (see
+// LabelOf); the lists' texts carry the mnemonics that reach them. Only the
+// buttons and the lists are tab stops, so the tab order is theirs alone.
 inline constexpr DialogControl kUpdateDialogControls[] = {
-    {IDC_BTN_UPDATE,   "IDC_BTN_UPDATE",   ControlKind::DefPushButton, "&Update",    {218,  7,  50, 14}, kStyleTabStop},
-    {IDC_BTN_CANCEL,   "IDC_BTN_CANCEL",   ControlKind::PushButton,    "&Cancel",    {218, 32,  50, 14}, kStyleTabStop | kStyleDisabled},
-    {IDC_BTN_HELP,     "IDC_BTN_HELP",     ControlKind::PushButton,    "&Help",      {218, 58,  50, 14}, kStyleTabStop},
-    {IDOK,             "IDOK",             ControlKind::PushButton,    "&Exit",      {218, 84,  50, 13}, kStyleTabStop},
-    {IDC_PORT_LIST,    "IDC_PORT_LIST",    ControlKind::DropDownList,  nullptr,      { 51,  7,  55, 42}, kStyleVScroll | kStyleTabStop},
-    {IDC_RATE_LIST,    "IDC_RATE_LIST",    ControlKind::DropDownList,  nullptr,      { 51, 33,  55, 74}, kStyleVScroll | kStyleTabStop},
-    {IDC_STATIC,       "IDC_STATIC",       ControlKind::TextLeft,      "Com Port:",  {  7, 10,  38, 11}, kStyleGroup},
-    {IDC_STATIC,       "IDC_STATIC",       ControlKind::TextLeft,      "Baud Rate:", {  7, 35,  39, 11}, kStyleGroup},
-    {IDC_PROGRESS,     "IDC_PROGRESS",     ControlKind::ProgressBar,   "",           { 32, 69, 170, 12}, kStyleBorder | kStyleDisabled},
-    {IDC_PHASE_TEXT,   "IDC_PHASE_TEXT",   ControlKind::TextCentre,    "",           { 30, 83, 175, 11}, kStyleGroup},
-    {IDC_PERCENT_TEXT, "IDC_PERCENT_TEXT", ControlKind::TextRight,     "",           {101, 56,  21, 11}, kStyleGroup},
+    {IDC_BTN_UPDATE,   "IDC_BTN_UPDATE",   ControlKind::DefPushButton, "&Update",     {218,  7,  50, 14}, kStyleTabStop},
+    {IDC_BTN_CANCEL,   "IDC_BTN_CANCEL",   ControlKind::PushButton,    "&Cancel",     {218, 32,  50, 14}, kStyleTabStop | kStyleDisabled},
+    {IDC_BTN_HELP,     "IDC_BTN_HELP",     ControlKind::PushButton,    "&Help",       {218, 58,  50, 14}, kStyleTabStop},
+    {IDOK,             "IDOK",             ControlKind::PushButton,    "&Exit",       {218, 84,  50, 13}, kStyleTabStop},
+    {IDC_STATIC,       "IDC_STATIC",       ControlKind::TextLeft,      "Com &Port:",  {  7, 10,  38, 11}, kStyleGroup},
+    {IDC_PORT_LIST,    "IDC_PORT_LIST",    ControlKind::DropDownList,  nullptr,       { 51,  7,  55, 42}, kStyleVScroll | kStyleTabStop},
+    {IDC_STATIC,       "IDC_STATIC",       ControlKind::TextLeft,      "&Baud Rate:", {  7, 35,  39, 11}, kStyleGroup},
+    {IDC_RATE_LIST,    "IDC_RATE_LIST",    ControlKind::DropDownList,  nullptr,       { 51, 33,  55, 74}, kStyleVScroll | kStyleTabStop},
+    {IDC_PHASE_TEXT,   "IDC_PHASE_TEXT",   ControlKind::TextCentre,    "",            { 30, 83, 175, 11}, kStyleGroup},
+    {IDC_PROGRESS,     "IDC_PROGRESS",     ControlKind::ProgressBar,   "",            { 32, 69, 170, 12}, kStyleBorder | kStyleDisabled},
+    {IDC_PERCENT_TEXT, "IDC_PERCENT_TEXT", ControlKind::TextRight,     "",            {101, 56,  21, 11}, kStyleGroup},
 };
 
 inline constexpr DialogControl kAboutBoxControls[] = {
@@ -142,6 +145,47 @@ inline constexpr DialogLayout kAboutBoxLayout{
 };
 
 inline constexpr const DialogLayout* kDialogLayouts[] = {&kUpdateDialogLayout, &kAboutBoxLayout};
+
+// Whether a control of `kind` has no words of its own to be named by (a list,
+// the progress bar), and is named by the static text before it instead.
+constexpr bool IsNamedByALabel(ControlKind kind) {
+  return kind == ControlKind::DropDownList || kind == ControlKind::ProgressBar;
+}
+
+constexpr bool IsStaticText(ControlKind kind) {
+  return kind == ControlKind::TextLeft || kind == ControlKind::TextCentre ||
+         kind == ControlKind::TextRight;
+}
+
+// The static text that names control `index` of `layout` to a screen reader,
+// and whose mnemonic takes the focus to it: the nearest static text before it
+// in template order, as Windows finds a label, unless a control that is both
+// a tab stop and the start of a group comes first. nullptr for a control with
+// words of its own (a button, a text) or none to have (the icon), and where
+// no such text comes before it.
+constexpr const DialogControl* LabelOf(const DialogLayout& layout, std::size_t index) {
+  if (index >= layout.controls.size() || !IsNamedByALabel(layout.controls[index].kind)) {
+    return nullptr;
+  }
+  constexpr std::uint32_t kStartsGroup = kStyleGroup | kStyleTabStop;
+  while (index-- > 0) {
+    const DialogControl& before = layout.controls[index];
+    if (IsStaticText(before.kind)) return &before;
+    if ((before.styles & kStartsGroup) == kStartsGroup) return nullptr;
+  }
+  return nullptr;
+}
+
+// The mnemonic of a control's text: the character after its one '&' ("&&"
+// stands for an ampersand), or '\0' for none.
+constexpr char MnemonicOf(const char* text) {
+  for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+    if (*c != '&') continue;
+    if (c[1] != '&') return c[1];
+    ++c;
+  }
+  return '\0';
+}
 
 // The control with `id` in `layout`; nullptr when it has none (IDC_STATIC is
 // no one control's id).

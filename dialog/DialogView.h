@@ -27,10 +27,19 @@ class DialogView {
   // The button Enter presses.
   virtual void SetDefaultButton(int id) = 0;
   virtual void FocusControl(int id) = 0;
+  // The id of the window's control that has the keyboard focus; 0 when none
+  // of its controls has it (a box has it, or no window of the program).
+  virtual int FocusedControl() const = 0;
   // The text of a static control (IDC_PHASE_TEXT, IDC_PERCENT_TEXT).
   virtual void SetControlText(int id, const char* text) = 0;
   virtual void SetProgressRange(int low, int high) = 0;
   virtual void SetProgressPos(int position) = 0;
+  // Tells a screen reader what the progress display now shows, as set just
+  // before: the percentage text, and with `phaseChanged` the phase text and
+  // the progress bar it names. The window's own changes of text and value
+  // come as its toolkit sends them; this is the news worth speaking, which
+  // the dialog's logic gives no more often than a person can follow it.
+  virtual void AnnounceProgress(bool phaseChanged) = 0;
 
   // Drop-down list `id` (IDC_PORT_LIST, IDC_RATE_LIST): its entries become
   // `texts`, in that order, and entry `selected` is selected (-1: none). Raises

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialog/DialogIds.h"
+#include "dialog/DialogLayout.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "serial/PortTables.h"
@@ -35,11 +36,19 @@ bool IsEngineTimer(unsigned id) {
   return id == TIMER_READ || id == TIMER_PROGRESS;
 }
 
+// The button Enter presses in a state, which also takes the focus as it begins.
+int DefaultButtonIn(UpdateDialogCore::State state) {
+  return state == UpdateDialogCore::State::kUpdating ? IDC_BTN_CANCEL : IDC_BTN_UPDATE;
+}
+
 }  // namespace
 
 UpdateDialogCore::UpdateDialogCore(DialogView& view, SerialDriver& driver,
                                    std::unique_ptr<CFlashWriter> writer)
-    : view_(view), boxes_(view), driver_(driver), writer_(std::move(writer)) {}
+    : view_(view),
+      boxes_(view, [this](int focusedBefore) { RefocusAfterBox(focusedBefore); }),
+      driver_(driver),
+      writer_(std::move(writer)) {}
 
 UpdateDialogCore::~UpdateDialogCore() {
   // The engine joins its worker while everything the worker reaches still exists.
@@ -52,6 +61,11 @@ bool UpdateDialogCore::IsEnabledIn(State state, int id) {
     if (control.id == id) return control.enabledWhileUpdating == (state == State::kUpdating);
   }
   return true;
+}
+
+bool UpdateDialogCore::TakesFocusIn(State state, int id) {
+  const DialogControl* control = FindControl(kUpdateDialogLayout, id);
+  return control != nullptr && (control->styles & kStyleTabStop) != 0 && IsEnabledIn(state, id);
 }
 
 void UpdateDialogCore::OnInitDialog() {
@@ -89,7 +103,7 @@ void UpdateDialogCore::EnterState(State state) {
       if (IsEnabledIn(state, control.id) == enable) view_.EnableControl(control.id, enable);
     }
   }
-  const int defaultButton = state == State::kUpdating ? IDC_BTN_CANCEL : IDC_BTN_UPDATE;
+  const int defaultButton = DefaultButtonIn(state);
   view_.SetDefaultButton(defaultButton);
   view_.FocusControl(defaultButton);
   state_ = state;
@@ -251,9 +265,21 @@ void UpdateDialogCore::ShowProgress() {
   if (maximum == 0) return;
 
   const std::uint32_t percent = ProgressPercent(position, maximum);
+  const std::string percentText = PercentText(percent);
+  const char* phaseText = PhaseTextFor(phase);
   view_.SetProgressPos(static_cast<int>(percent));
-  view_.SetControlText(IDC_PERCENT_TEXT, PercentText(percent).c_str());
-  view_.SetControlText(IDC_PHASE_TEXT, PhaseTextFor(phase));
+  view_.SetControlText(IDC_PERCENT_TEXT, percentText.c_str());
+  view_.SetControlText(IDC_PHASE_TEXT, phaseText);
+  switch (announcer_.Take(phaseText, percentText, now_())) {
+    case ProgressAnnouncer::News::kNone:
+      break;
+    case ProgressAnnouncer::News::kPercent:
+      view_.AnnounceProgress(false);
+      break;
+    case ProgressAnnouncer::News::kPhaseAndPercent:
+      view_.AnnounceProgress(true);
+      break;
+  }
 }
 
 void UpdateDialogCore::OnMessage(unsigned message, std::intptr_t wParam) {
@@ -285,6 +311,7 @@ void UpdateDialogCore::OnUpdateFailed(int code) {
 
 void UpdateDialogCore::ResetToIdle() {
   EnterState(State::kIdle);
+  announcer_.Reset();
   view_.SetProgressPos(0);
   view_.SetControlText(IDC_PHASE_TEXT, "");
   view_.SetControlText(IDC_PERCENT_TEXT, "");
@@ -300,6 +327,13 @@ int UpdateDialogCore::ShowBox(const char* text, unsigned type) {
   return boxes_.ShowMessageBox(text, kDialogTitle, type);
 }
 
+void UpdateDialogCore::RefocusAfterBox(int focusedBefore) {
+  // The window may have handed the focus back itself; a window that has
+  // ended needs none.
+  if (state_ == State::kEnded || TakesFocusIn(state_, view_.FocusedControl())) return;
+  view_.FocusControl(TakesFocusIn(state_, focusedBefore) ? focusedBefore : DefaultButtonIn(state_));
+}
+
 void UpdateDialogCore::EndDialog(int result) {
   state_ = State::kEnded;
   view_.EndDialog(result);
@@ -307,7 +341,8 @@ void UpdateDialogCore::EndDialog(int result) {
 
 bool UpdateDialogCore::SetTimer(unsigned id, unsigned periodMs) {
   if (!IsEngineTimer(id)) return false;
-  return view_.Worker().Arm(id, periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
+  return view_.Worker().Arm(id,
+                            periodMs < kMinimumTimerPeriodMs ? kMinimumTimerPeriodMs : periodMs);
 }
 
 bool UpdateDialogCore::KillTimer(unsigned id) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "dialog/DialogBoxes.h"
 #include "dialog/DialogView.h"
 #include "dialog/PortRateLists.h"
+#include "dialog/ProgressAnnouncer.h"
 #include "engine/FlashWriter.h"
 #include "engine/UpdateNotify.h"
 #include "serial/SerialDriver.h"
@@ -97,6 +99,13 @@ class UpdateDialogCore final : public UpdateNotify {
   State GetState() const { return state_; }
   // Whether control `id` is enabled in `state` (Help is enabled in both).
   static bool IsEnabledIn(State state, int id);
+  // Whether control `id` can have the keyboard focus in `state`: an enabled
+  // tab stop.
+  static bool TakesFocusIn(State state, int id);
+  // The clock the progress announcements are timed by (tests drive their own).
+  void SetClock(std::function<ProgressAnnouncer::Clock::time_point()> now) {
+    now_ = std::move(now);
+  }
   CFlashWriter& Writer() { return *writer_; }
   std::uint32_t RateMask() const { return lists_.RateMask(); }
 
@@ -115,6 +124,8 @@ class UpdateDialogCore final : public UpdateNotify {
   // engine, whose own open then fails.
   bool WouldSendStandInToRealPort();
   int ShowBox(const char* text, unsigned type);
+  // After the last box has closed: the focus on a control of the window.
+  void RefocusAfterBox(int focusedBefore);
   void EndDialog(int result);
   void ShowOutcome(unsigned message, std::intptr_t wParam);
 
@@ -122,6 +133,8 @@ class UpdateDialogCore final : public UpdateNotify {
   DialogBoxes boxes_;
   SerialDriver& driver_;
   PortRateLists lists_;
+  ProgressAnnouncer announcer_;
+  std::function<ProgressAnnouncer::Clock::time_point()> now_ = &ProgressAnnouncer::Clock::now;
   State state_ = State::kIdle;
   // Last, so that it is gone (its worker joined) before anything it may call.
   std::unique_ptr<CFlashWriter> writer_;

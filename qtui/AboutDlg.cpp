@@ -26,7 +26,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   if (auto* ok = BuiltControl<QPushButton>(controls, kAboutBoxLayout, IDOK)) {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   }
-  setModal(true);
+  // Modal to the main dialog only: the help window stays usable.
+  setWindowModality(Qt::WindowModal);
 }
 
 }  // namespace selkin

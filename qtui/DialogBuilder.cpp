@@ -33,8 +33,7 @@ Qt::Alignment HorizontalAlignment(ControlKind kind) {
   }
 }
 
-QWidget* MakeControl(QDialog& dialog, const DialogControl& control, const DialogUnits& du,
-                     QWidget* existing) {
+QWidget* MakeControl(QDialog& dialog, const DialogControl& control, const DialogUnits& du) {
   const QRect place =
       du.Rect(control.place.x, control.place.y, control.place.width, control.place.height);
   const QString text = QString::fromLatin1(control.text != nullptr ? control.text : "");
@@ -49,8 +48,7 @@ QWidget* MakeControl(QDialog& dialog, const DialogControl& control, const Dialog
       break;
     }
     case ControlKind::DropDownList: {
-      auto* box = qobject_cast<QComboBox*>(existing);
-      if (box == nullptr) box = new QComboBox(&dialog);
+      auto* box = new QComboBox(&dialog);
       box->setEditable(false);
       box->setInsertPolicy(QComboBox::InsertAtBottom);
       box->setMaxVisibleItems(VisibleListLines(control.place.height));
@@ -98,8 +96,16 @@ QWidget* MakeControl(QDialog& dialog, const DialogControl& control, const Dialog
 
 }  // namespace
 
-std::vector<QWidget*> BuildDialog(QDialog& dialog, const DialogLayout& layout,
-                                  const ExistingControl& existing) {
+QString WithoutMnemonic(const QString& text) {
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && ++i == text.size()) break;
+    plain += text[i];
+  }
+  return plain;
+}
+
+std::vector<QWidget*> BuildDialog(QDialog& dialog, const DialogLayout& layout) {
   dialog.setObjectName(QString::fromLatin1(layout.name));
   dialog.setProperty("dialogId", layout.id);
   dialog.setWindowTitle(QString::fromLatin1(layout.caption));
@@ -109,13 +115,23 @@ std::vector<QWidget*> BuildDialog(QDialog& dialog, const DialogLayout& layout,
   std::vector<QWidget*> controls;
   QWidget* lastTabStop = nullptr;
   for (const DialogControl& control : layout.controls) {
-    QWidget* widget = MakeControl(dialog, control, du, existing ? existing(control) : nullptr);
+    QWidget* widget = MakeControl(dialog, control, du);
     controls.push_back(widget);
-    // Controls made before (the lists) would otherwise come first in the tab order.
     if ((control.styles & kStyleTabStop) != 0) {
       if (lastTabStop != nullptr) QWidget::setTabOrder(lastTabStop, widget);
       lastTabStop = widget;
     }
+  }
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const DialogControl* label = LabelOf(layout, i);
+    if (label == nullptr) continue;
+    auto* text =
+        qobject_cast<QLabel*>(controls[static_cast<std::size_t>(label - layout.controls.data())]);
+    if (text == nullptr) continue;
+    text->setBuddy(controls[i]);
+    // The toolkit names a list by its entry and gives the label as its
+    // labelled-by relation; the name is set all the same for those that read it.
+    controls[i]->setAccessibleName(WithoutMnemonic(text->text()));
   }
   dialog.setFixedSize(du.Size(layout.width, layout.height));
   return controls;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include <QDialog>
@@ -10,17 +9,18 @@
 
 namespace selkin {
 
-// A control made before the dialog is built (the lists, which their views
-// need first), or null to have the builder make it.
-using ExistingControl = std::function<QWidget*(const DialogControl&)>;
-
 // Gives `dialog` its layout's name, caption, font and fixed size, and its
-// controls, made in template order, which is also the tab order. Each control
-// is named after its id (objectName, and the id as property "controlId") and
-// placed in dialog units of the dialog's font. Returns the controls in
+// controls, made in template order, which is also the tab order and the order
+// a screen reader finds them in. Each control is named after its id
+// (objectName, and the id as property "controlId") and placed in dialog units
+// of the dialog's font. A static text that names the control after it (see
+// LabelOf) is that control's buddy: its mnemonic takes the focus there, and a
+// screen reader finds the control labelled by it. Returns the controls in
 // template order.
-std::vector<QWidget*> BuildDialog(QDialog& dialog, const DialogLayout& layout,
-                                  const ExistingControl& existing = {});
+std::vector<QWidget*> BuildDialog(QDialog& dialog, const DialogLayout& layout);
+
+// `text` as it reads, without the '&' that marks its mnemonic.
+QString WithoutMnemonic(const QString& text);
 
 // The control that `BuildDialog` made for `id`.
 template <typename Widget>

@@ -1,6 +1,8 @@
 #include "qtui/DialogUnits.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QString>
 
 namespace selkin {
@@ -44,7 +46,15 @@ QSize DialogUnits::Size(int width, int height) const {
 QFont DialogFont(const char* family, int pointSize) {
   QFont font(QString::fromLatin1(family));
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(pointSize);
+  // What the desktop's text measures, however it was given (points or pixels).
+  const QFont desktop = QGuiApplication::font();
+  const double desktopPoints =
+      desktop.pointSizeF() > 0 ? desktop.pointSizeF() : QFontInfo(desktop).pointSizeF();
+  if (desktopPoints > kStandardTextPoints) {
+    font.setPointSizeF(pointSize * desktopPoints / kStandardTextPoints);
+  } else {
+    font.setPointSize(pointSize);
+  }
   return font;
 }
 

@@ -28,8 +28,16 @@ class DialogUnits {
   int baseHeight_;
 };
 
-// `family` (a dialog's "MS Sans Serif") at `pointSize`, or the system's
-// sans-serif face where it is missing.
+// The size, in points, of the desktop's text when the user has chosen no
+// other: the toolkit's own default on a desktop that says nothing.
+inline constexpr double kStandardTextPoints = 9.0;
+
+// `family` (a dialog's "MS Sans Serif"), or the system's sans-serif face
+// where it is missing, at `pointSize` made as much larger as the desktop's
+// text is larger than its standard size: a user who chose larger text gets a
+// larger window, in proportion, since its dialog units follow its font. Never
+// smaller than `pointSize`. The screen's DPI is the toolkit's high-DPI
+// scaling's, on top of this.
 QFont DialogFont(const char* family, int pointSize);
 
 }  // namespace selkin

@@ -1,8 +1,11 @@
 #include "qtui/HelpViewer.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QPointer>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -21,7 +24,7 @@ QPointer<HelpWindow>& OpenHelpWindow() {
 
 }  // namespace
 
-HelpWindow::HelpWindow() : QWidget(nullptr), browser_(new QTextBrowser(this)) {
+HelpWindow::HelpWindow() : QMainWindow(nullptr), browser_(new QTextBrowser) {
   setObjectName(QStringLiteral("HelpWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Selkin Update Help"));
@@ -31,14 +34,18 @@ HelpWindow::HelpWindow() : QWidget(nullptr), browser_(new QTextBrowser(this)) {
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);
 
-  auto* back = new QPushButton(QStringLiteral("&Back"), this);
-  auto* contents = new QPushButton(QStringLiteral("C&ontents"), this);
-  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  auto* page = new QWidget;
+  auto* back = new QPushButton(QStringLiteral("&Back"), page);
+  auto* contents = new QPushButton(QStringLiteral("C&ontents"), page);
+  auto* close = new QPushButton(QStringLiteral("&Close"), page);
   back->setEnabled(false);
   connect(browser_, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
   connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
   connect(contents, &QPushButton::clicked, this, &HelpWindow::ShowStartPage);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
+  // Esc closes it, wherever its focus is, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(back);
@@ -46,10 +53,13 @@ HelpWindow::HelpWindow() : QWidget(nullptr), browser_(new QTextBrowser(this)) {
   buttons->addStretch(1);
   buttons->addWidget(close);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(page);
   layout->addLayout(buttons);
   layout->addWidget(browser_, 1);
+  setCentralWidget(page);
 
+  // The page takes the keys first: Tab goes from link to link, the arrows scroll.
+  browser_->setFocus();
   resize(640, 600);
   ShowStartPage();
 }
@@ -62,13 +72,28 @@ QUrl HelpWindow::Source() const {
   return browser_->source();
 }
 
+void HelpWindow::ReturnFocusTo(QWidget* window) {
+  returnTo_ = window != this ? window : nullptr;
+}
+
+void HelpWindow::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  // Left to itself, the window manager may give the focus to no window, or
+  // to another program's.
+  if (event->isAccepted() && returnTo_ != nullptr && returnTo_->isVisible()) {
+    returnTo_->activateWindow();
+  }
+}
+
 HelpWindow* DisplayHelpTopic() {
   QPointer<HelpWindow>& window = OpenHelpWindow();
+  QWidget* asking = QApplication::activeWindow();
   if (window.isNull()) {
     window = new HelpWindow;
   } else {
     window->ShowStartPage();
   }
+  window->ReturnFocusTo(asking);
   window->show();
   if (window->isMinimized()) window->showNormal();
   window->raise();
@@ -83,6 +108,7 @@ void CloseAllHelpWindows() {
   // it now so that no help window outlives the caller's window.
   HelpWindow* doomed = window;
   window = nullptr;
+  doomed->ReturnFocusTo(nullptr);
   doomed->close();
   delete doomed;
 }

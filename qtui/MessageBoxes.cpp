@@ -25,6 +25,8 @@ QMessageBox::Icon IconOf(unsigned type) {
 int ModalMessageBoxes::Show(QWidget* owner, const QString& text, const QString& caption,
                             unsigned type) {
   QMessageBox box(IconOf(type), caption, text, QMessageBox::NoButton, owner);
+  // It blocks its owner, not the help window, which no window owns.
+  box.setWindowModality(Qt::WindowModal);
   // The texts are plain and their blanks and line breaks matter.
   box.setTextFormat(Qt::PlainText);
   if ((type & MB_TYPEMASK) == MB_YESNO) {

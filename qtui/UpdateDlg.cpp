@@ -34,8 +34,6 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_cbPort(new QComboBox(this)),
-      m_cbRate(new QComboBox(this)),
       m_hIcon(AppIcon()),
       m_resolver(std::move(resolver)),
       m_sysMenu(this, [this](unsigned id) { OnSysCommand(id); }),
@@ -55,13 +53,7 @@ CUpdateDlg::~CUpdateDlg() {
 }
 
 void CUpdateDlg::CreateControls() {
-  // The lists were made first, for their views.
-  const std::vector<QWidget*> controls =
-      BuildDialog(*this, kUpdateDialogLayout, [this](const DialogControl& control) -> QWidget* {
-        if (control.id == IDC_PORT_LIST) return m_cbPort;
-        if (control.id == IDC_RATE_LIST) return m_cbRate;
-        return nullptr;
-      });
+  const std::vector<QWidget*> controls = BuildDialog(*this, kUpdateDialogLayout);
   const auto control = [&]<typename Widget>(Widget*& member, int id) {
     member = BuiltControl<Widget>(controls, kUpdateDialogLayout, id);
   };
@@ -69,6 +61,8 @@ void CUpdateDlg::CreateControls() {
   control(m_btnCancel, IDC_BTN_CANCEL);
   control(m_btnHelp, IDC_BTN_HELP);
   control(m_btnExit, IDOK);
+  control(m_cbPort, IDC_PORT_LIST);
+  control(m_cbRate, IDC_RATE_LIST);
   control(m_progress, IDC_PROGRESS);
   control(m_stPhase, IDC_PHASE_TEXT);
   control(m_stPercent, IDC_PERCENT_TEXT);
@@ -83,6 +77,11 @@ void CUpdateDlg::CreateControls() {
 int CUpdateDlg::DoModal() {
   if (!m_bInitialised) OnInitDialog();
   if (m_bEnded) return result();
+  // Modal to no other window: left to exec(), the dialog would be modal to the
+  // whole program and block the help window, which no dialog owns and which
+  // must take keys and clicks while this dialog waits. Its boxes are modal to
+  // it alone for the same reason.
+  setWindowModality(Qt::WindowModal);
   return exec();
 }
 
@@ -114,6 +113,14 @@ void CUpdateDlg::reject() {
 }
 
 void CUpdateDlg::keyPressEvent(QKeyEvent* event) {
+  // Shift+F10 opens the window menu, as the menu key does, for the keyboards
+  // that have none; at the control with the focus, as a menu from the keys is.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    const QWidget* at = focusWidget() != nullptr ? focusWidget() : this;
+    m_sysMenu.Menu().popup(at->mapToGlobal(at->rect().center()));
+    event->accept();
+    return;
+  }
   using Key = UpdateDialogCore::Key;
   const Key key = event->key() == Qt::Key_Escape ? Key::kEscape
                   : event->key() == Qt::Key_F1   ? Key::kF1
@@ -212,9 +219,23 @@ void CUpdateDlg::FocusControl(int id) {
   if (QWidget* control = ControlById(id)) control->setFocus();
 }
 
+int CUpdateDlg::FocusedControl() const {
+  const QWidget* focused = focusWidget();
+  return focused != nullptr && focused->parentWidget() == this
+             ? focused->property("controlId").toInt()
+             : 0;
+}
+
 void CUpdateDlg::SetControlText(int id, const char* text) {
-  if (auto* label = qobject_cast<QLabel*>(ControlById(id)))
-    label->setText(QString::fromLatin1(text));
+  auto* label = qobject_cast<QLabel*>(ControlById(id));
+  if (label == nullptr) return;
+  label->setText(QString::fromLatin1(text));
+  // A text emptied (the window Idle again) is no news to announce: it takes
+  // the names it gave at once.
+  if (*text == '\0') {
+    label->setAccessibleName(QString());
+    if (QWidget* named = label->buddy()) named->setAccessibleName(QString());
+  }
 }
 
 void CUpdateDlg::SetProgressRange(int low, int high) {
@@ -223,6 +244,14 @@ void CUpdateDlg::SetProgressRange(int low, int high) {
 
 void CUpdateDlg::SetProgressPos(int position) {
   m_progress->setValue(position);
+}
+
+void CUpdateDlg::AnnounceProgress(bool phaseChanged) {
+  // Named from here on, the percentage text no longer tells the toolkit of
+  // each change of its words, only of these; the phase text tells of its own,
+  // which come only with a new phase. The bar tells of each new value itself.
+  m_stPercent->setAccessibleName(m_stPercent->text());
+  if (phaseChanged) m_progress->setAccessibleName(m_stPhase->text());
 }
 
 void CUpdateDlg::SetListEntries(int id, const std::vector<std::string>& texts, int selected) {

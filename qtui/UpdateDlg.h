@@ -82,9 +82,11 @@ class CUpdateDlg final : public QDialog, private DialogView {
   void EnableControl(int id, bool enabled) override;
   void SetDefaultButton(int id) override;
   void FocusControl(int id) override;
+  int FocusedControl() const override;
   void SetControlText(int id, const char* text) override;
   void SetProgressRange(int low, int high) override;
   void SetProgressPos(int position) override;
+  void AnnounceProgress(bool phaseChanged) override;
   void SetListEntries(int id, const std::vector<std::string>& texts, int selected) override;
   int GetListSelection(int id) const override;
   void AppendMenuSeparator() override;

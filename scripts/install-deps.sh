@@ -12,11 +12,18 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # tests (GoogleTest is built for them from libgtest-dev's sources); chmcmd
   # for their help file and makensis for their setup program.
   g++-mingw-w64-x86-64-posix wine wine64 fp-utils-3.2.2 nsis
+  # Wine's own fonts: without them the window scenario's screenshots show the
+  # caption buttons as letters.
+  fonts-wine
   # The Windows window: its dialog tests run on a virtual X display (xvfb-run);
   # ImageMagick remakes its icon (scripts/make-windows-icon.sh).
   xvfb xauth imagemagick
   # The window scenario presses the keys of the Windows window with xdotool.
   xdotool
+  # The Linux window's desktop tests (tests/a11y): a window manager, a D-Bus
+  # session with the accessibility bus, AT-SPI for Python, and xprop and
+  # xwininfo to find a window's title bar.
+  openbox dbus at-spi2-core python3-pyatspi x11-utils
   # The fuzzers (scripts/run-fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
   # The tests that read selkin-flash's --json records, and their check against

@@ -87,6 +87,8 @@ BOOL CUpdateDlg::OnInitDialog(HWND dialog) {
   SendMessageA(dialog, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(m_hSmallIcon != nullptr ? m_hSmallIcon : m_hIcon));
   CenterWindow(dialog, nullptr);
+  m_liveTexts.Mark(Control(IDC_PHASE_TEXT));
+  m_liveTexts.Mark(Control(IDC_PERCENT_TEXT));
   m_core->OnInitDialog();
   // The focus goes to the first tab stop, the Update button.
   return TRUE;
@@ -142,6 +144,7 @@ bool CUpdateDlg::PreTranslateMessage(const MSG& message) {
 
 void CUpdateDlg::OnDestroy() {
   m_core->OnDestroy();
+  m_liveTexts.Forget();
   m_notify.Detach();
 }
 
@@ -168,6 +171,14 @@ void CUpdateDlg::FocusControl(int id) {
   if (const HWND control = Control(id)) SetFocus(control);
 }
 
+int CUpdateDlg::FocusedControl() const {
+  HWND focused = GetFocus();
+  if (m_hWnd == nullptr || focused == nullptr || !IsChild(m_hWnd, focused)) return 0;
+  // A control's own child (a combo box's edit field) stands for the control.
+  while (GetParent(focused) != m_hWnd) focused = GetParent(focused);
+  return GetDlgCtrlID(focused);
+}
+
 void CUpdateDlg::SetControlText(int id, const char* text) {
   if (const HWND control = Control(id)) SetWindowTextA(control, text);
 }
@@ -182,6 +193,15 @@ void CUpdateDlg::SetProgressPos(int position) {
   if (const HWND progress = Control(IDC_PROGRESS)) {
     SendMessageA(progress, PBM_SETPOS, static_cast<WPARAM>(position), 0);
   }
+}
+
+void CUpdateDlg::AnnounceProgress(bool phaseChanged) {
+  if (phaseChanged) {
+    LiveRegions::Announce(Control(IDC_PHASE_TEXT));
+    // The bar is named by the phase text before it.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Control(IDC_PROGRESS), OBJID_CLIENT, CHILDID_SELF);
+  }
+  LiveRegions::Announce(Control(IDC_PERCENT_TEXT));
 }
 
 void CUpdateDlg::SetListEntries(int id, const std::vector<std::string>& texts, int selected) {

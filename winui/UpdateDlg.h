@@ -11,6 +11,7 @@
 #include "engine/Sleeper.h"
 #include "serial/SerialDriver.h"
 #include "winui/HtmlHelpViewer.h"
+#include "winui/LiveRegions.h"
 #include "winui/Win32Ui.h"
 #include "winui/WindowNotify.h"
 
@@ -58,9 +59,11 @@ class CUpdateDlg final : private DialogView {
   void EnableControl(int id, bool enabled) override;
   void SetDefaultButton(int id) override;
   void FocusControl(int id) override;
+  int FocusedControl() const override;
   void SetControlText(int id, const char* text) override;
   void SetProgressRange(int low, int high) override;
   void SetProgressPos(int position) override;
+  void AnnounceProgress(bool phaseChanged) override;
   void SetListEntries(int id, const std::vector<std::string>& texts, int selected) override;
   int GetListSelection(int id) const override;
   void AppendMenuSeparator() override;
@@ -81,6 +84,8 @@ class CUpdateDlg final : private DialogView {
 
   WindowNotify m_notify;
   HtmlHelpViewer m_help;
+  // The phase and percentage texts, which a screen reader speaks when told.
+  LiveRegions m_liveTexts;
 
   // Decides what the window does; owns the engine (m_pWriter), the port and
   // rate lists the window shows and the rate mask. Last, so that it goes first: its worker, if

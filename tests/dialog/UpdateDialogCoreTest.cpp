@@ -74,7 +74,12 @@ class FakeView final : public DialogView, public WorkerChannel {
     focus = id;
     calls.push_back("focus " + std::to_string(id));
   }
+  int FocusedControl() const override { return focus; }
   void SetControlText(int id, const char* text) override { texts.at(id) = text; }
+  void AnnounceProgress(bool phaseChanged) override {
+    announced.push_back((phaseChanged ? texts.at(IDC_PHASE_TEXT) + " " : std::string()) +
+                        texts.at(IDC_PERCENT_TEXT));
+  }
   void SetProgressRange(int low, int high) override { range = {low, high}; }
   void SetProgressPos(int position) override { progress = position; }
   void SetListEntries(int id, const std::vector<std::string>& entries, int selected) override {
@@ -191,6 +196,7 @@ class FakeView final : public DialogView, public WorkerChannel {
   std::vector<Box> boxes;
   std::deque<int> answers;  // taken in order; IDOK once they run out
   Lines calls;              // enabling, default button, focus and menu, in order
+  Lines announced;          // the phase (when it changed) and percentage told
   int aboutBoxes = 0;
   int helpShown = 0;
   std::string helpFailure;  // what ShowHelp answers; "" for help that opens
@@ -665,6 +671,111 @@ TEST(UpdateDialogCoreTest, ProgressTickShowsPercentAndPhase) {
     EXPECT_EQ(rig.view.texts.at(IDC_PERCENT_TEXT), row.percent);
     EXPECT_EQ(rig.view.texts.at(IDC_PHASE_TEXT), row.phaseText);
   }
+}
+
+// What a screen reader is told of the ticks of one update, on a clock the test
+// moves: each new phase at once with its percentage; a new percentage at most
+// once a second, the one shown at the first tick a second after the last told;
+// nothing for a display that did not change. Once Idle again, the next
+// update's first phase is news, though it is the phase the last one ended in.
+TEST(UpdateDialogCoreTest, ProgressIsToldAtEachPhaseAndAtMostOnceASecond) {
+  using std::chrono::milliseconds;
+  Rig rig(kOnePort);
+  ProgressAnnouncer::Clock::time_point now{};
+  rig.core->SetClock([&] { return now; });
+  rig.core->OnInitDialog();
+  rig.StartUpdate();
+  ASSERT_TRUE(rig.view.TakePosted().has_value());
+
+  const struct {
+    int atMs;
+    std::uint32_t position, maximum;
+    std::int16_t phase;
+    const char* told;  // nullptr: nothing
+  } ticks[] = {
+      {0, 0, 0, 0, nullptr},  // no phase begun: the display does not change
+      {500, 1, 100, PHASE_PREPARE, "Preparing to transfer the firmware... 1%"},
+      {1000, 5, 100, PHASE_PREPARE, nullptr},  // half a second after the last told
+      {1400, 9, 100, PHASE_PREPARE, nullptr},
+      {1500, 12, 100, PHASE_PREPARE, "12%"},  // a second: the percentage shown now
+      {2000, 12, 100, PHASE_PREPARE, nullptr},
+      {2600, 12, 100, PHASE_PREPARE, nullptr},  // a second on, but nothing new
+      {2700, 100, 100, PHASE_PREPARE, "100%"},
+      {2800, 0, 200, PHASE_TRANSFER, "Transferring the firmware... 0%"},  // at once
+      {3000, 2, 200, PHASE_TRANSFER, nullptr},
+      {3300, 2, 200, 0, " 1%"},  // a phase the table lacks: an empty text, news all the same
+      {3400, 4, 200, PHASE_TRANSFER, "Transferring the firmware... 2%"},
+  };
+  for (const auto& tick : ticks) {
+    SCOPED_TRACE(tick.atMs);
+    now = ProgressAnnouncer::Clock::time_point{} + milliseconds(tick.atMs);
+    rig.view.announced.clear();
+    rig.writer->SetProgress(tick.position, tick.maximum, tick.phase);
+    rig.core->OnTimer(TIMER_PROGRESS);
+    EXPECT_EQ(rig.view.announced, tick.told != nullptr ? Lines{tick.told} : Lines{});
+  }
+  EXPECT_EQ(rig.view.texts.at(IDC_PHASE_TEXT), "Transferring the firmware...");
+
+  // The outcome, then the next update in the same phase and percentage.
+  rig.core->OnMessage(WM_UPDATE_FAILED, ERR_CANCELLED);
+  ASSERT_EQ(rig.view.Look(), kIdle);
+  rig.StartUpdate();
+  rig.view.announced.clear();
+  now += milliseconds(100);
+  rig.writer->SetProgress(4, 200, PHASE_TRANSFER);
+  rig.core->OnTimer(TIMER_PROGRESS);
+  EXPECT_EQ(rig.view.announced, (Lines{"Transferring the firmware... 2%"}));
+}
+
+// The keyboard focus after a box: on a control of the window, the one that
+// had it before the box if it still can, else the state's default button;
+// left alone where the window gave it back itself.
+TEST(UpdateDialogCoreTest, FocusIsBackOnAControlOfTheWindowAfterABox) {
+  struct Case {
+    const char* name;
+    int focusBefore;
+    int focusUnderTheBox;  // where the box's going left the window's focus
+    int focusAfter;
+  };
+  // The about box, while Idle.
+  const Case idle[] = {
+      {"the window gave it back", IDC_RATE_LIST, IDC_RATE_LIST, IDC_RATE_LIST},
+      {"lost: back where it was", IDC_PORT_LIST, 0, IDC_PORT_LIST},
+      {"on a control that takes none: back where it was", IDC_BTN_HELP, IDC_PROGRESS, IDC_BTN_HELP},
+      {"nowhere before either: the default button", 0, 0, IDC_BTN_UPDATE},
+      {"on a disabled button before: the default button", IDC_BTN_CANCEL, 0, IDC_BTN_UPDATE},
+  };
+  for (const Case& row : idle) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    rig.view.focus = row.focusBefore;
+    rig.view.whileBoxUp = [&](const std::string&) { rig.view.focus = row.focusUnderTheBox; };
+    rig.core->OnSysCommand(IDM_ABOUTBOX);
+    EXPECT_EQ(rig.view.aboutBoxes, 1);
+    EXPECT_EQ(rig.view.focus, row.focusAfter);
+  }
+
+  // The confirmation declined: the focus where it was, on Update.
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  rig.view.whileBoxUp = [&](const std::string&) { rig.view.focus = 0; };
+  rig.view.answers = {IDCANCEL};
+  rig.core->OnBtnUpdate();
+  EXPECT_EQ(rig.view.focus, IDC_BTN_UPDATE);
+
+  // Help that cannot open, mid-update: its box gone, the focus is on Cancel,
+  // where it was, though Update had it when the update began.
+  rig.StartUpdate();
+  ASSERT_TRUE(rig.view.TakePosted().has_value());
+  rig.view.helpFailure = "no help here";
+  rig.core->OnKeyDown(UpdateDialogCore::Key::kF1, 0);
+  ASSERT_EQ(rig.view.boxes.back().text, "no help here");
+  EXPECT_EQ(rig.view.focus, IDC_BTN_CANCEL);
+
+  // The outcome's boxes: Update has it once Idle, as it begins.
+  rig.core->OnMessage(WM_UPDATE_FAILED, ERR_CANCELLED);
+  EXPECT_EQ(rig.view.focus, IDC_BTN_UPDATE);
 }
 
 TEST(UpdateDialogCoreTest, TimersAndMessagesFromTheWorkersThread) {

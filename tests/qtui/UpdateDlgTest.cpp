@@ -1,5 +1,6 @@
 // The main window against the in-process simulated radio (or a probe-only port
 // where no update needs to run), with every message box recorded and answered.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
 #include "qtui/AboutDlg.h"
+#include "qtui/DialogBuilder.h"
 #include "qtui/DialogUnits.h"
 #include "qtui/HelpViewer.h"
 #include "qtui/UpdateDlg.h"
@@ -294,7 +296,7 @@ void ExpectWidgetsFollowLayout(QDialog& dialog, const DialogLayout& layout) {
   QCOMPARE(dialog.property("dialogId").toInt(), layout.id);
   QCOMPARE(dialog.windowTitle(), QString::fromLatin1(layout.caption));
   QCOMPARE(dialog.font().family(), QString::fromLatin1(layout.fontName));
-  QCOMPARE(dialog.font().pointSize(), layout.fontPoints);
+  QCOMPARE(dialog.font().pointSizeF(), DialogFont(layout.fontName, layout.fontPoints).pointSizeF());
   QCOMPARE(bool(dialog.windowFlags() & Qt::WindowMinimizeButtonHint),
            (layout.styles & kStyleMinimizeBox) != 0);
   QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -370,10 +372,34 @@ void ExpectWidgetsFollowLayout(QDialog& dialog, const DialogLayout& layout) {
     }
     if ((row.styles & kStyleTabStop) != 0) tabStops << name;
   }
-  const QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  QCOMPARE(std::count_if(children.begin(), children.end(),
-                         [](QWidget* child) { return child->property("controlId").isValid(); }),
-           static_cast<std::ptrdiff_t>(layout.controls.size()));
+  // The controls in layout order, which is the order a screen reader meets them in.
+  QList<QWidget*> controls;
+  QStringList order;
+  for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->property("controlId").isValid()) continue;
+    controls << child;
+    order << child->objectName();
+  }
+  QStringList layoutOrder;
+  for (const DialogControl& row : layout.controls) layoutOrder << QString::fromLatin1(row.name);
+  QCOMPARE(order, layoutOrder);
+
+  // A control without words of its own is the buddy of the text that names
+  // it, which is what the toolkit's labelled-by relation tells a screen reader.
+  for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+    const DialogControl* label = LabelOf(layout, i);
+    if (label == nullptr) continue;
+    QWidget* widget = controls[static_cast<qsizetype>(i)];
+    auto* text = qobject_cast<QLabel*>(controls[label - layout.controls.data()]);
+    QVERIFY2(text != nullptr && text->buddy() == widget, layout.controls[i].name);
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(named != nullptr);
+    const auto relations = named->relations(QAccessible::Label);
+    QVERIFY2(std::any_of(relations.begin(), relations.end(),
+                         [&](const auto& relation) { return relation.first->object() == text; }),
+             layout.controls[i].name);
+    QCOMPARE(widget->accessibleName(), WithoutMnemonic(text->text()));
+  }
 
   // Tab order: the tab stops in layout order, round from the first of them.
   QStringList chain;
@@ -396,6 +422,8 @@ class UpdateDlgTest : public QObject {
   void cleanup() { CloseAllHelpWindows(); }
 
   void controlsFollowTheLayout();
+  void mnemonicsReachTheListsAndButtons();
+  void windowsFollowTheDesktopsTextSize();
   void aboutBoxFollowsItsLayout();
   void idleAfterStartListsThePortAndItsRates();
   void listsAreFilledWithoutSelectionSignals();
@@ -415,15 +443,74 @@ class UpdateDlgTest : public QObject {
   void failureCodesShowTheirMessage();
   void showProgress_data();
   void showProgress();
+  void progressIsNamedForAScreenReader();
   void timersAndMessagesFromAnotherThread();
   void windowMenuStatesAndAboutBox();
   void helpOpensAtStartPageAndClosesWithTheWindow();
+  void helpWindowTakesKeysWhileTheDialogAndItsBoxesAreModal();
   void f1InABoxOfTheWindowPutsNothingOverIt();
 };
 
 void UpdateDlgTest::controlsFollowTheLayout() {
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   ExpectWidgetsFollowLayout(rig.dialog, kUpdateDialogLayout);
+}
+
+// Alt with a label's mnemonic takes the focus to its list, Alt with a
+// button's presses it.
+void UpdateDlgTest::mnemonicsReachTheListsAndButtons() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  QCOMPARE(Find<QLabel>(rig.dialog, "IDC_STATIC")->text(), QStringLiteral("Com &Port:"));
+  QCOMPARE(WithoutMnemonic(QStringLiteral("Com &Port:")), QStringLiteral("Com Port:"));
+  QCOMPARE(WithoutMnemonic(QStringLiteral("A && B&")), QStringLiteral("A & B"));
+  const struct {
+    Qt::Key key;
+    const char* focused;
+  } rows[] = {{Qt::Key_P, "IDC_PORT_LIST"}, {Qt::Key_B, "IDC_RATE_LIST"}};
+  for (const auto& row : rows) {
+    QTest::keyClick(rig.dialog.windowHandle(), row.key, Qt::AltModifier);
+    QVERIFY(rig.dialog.focusWidget() != nullptr);
+    QCOMPARE(rig.dialog.focusWidget()->objectName(), QString::fromLatin1(row.focused));
+  }
+  rig.boxes.answers = {IDCANCEL};
+  QTest::keyClick(rig.dialog.windowHandle(), Qt::Key_U, Qt::AltModifier);
+  // A button's mnemonic shows it pressed for a moment before it clicks.
+  QTRY_COMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text, QString::fromLatin1(kConfirmText));
+}
+
+// Text made larger on the desktop makes both dialogs larger in proportion;
+// text made smaller leaves them as their layouts draw them.
+void UpdateDlgTest::windowsFollowTheDesktopsTextSize() {
+  const QFont standard = QApplication::font();
+  QCOMPARE(standard.pointSizeF(), kStandardTextPoints);
+  const auto sizes = [] {
+    ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+    CAboutDlg about;
+    return std::make_pair(std::make_pair(rig.dialog.font().pointSizeF(), rig.dialog.minimumSize()),
+                          std::make_pair(about.font().pointSizeF(), about.minimumSize()));
+  };
+  const auto atStandard = sizes();
+  QCOMPARE(atStandard.first.first, 8.0);
+  QCOMPARE(atStandard.second.first, 9.0);
+
+  QFont large = standard;
+  large.setPointSizeF(18);
+  QApplication::setFont(large);
+  const auto atLarge = sizes();
+  QFont small = standard;
+  small.setPointSizeF(6);
+  QApplication::setFont(small);
+  const auto atSmall = sizes();
+  QApplication::setFont(standard);
+
+  QCOMPARE(atLarge.first.first, 16.0);
+  QCOMPARE(atLarge.second.first, 18.0);
+  QVERIFY(atLarge.first.second.width() > atStandard.first.second.width() * 3 / 2);
+  QVERIFY(atLarge.first.second.height() > atStandard.first.second.height() * 3 / 2);
+  QVERIFY(atLarge.second.second.width() > atStandard.second.second.width() * 3 / 2);
+  QCOMPARE(atSmall, atStandard);
 }
 
 void UpdateDlgTest::aboutBoxFollowsItsLayout() {
@@ -871,6 +958,50 @@ void UpdateDlgTest::showProgress() {
   QCOMPARE(Find<QLabel>(rig.dialog, "IDC_PHASE_TEXT")->text(), phaseText);
 }
 
+QString AccessibleName(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+}
+
+// What a screen reader reads of the progress display: the bar named by the
+// phase, the percentage as last announced, and nothing once Idle again.
+void UpdateDlgTest::progressIsNamedForAScreenReader() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  QVERIFY(RunOneUpdate(rig));
+  auto* bar = Find<QProgressBar>(rig.dialog, "IDC_PROGRESS");
+  auto* percent = Find<QLabel>(rig.dialog, "IDC_PERCENT_TEXT");
+  auto* phase = Find<QLabel>(rig.dialog, "IDC_PHASE_TEXT");
+  QCOMPARE(AccessibleName(bar), QString());
+  QCOMPARE(phase->buddy(), bar);
+
+  // The ticks and the end of an update, as its worker gives them.
+  UpdateNotify& worker = rig.writer->Notify();
+  rig.writer->SetProgress(1, 4, PHASE_TRANSFER);
+  QVERIFY(FromWorker([&] { return worker.SetTimer(TIMER_PROGRESS, 10); }));
+  // The first tick of a phase tells it at once, with its percentage.
+  QTRY_COMPARE(AccessibleName(bar), QStringLiteral("Transferring the firmware..."));
+  QCOMPARE(AccessibleName(percent), QStringLiteral("25%"));
+  QCOMPARE(AccessibleName(phase), QStringLiteral("Transferring the firmware..."));
+  QAccessibleInterface* accessibleBar = QAccessible::queryAccessibleInterface(bar);
+  QVERIFY(accessibleBar->valueInterface() != nullptr);
+  QCOMPARE(accessibleBar->valueInterface()->currentValue().toInt(), 25);
+
+  // A new percentage is told within a second or so; the bar's value is at once.
+  rig.writer->SetProgress(3, 4, PHASE_TRANSFER);
+  QTRY_COMPARE(accessibleBar->valueInterface()->currentValue().toInt(), 75);
+  QTRY_COMPARE(AccessibleName(percent), QStringLiteral("75%"));
+  rig.writer->SetProgress(0, 4, PHASE_VERIFY);
+  QTRY_COMPARE(AccessibleName(bar), QStringLiteral("Verifying the firmware..."));
+  QVERIFY(FromWorker([&] { return worker.KillTimer(TIMER_PROGRESS); }));
+
+  QVERIFY(FromWorker([&] { return worker.PostMessage(WM_UPDATE_FAILED, ERR_VERIFY, 0); }));
+  QTRY_COMPARE(StateOf(rig.dialog), kIdle);
+  QCOMPARE(AccessibleName(bar), QString());
+  QCOMPARE(AccessibleName(percent), QString());
+  QCOMPARE(AccessibleName(phase), QString());
+}
+
 void UpdateDlgTest::timersAndMessagesFromAnotherThread() {
   ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
   QVERIFY(rig.Open());
@@ -941,6 +1072,14 @@ void UpdateDlgTest::windowMenuStatesAndAboutBox() {
   QApplication::setActiveWindow(&rig.dialog);
   QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
 
+  // From the keyboard where there is no menu key: Shift+F10. (The menu key
+  // is the window system's, which the desktop tests press.)
+  QTest::keyClick(rig.dialog.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+  QTRY_VERIFY(menu->isVisible());
+  menu->hide();
+  QApplication::setActiveWindow(&rig.dialog);
+  QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
+
   // The about item (any id whose masked value is 16) runs the about box modally.
   QString title;
   QString version;
@@ -991,6 +1130,58 @@ void UpdateDlgTest::helpOpensAtStartPageAndClosesWithTheWindow() {
   QVERIFY(help != nullptr);
   rig.reset();
   QVERIFY(help.isNull());
+}
+
+// Keys pressed on the help window as the window system delivers them, which
+// is where a modal window blocks the windows it is modal to.
+void PressOnWindow(QWidget* widget, Qt::Key key) {
+  QTest::keyClick(widget->window()->windowHandle(), key);
+}
+
+void UpdateDlgTest::helpWindowTakesKeysWhileTheDialogAndItsBoxesAreModal() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  rig.dialog.SetMessageBoxes(nullptr);
+  struct Seen {
+    bool helpActive = false;
+    bool helpClosedByEscape = false;
+    bool helpClosedUnderTheBox = false;
+    QString box;
+  } seen;
+  QTimer::singleShot(0, &rig.dialog, [&] {
+    QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
+    // F1 in the main window while it runs modally: the help window takes the
+    // focus, and Esc there closes it.
+    PressOnWindow(&rig.dialog, Qt::Key_F1);
+    QPointer<HelpWindow> help = OpenHelp();
+    QVERIFY(help != nullptr);
+    seen.helpActive = QTest::qWaitForWindowActive(help);
+    PressOnWindow(help, Qt::Key_Escape);
+    seen.helpClosedByEscape = QTest::qWaitFor([&] { return help.isNull(); });
+
+    // With the confirmation box up, the help window opened before it still
+    // takes the focus (a click on it) and its keys, and the box is still
+    // there afterwards.
+    help = DisplayHelpTopic();
+    QTimer::singleShot(0, &rig.dialog, [&, help] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen.box = box->text();
+      QPointer<HelpWindow> open = help;
+      open->activateWindow();
+      if (!QTest::qWaitForWindowActive(open)) return;
+      PressOnWindow(open, Qt::Key_Escape);
+      seen.helpClosedUnderTheBox = QTest::qWaitFor([&] { return open.isNull(); }) &&
+                                   QApplication::activeModalWidget() == box;
+      box->reject();
+    });
+    QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+    QTest::mouseClick(Button(rig.dialog, "IDOK"), Qt::LeftButton);
+  });
+  QCOMPARE(rig.dialog.DoModal(), IDOK);
+  QVERIFY(seen.helpActive);
+  QVERIFY(seen.helpClosedByEscape);
+  QCOMPARE(seen.box, QString::fromLatin1(kConfirmText));
+  QVERIFY(seen.helpClosedUnderTheBox);
 }
 
 void UpdateDlgTest::f1InABoxOfTheWindowPutsNothingOverIt() {

@@ -7,7 +7,9 @@
 // Nothing here shows a message box.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -94,7 +96,7 @@ std::string Lower(std::string text) {
 }
 
 std::string WindowText(HWND window) {
-  char text[256] = {};
+  char text[1024] = {};
   GetWindowTextA(window, text, sizeof(text));
   return text;
 }
@@ -269,6 +271,24 @@ void ExpectTemplateFollowsLayout(const DialogLayout& layout) {
   EXPECT_FALSE(in.Overrun());
 }
 
+// The label Windows gives a control without words of its own, as it looks
+// for one: the nearest static text before it in z-order (template order),
+// unless a control that is a tab stop and starts a group comes first.
+HWND LabelWindowsFinds(HWND control) {
+  for (HWND before = GetWindow(control, GW_HWNDPREV); before != nullptr;
+       before = GetWindow(before, GW_HWNDPREV)) {
+    const auto style = static_cast<DWORD>(GetWindowLongA(before, GWL_STYLE));
+    if (Lower(ClassOf(before)) == "static" && (style & SS_TYPEMASK) != SS_ICON) return before;
+    if ((style & (WS_GROUP | WS_TABSTOP)) == (WS_GROUP | WS_TABSTOP)) return nullptr;
+  }
+  return nullptr;
+}
+
+std::string NameOf(HWND control) {
+  return control != nullptr ? std::to_string(GetDlgCtrlID(control)) + " " + WindowText(control)
+                            : "(none)";
+}
+
 int selChanges = 0;
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
@@ -302,6 +322,55 @@ TEST_F(TemplateTest, AboutBoxFollowsItsLayout) {
   ASSERT_NE(dialog, nullptr);
   ExpectWindowFollowsLayout(dialog, kAboutBoxLayout);
   ExpectTemplateFollowsLayout(kAboutBoxLayout);
+}
+
+// What a screen reader and the keyboard find in the main dialog's window:
+// each list named by the text before it, the progress bar by the phase text;
+// Tab through the enabled tab stops in template order; Alt with a label's
+// mnemonic to its list.
+TEST_F(TemplateTest, MainDialogsLabelsAndTabOrderAreTheLayouts) {
+  const HWND dialog = Open(IDD_UPDATE_DIALOG);
+  ASSERT_NE(dialog, nullptr);
+  const DialogLayout& layout = kUpdateDialogLayout;
+  const std::vector<HWND> children = Children(dialog);
+  ASSERT_EQ(children.size(), layout.controls.size());
+  std::vector<std::string> tabStops;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const DialogControl& row = layout.controls[i];
+    SCOPED_TRACE(row.name);
+    if (IsNamedByALabel(row.kind)) {
+      const DialogControl* label = LabelOf(layout, i);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(NameOf(LabelWindowsFinds(children[i])),
+                std::to_string(label->id) + " " + label->text);
+    }
+    if ((row.styles & kStyleTabStop) != 0 && (row.styles & kStyleDisabled) == 0) {
+      tabStops.push_back(NameOf(children[i]));
+    }
+  }
+  ASSERT_FALSE(tabStops.empty());
+
+  const HWND first = GetDlgItem(dialog, IDC_BTN_UPDATE);
+  std::vector<std::string> tabbed{NameOf(first)};
+  for (HWND next = GetNextDlgTabItem(dialog, first, FALSE);
+       next != first && next != nullptr && tabbed.size() <= children.size();
+       next = GetNextDlgTabItem(dialog, next, FALSE)) {
+    tabbed.push_back(NameOf(next));
+  }
+  EXPECT_EQ(tabbed, tabStops);
+
+  // Alt+P and Alt+B, as the dialog manager takes them from the message loop.
+  const struct {
+    char key;
+    int focused;
+  } mnemonics[] = {{'p', IDC_PORT_LIST}, {'b', IDC_RATE_LIST}, {'P', IDC_PORT_LIST}};
+  for (const auto& row : mnemonics) {
+    SCOPED_TRACE(row.key);
+    SetFocus(first);
+    MSG alt{GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(row.key), 1 << 29, 0, {}};
+    EXPECT_TRUE(IsDialogMessageA(dialog, &alt));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, row.focused));
+  }
 }
 
 TEST_F(TemplateTest, ListEntriesFillTheComboBoxWithoutSelectionEvents) {
@@ -385,6 +454,41 @@ TEST(AboutDlgTest, ShowsTheVersionAndTheMakersNotice) {
   EXPECT_EQ(texts[2], MakersNotice());
 }
 
+// The manifest the program carries, as Windows reads it at start: version 6
+// of the common controls, and per-monitor DPI awareness (version 2, where the
+// system scales a dialog's dialog units and fonts to each monitor it is on),
+// system-wide awareness on systems older than that. The window follows the
+// text size and DPI of the screen through them.
+TEST(ManifestTest, AsksForPerMonitorDpiAwarenessAndTheVersion6Controls) {
+  const HMODULE module = GetModuleHandleA(nullptr);
+  const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(found, nullptr);
+  const HGLOBAL loaded = LoadResource(module, found);
+  ASSERT_NE(loaded, nullptr);
+  const std::string manifest(static_cast<const char*>(LockResource(loaded)),
+                             SizeofResource(module, found));
+  for (const char* part :
+       {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+        "PerMonitorV2, system</dpiAwareness>"}) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+
+  // And Wine took it: the process is aware of each monitor's DPI.
+  using GetContext = void*(WINAPI*)();
+  using AwarenessOf = int(WINAPI*)(void*);
+  const HMODULE user32 = GetModuleHandleA("user32.dll");
+  const auto getContext = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  const auto awarenessOf = reinterpret_cast<AwarenessOf>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  ASSERT_NE(getContext, nullptr);
+  ASSERT_NE(awarenessOf, nullptr);
+  constexpr int kPerMonitorAware = 2;  // DPI_AWARENESS_PER_MONITOR_AWARE
+  EXPECT_EQ(awarenessOf(getContext()), kPerMonitorAware);
+}
+
 class NoPause final : public Sleeper {
  public:
   void Sleep(std::chrono::milliseconds) override {}
@@ -431,6 +535,137 @@ TEST(UpdateDlgTest, OpensIdleOnTheRadiosPortAndEscapeLeavesItOpen) {
   EXPECT_EQ(look.lastMenuItem, kAboutMenuText);
   EXPECT_EQ(look.aboutState & MF_GRAYED, 0U);
   EXPECT_EQ(look.closeState & MF_GRAYED, 0U);
+}
+
+// What a screen reader hears of an update, from the window's own events: the
+// phase text and the progress bar it names at the first tick, then the
+// percentage; the outcome's boxes; then the keyboard focus on Update. The
+// update runs on the in-process simulated radio; its first pause holds it in
+// its first phase until the window has told of it, so that a tick of the
+// progress timer comes however quickly the rest runs.
+struct WinEvent {
+  DWORD event;
+  int control;
+  std::string text;
+  bool operator==(const WinEvent&) const = default;
+};
+std::vector<WinEvent> winEvents;
+HANDLE toldOfProgress = nullptr;
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                         DWORD) {
+  if (object != OBJID_CLIENT || child != CHILDID_SELF || window == nullptr) return;
+  const int id = GetDlgCtrlID(window);
+  if (id != IDC_PHASE_TEXT && id != IDC_PERCENT_TEXT && id != IDC_PROGRESS) return;
+  winEvents.push_back({event, id, WindowText(window)});
+  if (event == EVENT_OBJECT_LIVEREGIONCHANGED && id == IDC_PERCENT_TEXT) SetEvent(toldOfProgress);
+}
+
+class HeldFirstPause final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override {
+    if (!held_.exchange(true)) WaitForSingleObject(toldOfProgress, 60000);
+  }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
+// Answers each box of the window as a user would, the first time the window
+// shows Idle presses Update, and once the outcome's boxes have gone presses Exit.
+class User {
+ public:
+  User() {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 50, &User::OnTimer);
+  }
+  ~User() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  std::vector<std::string> boxes;
+  int focusAtTheEnd = 0;
+
+ private:
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_ != nullptr) {
+      EnumThreadWindows(GetCurrentThreadId(), &User::Visit, reinterpret_cast<LPARAM>(current_));
+    }
+  }
+  static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+    auto* self = reinterpret_cast<User*>(context);
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+    if (const HWND text = GetDlgItem(window, 0xFFFF)) {  // a message box
+      self->boxes.push_back(WindowText(text));
+      PostMessageA(window, WM_COMMAND, IDOK, 0);
+      return FALSE;
+    }
+    const HWND update = GetDlgItem(window, IDC_BTN_UPDATE);
+    if (update == nullptr || !IsWindowEnabled(update)) return TRUE;
+    if (!self->pressedUpdate_) {
+      self->pressedUpdate_ = true;
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_UPDATE, BN_CLICKED), 0);
+    } else if (self->boxes.size() >= 3) {
+      const HWND focused = GetFocus();
+      self->focusAtTheEnd = focused != nullptr ? GetDlgCtrlID(focused) : 0;
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      KillTimer(nullptr, self->timer_);
+    }
+    return FALSE;
+  }
+
+  static inline User* current_ = nullptr;
+  UINT_PTR timer_ = 0;
+  bool pressedUpdate_ = false;
+};
+
+TEST(UpdateDlgTest, AnUpdateTellsAScreenReaderItsPhaseAndPercentage) {
+  toldOfProgress = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(toldOfProgress, nullptr);
+  winEvents.clear();
+  sim::SimSerialDriver radio(sim::RadioOptions{}, "COM1");
+  HeldFirstPause pause;
+  const HWINEVENTHOOK hook =
+      SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr, OnWinEvent,
+                      GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  std::vector<std::string> boxes;
+  int focusAtTheEnd = 0;
+  {
+    CUpdateDlg dialog(GetModuleHandleA(nullptr), radio, pause);
+    User user;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    boxes = user.boxes;
+    focusAtTheEnd = user.focusAtTheEnd;
+  }
+  UnhookWinEvent(hook);
+  CloseHandle(toldOfProgress);
+
+  EXPECT_EQ(boxes, (std::vector<std::string>{kConfirmText, kCompletedText, kNormalModeText}));
+  EXPECT_EQ(focusAtTheEnd, IDC_BTN_UPDATE);
+  // The first news: the phase, the bar it names, the percentage, each as the
+  // window shows it then.
+  std::vector<WinEvent> told;
+  for (const WinEvent& event : winEvents) {
+    if (event.event == EVENT_OBJECT_LIVEREGIONCHANGED ||
+        (event.event == EVENT_OBJECT_NAMECHANGE && event.control == IDC_PROGRESS)) {
+      told.push_back(event);
+    }
+  }
+  ASSERT_GE(told.size(), 3U);
+  const std::string prepare = "Preparing to transfer the firmware...";
+  EXPECT_EQ(told[0], (WinEvent{EVENT_OBJECT_LIVEREGIONCHANGED, IDC_PHASE_TEXT, prepare}));
+  EXPECT_EQ(told[1].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
+  EXPECT_EQ(told[1].control, IDC_PROGRESS);
+  EXPECT_EQ(told[2].event, static_cast<DWORD>(EVENT_OBJECT_LIVEREGIONCHANGED));
+  EXPECT_EQ(told[2].control, IDC_PERCENT_TEXT);
+  EXPECT_NE(told[2].text.find('%'), std::string::npos) << told[2].text;
+  // Every name change of a text comes with what the window then shows.
+  for (const WinEvent& event : winEvents) {
+    if (event.control == IDC_PHASE_TEXT && event.event == EVENT_OBJECT_LIVEREGIONCHANGED) {
+      EXPECT_FALSE(event.text.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 //   only-box NAME       as box NAME, and no other box of the program is shown,
 //                       whether in front or behind
 //   state idle|updating the main window's buttons are those of that state, it
-//                       has the focus, and no other window of the program shows
+//                       has the focus, one of its controls has the keyboard
+//                       focus, and no other window of the program shows
+//   focus CONTROL       the main window has the focus, and its control CONTROL
+//                       (update, cancel, help, exit, port-list, rate-list) the
+//                       keyboard focus
 //   phase NAME PERCENT  the line under the progress bar reads NAME's text
 //                       (prepare, transfer, verify), at PERCENT % or more
 //   about               the focused window is the about box, with its texts
@@ -91,6 +95,15 @@ bool Enabled(HWND dialog, int id) {
   return control != nullptr && IsWindowEnabled(control) != FALSE;
 }
 
+// The control of `window` that has the keyboard focus, which belongs to the
+// window's thread, not to this program's.
+HWND FocusedControlOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus != nullptr && IsChild(window, info.hwndFocus) ? info.hwndFocus : nullptr;
+}
+
 // What a failed wait reports: every window on the desktop, the focused one first.
 void DescribeDesktop() {
   const HWND focused = GetForegroundWindow();
@@ -106,6 +119,9 @@ void DescribeDesktop() {
                   Enabled(window, IDOK) ? "on" : "off",
                   Text(GetDlgItem(window, IDC_PHASE_TEXT)).c_str(),
                   Text(GetDlgItem(window, IDC_PERCENT_TEXT)).c_str());
+      const HWND focus = FocusedControlOf(window);
+      std::printf(", keyboard focus on %s",
+                  focus != nullptr ? std::to_string(GetDlgCtrlID(focus)).c_str() : "none");
     }
     std::printf("\n");
   }
@@ -173,11 +189,28 @@ bool ShownAlone(HWND main) {
   return true;
 }
 
+int ControlId(const std::string& name) {
+  if (name == "update") return IDC_BTN_UPDATE;
+  if (name == "cancel") return IDC_BTN_CANCEL;
+  if (name == "help") return IDC_BTN_HELP;
+  if (name == "exit") return IDOK;
+  if (name == "port-list") return IDC_PORT_LIST;
+  if (name == "rate-list") return IDC_RATE_LIST;
+  return 0;
+}
+
+bool MainWindowFocusedOn(int id) {
+  const HWND main = MainWindow();
+  return main != nullptr && GetForegroundWindow() == main &&
+         FocusedControlOf(main) == GetDlgItem(main, id);
+}
+
 bool MainWindowIn(bool updating) {
   const HWND main = MainWindow();
-  return main != nullptr && GetForegroundWindow() == main && ShownAlone(main) &&
-         Enabled(main, IDC_BTN_UPDATE) == !updating && Enabled(main, IDOK) == !updating &&
-         Enabled(main, IDC_BTN_CANCEL) == updating && Enabled(main, IDC_BTN_HELP);
+  return main != nullptr && GetForegroundWindow() == main && FocusedControlOf(main) != nullptr &&
+         ShownAlone(main) && Enabled(main, IDC_BTN_UPDATE) == !updating &&
+         Enabled(main, IDOK) == !updating && Enabled(main, IDC_BTN_CANCEL) == updating &&
+         Enabled(main, IDC_BTN_HELP);
 }
 
 bool PhaseReached(const char* text, int percent) {
@@ -247,7 +280,7 @@ bool SecondCopyEndsUnseen(const std::string& exe, std::string desktop, double se
 int Usage() {
   std::fprintf(stderr,
                "usage: winui_window_probe DESKTOP "
-               "box|only-box|state|phase|about|where|closed|window|gone|second-copy "
+               "box|only-box|state|focus|phase|about|where|closed|window|gone|second-copy "
                "[ARGUMENT]... SECONDS\n");
   return 2;
 }
@@ -286,6 +319,10 @@ int Run(const std::vector<std::string>& args) {
     const bool updating = operands[0] == "updating";
     holds = [updating] { return MainWindowIn(updating); };
     expected = "the main window, focused, " + operands[0];
+  } else if (command == "focus" && operands.size() == 1 && ControlId(operands[0]) != 0) {
+    const int id = ControlId(operands[0]);
+    holds = [id] { return MainWindowFocusedOn(id); };
+    expected = "the main window, focused, with the keyboard focus on " + operands[0];
   } else if (command == "phase" && operands.size() == 2 && PhaseText(operands[0]) != nullptr) {
     const char* text = PhaseText(operands[0]);
     const int percent = std::atoi(operands[1].c_str());

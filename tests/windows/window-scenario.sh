@@ -10,9 +10,10 @@
 #          --help-file Selkin_e.chm --help-title TITLE --shots FOLDER
 #
 # The program runs from a folder of its own, at first without its help file.
-# The run: the stand-in box answered with Enter (No: nothing starts), then an
-# update answered Yes and OK (F1 in the confirmation box adds nothing), a
-# second copy started mid-update (it must end at once, unseen), a screenshot
+# The run: the keyboard's way through the window (Alt with a label's mnemonic
+# to its list, Tab in template order); the stand-in box answered with Enter
+# (No: nothing starts), then an update answered Yes and OK (F1 in the
+# confirmation box adds nothing), a second copy started mid-update (it must end at once, unseen), a screenshot
 # mid-update; F1 mid-update says the help file is missing, in one box however
 # often it is pressed, and the update ends behind that box: its outcome boxes
 # come once the box has gone, then Idle again, where Enter starts the next
@@ -154,7 +155,23 @@ program="$folder/$(basename "$program")"
 step="the program opens, Idle"
 wine explorer "/desktop=$desktop,800x600" "$program" </dev/null >"$work/program.log" 2>&1 &
 expect state idle 30
+expect focus update 5
 shot 1-idle
+
+step="Alt with a label's mnemonic reaches its list; Tab goes on in template order"
+keys alt+b
+expect focus rate-list 5
+keys alt+p
+expect focus port-list 5
+keys Tab
+expect focus rate-list 5
+# Past Update, Cancel is disabled: Help.
+keys Tab Tab
+expect focus help 5
+keys shift+Tab shift+Tab
+expect focus rate-list 5
+keys Tab
+expect focus update 5
 
 # The port is COM1, a real-looking port: this build's stand-in data is warned about first.
 step="Update, and Enter in the stand-in box means No"

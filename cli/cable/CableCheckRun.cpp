@@ -29,14 +29,21 @@ class Teller {
 
   void Rate(const RateCheck& r) {
     Line(RateRow(r));
-    Json(JsonLine()
-             .Text("event", "rate")
-             .Integer("rate", r.rate)
-             .Text("result", RateOutcomeName(r.outcome))
-             .Text("text", RateOutcomeText(r))
-             .Integer("sent", r.sent)
-             .Integer("received", r.received)
-             .Integer("wrong", r.wrong));
+    JsonLine line;
+    line.Text("event", "rate")
+        .Integer("rate", r.rate)
+        .Text("result", RateOutcomeName(r.outcome))
+        .Text("text", RateOutcomeText(r))
+        .Integer("sent", r.sent)
+        .Integer("received", r.received)
+        .Integer("wrong", r.wrong);
+    // Echoes that came back only after the rate's window: how late the last did.
+    if (r.late) {
+      line.Number("lateMs", Ms(*r.late));
+    } else {
+      line.Null("lateMs");
+    }
+    Json(line);
   }
 
   void Turnaround(const selkin::Turnaround& t) {
@@ -67,7 +74,9 @@ class Teller {
              .Number("line_seconds", Seconds(p.lineTime))
              .Number("pause_seconds", Seconds(p.pauseTime))
              .Number("turn_seconds", Seconds(p.turnTime))
-             .Integer("turns", static_cast<std::int64_t>(p.turns)));
+             .Integer("turns", static_cast<std::int64_t>(p.turns))
+             .Boolean("linksUp", p.LinksUp())
+             .Number("linkUpWindowMs", Ms(LinkUpWindow(p.linkRate))));
   }
 
   int Conclusion(int status, const std::string& text) {

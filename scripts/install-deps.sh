@@ -15,7 +15,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # The window scenario presses the keys of the Windows window with xdotool.
   xdotool
   # The fuzzers (scripts/run-fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
-  clang libclang-rt-dev)
+  clang libclang-rt-dev
+  # The manual pages are rendered and checked against --help (man, groff).
+  man-db groff-base)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -35,6 +35,11 @@ class StoppableBuffer final : public std::streambuf {
              text_.compare(text_.size() - tail.size(), tail.size(), tail) == 0;
     });
   }
+  // Until more than `size` bytes have come.
+  bool WaitForMoreThan(std::size_t size) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return text_.size() > size; });
+  }
   std::string Text() const {
     std::lock_guard lock(mutex_);
     return text_;

@@ -151,8 +151,9 @@ int UpdateBench(const CliOptions& options, const WakeSignal& interrupt) {
   if (record) record->RunStarted(SelkinVersion(), EmbeddedImageDataDescription(), labels);
 
   std::ostream& out = options.json ? std::cerr : UpdateOutput();
-  const bool terminal = options.json ? StandardErrorIsTerminal() : StandardOutputIsTerminal();
-  const BenchOutput output{out, std::cerr, terminal, record ? &*record : nullptr};
+  const ProgressTerminal terminal = ChooseProgressTerminal(options.json, false);
+  const BenchOutput output{out, std::cerr, terminal.redraw, record ? &*record : nullptr,
+                           terminal.traits};
   const int status = RunBench(ports, output, interrupt);
   if (record) {
     record->RunEnded(status);

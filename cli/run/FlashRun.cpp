@@ -51,7 +51,7 @@ int RunUpdate(const UpdateRequest& request, SerialDriver& driver, Sleeper& sleep
   }
 
   ProgressDisplay display(output.out, output.outIsTerminal && !output.traceOnSameTerminal,
-                          output.err);
+                          output.err, output.traits);
   if (!output.opening.empty()) display.Note(output.opening);
   if (output.events) output.events->PortStarted(request, probe.mask);
   RadioUpdateHooks hooks;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/process/OutputPatience.h"
+#include "cli/terminal/TerminalTraits.h"
 #include "engine/Sleeper.h"
 #include "serial/SerialDriver.h"
 #include "serial/WakeSignal.h"
@@ -38,6 +39,8 @@ struct RunOutput {
   std::string opening;
   // With --json: told every step of the run, for a script to read.
   RunEvents* events = nullptr;
+  // On a terminal that redraws the progress: its width, as it is at each redraw.
+  TerminalTraits traits = {};
 };
 
 // Runs one update through `driver` and tells its outcome; returns the exit

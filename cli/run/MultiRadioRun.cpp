@@ -90,7 +90,7 @@ int RunBench(const std::vector<BenchPort>& ports, const BenchOutput& output,
   OutputPatience patience(interrupt, kOutputGraceAfterStop);
   std::vector<std::string> names;
   for (const BenchPort& port : ports) names.push_back(port.shortName);
-  BenchDisplay display(output.out, output.outIsTerminal, output.err, names);
+  BenchDisplay display(output.out, output.outIsTerminal, output.err, names, output.traits);
 
   std::vector<PortResult> results(ports.size());
   std::atomic<bool> cancelNoted{false};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/run/FlashRun.h"
+#include "cli/terminal/TerminalTraits.h"
 #include "serial/SerialDriver.h"
 #include "serial/WakeSignal.h"
 
@@ -25,6 +26,8 @@ struct BenchOutput {
   std::ostream& err;  // where an output that cannot be written is reported
   bool outIsTerminal = false;
   RunEvents* events = nullptr;
+  // On a terminal that redraws the progress: its width, as it is at each redraw.
+  TerminalTraits traits = {};
 };
 
 // Updates every port's radio at the same time, each with an engine of its own,

@@ -150,9 +150,10 @@ ProgressTerminal ChooseProgressTerminal(bool json, bool trace) {
   terminal.redraw = true;
   // Asked at every redraw: no signal handler for SIGWINCH is needed, and a
   // resize is followed at the next tick (500 ms).
-  terminal.traits.columns = [fd] {
+  terminal.traits.size = [fd] {
     winsize size{};
-    return ioctl(fd, TIOCGWINSZ, &size) == 0 ? static_cast<int>(size.ws_col) : 0;
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return TerminalSize{};
+    return TerminalSize{size.ws_col, size.ws_row};
   };
   if (LocaleIsUtf8()) terminal.traits.ellipsis = "\xE2\x80\xA6";
   return terminal;

@@ -123,10 +123,11 @@ ProgressTerminal ChooseProgressTerminal(bool json, bool trace) {
   }
   terminal.redraw = true;
   // The visible window, asked at every tick.
-  terminal.traits.columns = [handle] {
+  terminal.traits.size = [handle] {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(handle, &info) == FALSE) return 0;
-    return static_cast<int>(info.srWindow.Right - info.srWindow.Left + 1);
+    if (GetConsoleScreenBufferInfo(handle, &info) == FALSE) return TerminalSize{};
+    return TerminalSize{info.srWindow.Right - info.srWindow.Left + 1,
+                        info.srWindow.Bottom - info.srWindow.Top + 1};
   };
   if (GetConsoleOutputCP() == CP_UTF8) terminal.traits.ellipsis = "\xE2\x80\xA6";
   return terminal;

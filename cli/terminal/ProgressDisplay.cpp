@@ -29,6 +29,7 @@ struct Screen {
   // the same terminal is not drawn.
   std::vector<BoardRow> rows;
   int columns = 0;
+  int height = 0;
 };
 
 // Every line starts with a carriage return: a terminal in raw mode turns no
@@ -43,16 +44,19 @@ void AddLine(std::string& text, const std::string& line) {
 // notes and `rows`, fitted to `columns`. Nothing is ever written into a
 // terminal's last column: some (the Windows console) move to the next line
 // as soon as it is written, and the redraw would then climb one line short.
+// Nor are more rows redrawn than the terminal has (`height`, 0 when it does
+// not tell): the cursor cannot go up past its top.
 std::string Draw(Screen& screen, const std::vector<BoardRow>& rows,
                  const std::deque<std::string>& notes, const std::vector<std::string>& lines,
-                 int columns, const BoardShape& shape) {
+                 int columns, int height, const BoardShape& shape) {
   std::string text;
   const std::size_t usable = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
   const bool anything = std::any_of(rows.begin(), rows.end(), [](const BoardRow& row) {
     return row.progress.has_value() || !row.ending.empty();
   });
+  const bool tallEnough = height <= 0 || rows.size() <= static_cast<std::size_t>(height);
   const std::optional<std::vector<std::string>> fitted =
-      anything ? FitBoard(rows, usable, shape) : std::nullopt;
+      anything && tallEnough ? FitBoard(rows, usable, shape) : std::nullopt;
 
   // A terminal narrowed below a drawn line may have wrapped that line anew
   // (most do; some cut it off): how many lines to go up is no longer known.
@@ -201,8 +205,8 @@ void ProgressDisplay::Write(const std::shared_ptr<Channel>& channel) {
     if (!c.terminal) {
       for (const Entry& entry : entries) text += entry.text + '\n';
     } else if (rowsChanged || !entries.empty() || (last && screen.lines > 0)) {
-      int columns = c.traits.columns ? c.traits.columns() : 0;
-      if (columns <= 0) columns = kUsualColumns;
+      const TerminalSize size = c.traits.size ? c.traits.size() : TerminalSize{};
+      const int columns = size.columns > 0 ? size.columns : kUsualColumns;
       std::deque<std::string> notes;
       std::vector<std::string> lines;
       for (const Entry& entry : entries) {
@@ -221,10 +225,11 @@ void ProgressDisplay::Write(const std::shared_ptr<Channel>& channel) {
         }
       }
       const bool news = !entries.empty() || (rowsChanged && rows != screen.rows);
-      if (news || columns != screen.columns) {
-        text = Draw(screen, rows, notes, lines, columns, c.shape);
+      if (news || columns != screen.columns || size.rows != screen.height) {
+        text = Draw(screen, rows, notes, lines, columns, size.rows, c.shape);
         screen.rows = rows;
         screen.columns = columns;
+        screen.height = size.rows;
       }
       // The outcome follows below the rows.
       if (last && screen.lines > 0) {

@@ -82,13 +82,15 @@ const std::vector<std::string> kPts = {"/dev/pts/3", "/dev/pts/12", "/dev/pts/7"
 
 // Whatever the terminal's width, no redrawn line reaches its last column
 // (where it would wrap, and the next redraw climb too few lines), and the last
-// drawing shows every port; too narrow for that, each phase gets a line.
+// drawing shows every port; too narrow or too low for that, each phase gets a
+// line.
 TEST(BenchDisplayTest, EveryLineFitsTheTerminalOrEachPhaseGetsALine) {
   const struct {
     const char* name;
     std::vector<std::string> ports;
     int columns;
     std::vector<std::string> last;  // what the screen ends with
+    int rows = 24;
   } cases[] = {
       {"long names on 80 columns",
        kById,
@@ -115,7 +117,7 @@ TEST(BenchDisplayTest, EveryLineFitsTheTerminalOrEachPhaseGetsALine) {
     std::ostringstream out, err;
     {
       TerminalTraits traits;
-      traits.columns = [columns = c.columns] { return columns; };
+      traits.size = [columns = c.columns, rows = c.rows] { return TerminalSize{columns, rows}; };
       BenchDisplay display(out, true, err, c.ports, traits);
       display.Show(0, {976, 1952, PHASE_PREPARE});
       display.Show(1, {976, 1952, PHASE_PREPARE});
@@ -126,7 +128,7 @@ TEST(BenchDisplayTest, EveryLineFitsTheTerminalOrEachPhaseGetsALine) {
     }
     const TerminalScreen screen = Shown(out.str(), static_cast<std::size_t>(c.columns));
     EXPECT_EQ(screen.notUnderstood(), 0u) << c.name;
-    if (c.name == std::string("too narrow")) {
+    if (c.name == std::string("too narrow") || c.name == std::string("too low")) {
       // The lines as written, before the terminal wraps them; when the ticks
       // come, the writer may tell a row's earlier phases too.
       EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << "a line per phase moves no cursor";
@@ -153,7 +155,7 @@ TEST(BenchDisplayTest, FollowsTheTerminalsWidthAsItChanges) {
   std::ostringstream err;
   std::atomic<int> columns{80};
   TerminalTraits traits;
-  traits.columns = [&columns] { return columns.load(); };
+  traits.size = [&columns] { return TerminalSize{columns.load(), 24}; };
   TerminalScreen screen(80);
   std::size_t fed = 0;
   // Waits for the drawing of the news just told, and feeds it to the screen;

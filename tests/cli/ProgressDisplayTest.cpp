@@ -62,7 +62,7 @@ TEST(ProgressDisplayTest, TheLineFitsTheTerminalsWidth) {
     std::ostringstream err;
     {
       TerminalTraits traits;
-      traits.columns = [columns = c.columns] { return columns; };
+      traits.size = [columns = c.columns] { return TerminalSize{columns, 24}; };
       ProgressDisplay display(out, true, err, traits);
       display.Show({976, 1952, PHASE_PREPARE});
       display.Note("Cancelling");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,18 +151,19 @@ TEST(BenchDisplayTest, EveryLineFitsTheTerminalOrEachPhaseGetsALine) {
 // wider, they are redrawn in place; too narrow, each phase gets a line; wide
 // enough again, the lines are drawn again.
 TEST(BenchDisplayTest, FollowsTheTerminalsWidthAsItChanges) {
-  static auto* const buffer = new StoppableBuffer;
-  std::ostream out(buffer);
+  // Finish waits for the writer: nothing is left writing to it.
+  auto buffer = std::make_unique<StoppableBuffer>();
+  std::ostream out(buffer.get());
   std::ostringstream err;
   std::atomic<int> columns{80};
   TerminalTraits traits;
   traits.size = [&columns] { return TerminalSize{columns.load(), 24}; };
   TerminalScreen screen(80);
   std::size_t fed = 0;
-  // Waits for the drawing of the news just told, and feeds it to the screen;
-  // a redraw never wraps (lines per phase may).
-  const auto drawn = [&](bool redrawn = true) {
-    ASSERT_TRUE(buffer->WaitForMoreThan(fed));
+  // Waits for the drawing of the news just told, which shows `part`, and
+  // feeds it to the screen; a redraw never wraps (lines per phase may).
+  const auto drawn = [&](const std::string& part, bool redrawn = true) {
+    ASSERT_TRUE(buffer->WaitForTextAfter(fed, part)) << part;
     const std::string text = buffer->Text();
     const std::size_t wraps = screen.wraps();
     screen.Feed(text.substr(fed));
@@ -177,28 +179,29 @@ TEST(BenchDisplayTest, FollowsTheTerminalsWidthAsItChanges) {
   {
     BenchDisplay display(out, true, err, kById, traits);
     display.Show(0, {100, 1952, PHASE_PREPARE});
-    drawn();
     display.Show(1, {200, 1952, PHASE_PREPARE});
     display.Show(2, {300, 1952, PHASE_PREPARE});
-    drawn();
+    drawn("15%");
     const std::size_t rowsAt80 = screen.Lines().size();
 
+    // The width is asked for once the news has come, so each drawing below
+    // is made for the width set before it.
     resize(50);
     display.Show(0, {1000, 262154, PHASE_TRANSFER});
-    drawn();
+    drawn("Transferring");
     EXPECT_EQ(screen.Lines().size(), rowsAt80 + 3) << "afresh below the lines cut off";
     resize(100);
     display.Show(1, {1000, 262154, PHASE_TRANSFER});
-    drawn();
+    drawn("Transferring");
     EXPECT_EQ(screen.Lines().size(), rowsAt80 + 3) << "in place";
     resize(20);
     display.Show(2, {1000, 262154, PHASE_TRANSFER});
-    drawn(false);
+    drawn("Transferring", false);
     display.Ended(0, "Completed!  The firmware has been updated.");
-    drawn(false);
+    drawn("Completed!", false);
     resize(90);
     display.Show(1, {262154, 262154, PHASE_TRANSFER});
-    drawn();
+    drawn("100%");
     display.Finish(OutputPatience{}, std::nullopt);
   }
   const std::size_t wraps = screen.wraps();

@@ -18,6 +18,7 @@ import sys
 import tempfile
 
 failures = []
+temporary = []
 
 
 def fail(message):
@@ -163,6 +164,7 @@ def check_page(command, page_path, program):
         plain.write(page)
         plain.close()
         page_path = plain.name
+        temporary.append(plain.name)
     else:
         with open(page_path, encoding="utf-8") as f:
             page = f.read()
@@ -221,6 +223,8 @@ def main():
     if args.sim:
         check_page(args.sim, args.sim_page, "selkin-radio-sim")
 
+    for path in temporary:
+        os.unlink(path)
     for message in failures:
         print("FAIL: " + message, file=sys.stderr)
     if failures:

@@ -11,7 +11,6 @@ namespace selkin {
 
 namespace {
 
-constexpr int kBurstsPerRate = 10;
 constexpr std::uint8_t kBurst[kMatchBurstBytes] = {};
 constexpr std::uint8_t kMatchAnswer = 0x00;
 
@@ -23,7 +22,7 @@ constexpr std::uint32_t kCompletionSeconds = 5;
 int CFlashWriter::MatchRate(std::uint32_t rate) {
   At(UpdateStep::kRateMatch, std::nullopt, rate);
   if (m_driver.SetLineRate(m_hPort, rate) != 1) return Fail(ERR_COMM, FailureCause::kRateRefused);
-  for (int burst = 0; burst < kBurstsPerRate; ++burst) {
+  for (int burst = 0; burst < kMatchBurstsPerRate; ++burst) {
     const int result = Send(sizeof kBurst, kBurst);
     if (result != 0) return result;
     std::uint32_t waiting = 0;

@@ -14,6 +14,9 @@ namespace selkin {
 inline constexpr int kFirstMatchRow = 4;
 inline constexpr int kLastMatchRow = 6;
 inline constexpr std::size_t kMatchBurstBytes = 10;
+// Bursts at each match rate, back to back; the radio's answer is looked for
+// right after each of them, without a wait.
+inline constexpr int kMatchBurstsPerRate = 10;
 
 // The radio needs a breather after every third boot-program byte.
 inline constexpr std::uint32_t kBootPaceEvery = 3;

@@ -21,6 +21,9 @@ struct Option {
   // The text --help shows beside it, lines separated by '\n'; empty keeps the
   // option out of the help (a second spelling that is not advertised).
   std::string help = {};
+  // What the manual page says after the help text, in sentences of its own
+  // (line breaks are spaces there); empty when the help text says it all.
+  std::string manual = {};
 };
 
 }  // namespace selkin::options

@@ -18,11 +18,11 @@ std::string Spelling(const Option& option, char valueSeparator) {
 
 }  // namespace
 
-std::string HelpLines(const std::vector<Option>& table, const HelpLayout& layout) {
+std::string TermLines(const std::vector<std::pair<std::string, std::string>>& rows,
+                      const HelpLayout& layout) {
   std::string text;
-  for (const Option& option : table) {
-    if (option.help.empty()) continue;
-    std::string line = std::string(kIndent, ' ') + Spelling(option, layout.valueSeparator);
+  for (const auto& [term, meaning] : rows) {
+    std::string line = std::string(kIndent, ' ') + term;
     if (line.size() + kGap <= layout.column) {
       line.resize(layout.column, ' ');
     } else if (layout.wideColumn != 0) {
@@ -31,18 +31,32 @@ std::string HelpLines(const std::vector<Option>& table, const HelpLayout& layout
       text += line + '\n';
       line.assign(layout.column, ' ');
     }
-    std::string_view help = option.help;
+    std::string_view rest = meaning;
     for (;;) {
-      const std::size_t end = help.find('\n');
+      const std::size_t end = rest.find('\n');
       text += line;
-      text += help.substr(0, end);
+      text += rest.substr(0, end);
       text += '\n';
       if (end == std::string_view::npos) break;
-      help.remove_prefix(end + 1);
+      rest.remove_prefix(end + 1);
       line.assign(layout.column, ' ');
     }
   }
   return text;
+}
+
+std::vector<Option> Described(std::vector<Option> table) {
+  for (Option& option : table) option.take = {};
+  return table;
+}
+
+std::string HelpLines(const std::vector<Option>& table, const HelpLayout& layout) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const Option& option : table) {
+    if (!option.help.empty())
+      rows.emplace_back(Spelling(option, layout.valueSeparator), option.help);
+  }
+  return TermLines(rows, layout);
 }
 
 }  // namespace selkin::options

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "options/Option.h"
@@ -21,5 +22,13 @@ struct HelpLayout {
 // The help lines of every option that has a help text, in the table's order,
 // each ending in a newline.
 std::string HelpLines(const std::vector<Option>& table, const HelpLayout& layout);
+
+// Terms and their texts laid out as the options are (the exit statuses, for
+// example): each term indented by two, its text's lines from `column` on.
+std::string TermLines(const std::vector<std::pair<std::string, std::string>>& rows,
+                      const HelpLayout& layout);
+
+// The table as help and manual pages read it: every row without its Take.
+std::vector<Option> Described(std::vector<Option> table);
 
 }  // namespace selkin::options

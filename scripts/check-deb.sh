@@ -73,6 +73,10 @@ echo "check-deb: $version"
 grep -q "^selkin-flash " <<<"$version" || fail "unexpected --version: $version"
 "$installed" --simulate --yes >/dev/null || fail "the installed selkin-flash --simulate --yes failed"
 echo "check-deb: the installed selkin-flash updated the simulated radio"
+python3 tests/cli/help_and_manual.py --flash "$installed" --flash-page "$(man -w selkin-flash)" \
+  --sim /usr/bin/selkin-radio-sim --sim-page "$(man -w selkin-radio-sim)" >/dev/null ||
+  fail "the installed manual pages and --help disagree"
+echo "check-deb: the installed manual pages list what --help lists"
 
 trap - EXIT
 remove

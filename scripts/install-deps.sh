@@ -28,7 +28,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   clang libclang-rt-dev
   # The tests that read selkin-flash's --json records, and their check against
   # the record's JSON Schema.
-  python3 python3-jsonschema)
+  python3 python3-jsonschema
+  # The manual pages are rendered and checked against --help (man, groff).
+  man-db groff-base)
 
 missing=()
 for p in "${packages[@]}"; do

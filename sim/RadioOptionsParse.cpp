@@ -282,8 +282,10 @@ std::vector<options::Option> RadioOptionTable(RadioOptions& o) {
       {.name = "--loopback",
        .take = options::SetTrue(o.loopback),
        .help = "no radio: a cable with its far end's transmit and receive\n"
-               "pins joined; every byte comes back at line pace (takes\n"
-               "--latency, --silent and --garble only)"},
+               "pins joined; every byte comes back at line pace, as with\n"
+               "--pace (takes --latency, --silent, --garble and --pace only)",
+       .manual = "For selkin-flash --check-cable. --latency holds each byte back as an "
+                 "adapter's timer does; with --silent nothing comes back (an open cable)."},
       {.name = "--garble",
        .valueName = "RATES",
        .take = Rates(o.garbledRates),
@@ -316,7 +318,8 @@ std::vector<options::Option> RadioOptionTable(RadioOptions& o) {
       {.name = "--flip",
        .valueName = "ADDR[:MASK]",
        .take = Flip(o.flashFlip),
-       .help = "the flash byte at ADDR reads back with MASK flipped (01)"},
+       .help = "the flash byte at ADDR reads back with MASK flipped\n"
+               "(default 01)"},
       {.name = "--pull",
        .valueName = "STAGE[:N]",
        .take = Pull(o.cablePull),

@@ -6,6 +6,7 @@
 
 #include "options/OptionHelp.h"
 #include "options/OptionParser.h"
+#include "options/OptionUsage.h"
 #include "options/OptionValues.h"
 #include "sim/RadioOptionsParse.h"
 
@@ -32,18 +33,20 @@ std::vector<options::Option> ToolOptionTable(ToolRequest& request) {
        .take = options::StoreNumber(request.count, 1, kMaxSimulatedRadios,
                                     "expects a number from 1 to 16"),
        .help = "serve N radios, each on a pseudo-terminal of its own; one\n"
-               "device a line, in order (default 1)"},
+               "device a line, in order (default 1)",
+       .manual = "N is 1 to 16."},
       {.name = "--faulty",
        .valueName = "K",
        .take = options::StoreNumber(request.faultyRadio, 1, kMaxSimulatedRadios,
                                     "expects a number from 1 to 16"),
        .help = "with --count: the fault options (--silent, --error, --reply,\n"
                "--bad-sum, --truncate, --delay, --read-length, --flip,\n"
-               "--pull) shape radio K only (default 1)"},
+               "--pull) shape radio K only (default 1)",
+       .manual = "The others are healthy."},
       {.name = "--help",
        .alias = "-h",
        .take = options::SetTrue(request.help),
-       .help = "show this text"},
+       .help = "show the usage text"},
       {.name = "--version", .take = options::SetTrue(request.version), .help = "show the version"},
   };
 }
@@ -111,10 +114,24 @@ RadioOptions RadioOfBench(const RadioSimCommandLine& commandLine, unsigned numbe
   return radio;
 }
 
+std::vector<options::UsageForm> RadioSimUsageForms() {
+  return {
+      {{.valueName = "OPTION", .optional = true, .repeated = true}},
+      {{.options = {"--help", "--version"}}},
+  };
+}
+
+std::vector<options::Option> RadioSimDescribedOptions() {
+  ToolRequest tool;
+  RadioOptions radio;
+  std::vector<options::Option> table = ToolOptionTable(tool);
+  for (options::Option& option : RadioOptionTable(radio)) table.push_back(std::move(option));
+  return options::Described(std::move(table));
+}
+
 std::string RadioSimUsage() {
   ToolRequest unused;
-  return "Usage: selkin-radio-sim [OPTION]...\n"
-         "       selkin-radio-sim --help | --version\n"
+  return options::UsageLines("selkin-radio-sim", RadioSimUsageForms()) +
          "\n"
          "The simulated radio in serial boot mode, served on a pseudo-terminal. The first\n"
          "line of output is the device to open (with --count, one line for each radio);\n"

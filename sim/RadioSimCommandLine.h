@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "options/Option.h"
+#include "options/OptionUsage.h"
 #include "sim/RadioOptions.h"
 
 namespace selkin::sim {
@@ -39,5 +41,10 @@ RadioSimParseResult ParseRadioSimArguments(const std::vector<std::string>& args)
 
 // The text that --help prints.
 std::string RadioSimUsage();
+
+// What --help and the manual page are made of, so that they say the same:
+// the ways to run it, and every option, the tool's and then the radio's.
+std::vector<options::UsageForm> RadioSimUsageForms();
+std::vector<options::Option> RadioSimDescribedOptions();
 
 }  // namespace selkin::sim

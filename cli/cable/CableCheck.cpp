@@ -47,23 +47,44 @@ class Check {
 
   // Reads until `count` bytes are in `got` or `deadline` has passed, as the
   // engine reads an answer: a wait for it before the first look, then a byte
-  // per look, sleeping whenever nothing is waiting.
-  ReadEnd ReadBack(std::size_t count, Clock::time_point deadline, std::vector<std::uint8_t>& got) {
-    got.clear();
-    Wait(count, deadline);
+  // per look, sleeping whenever nothing is waiting. `lastAt` becomes the time
+  // the last byte was read, when one was.
+  ReadEnd ReadBack(std::size_t count, Clock::time_point deadline, std::vector<std::uint8_t>& got,
+                   Clock::time_point* lastAt = nullptr) {
+    Wait(count - got.size(), deadline);
     for (;;) {
       std::uint32_t waiting = 0;
       if (!driver_.BytesWaiting(port_, waiting)) return ReadEnd::kFailed;
+      const std::size_t before = got.size();
       while (waiting > 0 && got.size() < count) {
         std::uint8_t byte;
         if (!driver_.ReadByte(port_, byte)) return ReadEnd::kFailed;
         got.push_back(byte);
         if (!driver_.BytesWaiting(port_, waiting)) return ReadEnd::kFailed;
       }
+      if (lastAt != nullptr && got.size() > before) *lastAt = Now();
       if (got.size() >= count) return ReadEnd::kAll;
       if (stop_.Wait(nanoseconds::zero())) return ReadEnd::kStopped;
       if (Now() >= deadline) return ReadEnd::kDeadline;
       Wait(count - got.size(), deadline);
+    }
+  }
+
+  // After the window of bytes sent at `start`: goes on taking the missing
+  // echoes until they are all in or the line has been quiet for
+  // kLateEchoQuiet; `lastAt` is when the last came.
+  ReadEnd ReadLate(std::size_t count, Clock::time_point start, nanoseconds lineTime,
+                   std::vector<std::uint8_t>& got, Clock::time_point& lastAt) {
+    const Clock::time_point limit = start + lineTime + kLateEchoLimit;
+    Clock::time_point quietSince = Now();
+    for (;;) {
+      const Clock::time_point deadline = std::min(limit, quietSince + kLateEchoQuiet);
+      const std::size_t before = got.size();
+      const ReadEnd end = ReadBack(count, deadline, got, &lastAt);
+      if (end != ReadEnd::kDeadline) return end;
+      // Still quiet since the last look: the echoes are over.
+      if (got.size() == before || Now() >= limit) return ReadEnd::kDeadline;
+      quietSince = lastAt;
     }
   }
 
@@ -74,7 +95,7 @@ class Check {
   }
 
   RateCheck CheckRate(std::uint32_t rate, const std::vector<std::uint8_t>& pattern, ReadEnd& end) {
-    RateCheck check{rate, RateOutcome::kOk, static_cast<std::uint32_t>(pattern.size()), 0, 0};
+    RateCheck check{rate, RateOutcome::kOk, static_cast<std::uint32_t>(pattern.size()), 0, 0, {}};
     end = ReadEnd::kAll;
     if (driver_.SetLineRate(port_, rate) != 1) {
       check.outcome = RateOutcome::kRateRefused;
@@ -91,8 +112,14 @@ class Check {
       return check;
     }
     std::vector<std::uint8_t> got;
-    end = ReadBack(pattern.size(), start + LineTimeOf(pattern.size(), rate) + kEchoAllowance, got);
+    const nanoseconds lineTime = LineTimeOf(pattern.size(), rate);
+    Clock::time_point lastAt = start;
+    end = ReadBack(pattern.size(), start + lineTime + kEchoAllowance, got, &lastAt);
+    if (end == ReadEnd::kDeadline) end = ReadLate(pattern.size(), start, lineTime, got, lastAt);
     if (end == ReadEnd::kDeadline) end = ReadEnd::kAll;
+    // A driver may sleep through a reply's line time once its first byte is
+    // in: what is judged is when the last byte was taken.
+    if (lastAt - start - lineTime > kEchoAllowance) check.late = lastAt - start - lineTime;
     check.received = static_cast<std::uint32_t>(got.size());
     check.wrong = check.sent - check.received;
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -108,24 +135,29 @@ class Check {
 
   // Sends `bytes` of the pattern and times their return, `most` times or
   // until the budget is spent. A turn that does not come back whole and right
-  // is not counted.
+  // is not counted, and what is left of it is let come and discarded.
   ReadEnd TimeTurns(std::uint32_t rate, std::size_t bytes, std::size_t most, TurnTimes& times) {
     const std::vector<std::uint8_t> pattern = CheckPattern(bytes);
     times.bytes = static_cast<std::uint32_t>(bytes);
+    const nanoseconds lineTime = LineTimeOf(bytes, rate);
     const Clock::time_point begun = Now();
     std::vector<std::uint8_t> got;
     for (std::size_t i = 0; i < most; ++i) {
       if (i >= kFewestSamples && Now() - begun > kSampleBudget) break;
       const Clock::time_point start = Now();
       if (!Send(pattern.data(), pattern.size())) return ReadEnd::kFailed;
-      const ReadEnd end = ReadBack(bytes, start + LineTimeOf(bytes, rate) + kEchoAllowance, got);
+      got.clear();
+      ReadEnd end = ReadBack(bytes, start + lineTime + kEchoAllowance, got);
       const Clock::time_point back = Now();
       if (end == ReadEnd::kStopped || end == ReadEnd::kFailed) return end;
       if (end == ReadEnd::kAll && got == pattern) {
         times.samples.push_back(back - start);
-      } else if (!Drain()) {
-        return ReadEnd::kFailed;
+        continue;
       }
+      Clock::time_point lastAt{};
+      if (end == ReadEnd::kDeadline) end = ReadLate(bytes, start, lineTime, got, lastAt);
+      if (end == ReadEnd::kStopped || end == ReadEnd::kFailed) return end;
+      if (!Drain()) return ReadEnd::kFailed;
     }
     return ReadEnd::kAll;
   }
@@ -164,7 +196,9 @@ void RunOnOpenPort(Check& check, CableCheckResult& result, const CableCheckHooks
   const auto fastest =
       std::find_if(result.rates.begin(), result.rates.end(),
                    [](const RateCheck& r) { return r.outcome == RateOutcome::kOk; });
-  if (fastest == result.rates.end()) return;
+  // Echoes later than the window are far too late for the rate match to take
+  // the radio's answer: no update can run, and nothing is left to predict.
+  if (fastest == result.rates.end() || fastest->late) return;
   Turnaround turnaround;
   turnaround.rate = fastest->rate;
   ReadEnd end = check.SetRate(turnaround.rate);

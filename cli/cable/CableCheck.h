@@ -33,6 +33,9 @@ struct RateCheck {
   std::uint32_t sent = 0;
   std::uint32_t received = 0;
   std::uint32_t wrong = 0;  // bytes that came back wrong, and those that did not come back
+  // Set when echoes came back only after the rate's window: how long after
+  // their own line time the last of them came.
+  std::optional<std::chrono::nanoseconds> late;
 };
 
 // The times of one kind of turn: `bytes` out and back on the looped cable.
@@ -93,8 +96,18 @@ inline constexpr std::size_t kFewestSamples = 5;
 inline constexpr std::chrono::seconds kSampleBudget{2};
 
 // How long past its bytes' own line time an echo may take: far more than any
-// adapter's latency timer (an FTDI chip's goes to 255 ms).
+// adapter's latency timer (an FTDI chip's goes to 255 ms). An echo that comes
+// later is late.
 inline constexpr std::chrono::milliseconds kEchoAllowance{500};
+
+// While echoes of a rate are missing after its window, the check goes on
+// listening at that rate until the line has been quiet this long (and at most
+// kLateEchoLimit past the bytes' line time): the late ones belong to that rate,
+// and those of a rate left too soon would come back garbled at the next one.
+// The window and this together cover the update's longest wait for a byte
+// (1 s); an adapter slower than that cannot run an update anyway.
+inline constexpr std::chrono::milliseconds kLateEchoQuiet{500};
+inline constexpr std::chrono::seconds kLateEchoLimit{5};
 
 // Opens the port named `portName` through `driver`, runs the check and gives
 // the port back (timeouts restored, closed) however it ends. `stop` cuts it

@@ -36,6 +36,12 @@ class Teller {
           .Integer("sent", r.sent)
           .Integer("received", r.received)
           .Integer("wrong", r.wrong);
+      // Echoes that came back only after the rate's window: how late the last did.
+      if (r.late) {
+        line.Number("lateMs", Ms(*r.late));
+      } else {
+        line.Null("lateMs");
+      }
     });
   }
 
@@ -66,7 +72,9 @@ class Teller {
           .Number("lineSeconds", Seconds(p.lineTime))
           .Number("pauseSeconds", Seconds(p.pauseTime))
           .Number("turnSeconds", Seconds(p.turnTime))
-          .Integer("turns", static_cast<std::int64_t>(p.turns));
+          .Integer("turns", static_cast<std::int64_t>(p.turns))
+          .Boolean("linksUp", p.LinksUp())
+          .Number("linkUpWindowMs", Ms(LinkUpWindow(p.linkRate)));
     });
   }
 

@@ -38,16 +38,10 @@ std::string UpdateTime(const UpdatePrediction& p, bool capital) {
          " will take about " + WholeSeconds(p.Total());
 }
 
-std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
-  const double share = static_cast<double>(p.turnTime.count()) /
-                       static_cast<double>(std::max<nanoseconds::rep>(1, p.Total().count()));
-  if (share < kLatencyShare || p.turns == 0) return "";
-  const nanoseconds perTurn = p.turnTime / static_cast<std::int64_t>(p.turns);
-  std::string text = " Of that, " + WholeSeconds(p.turnTime) + " is the adapter holding back " +
-                     "each answer (" + Milliseconds(perTurn) + " ms a turn): ";
+// How to lower the adapter's latency timer, in this platform's terms.
+std::string TimerAdvice(const LatencyHint& hint) {
   if (hint.syntax == PortSyntax::kWindows) {
-    return text +
-           "in Device Manager, open the port's Properties, Port Settings, Advanced, and set "
+    return "in Device Manager, open the port's Properties, Port Settings, Advanced, and set "
            "the Latency Timer to 1 ms.";
   }
   const std::string name = hint.device.substr(hint.device.rfind('/') + 1);
@@ -55,11 +49,39 @@ std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
                            : name.rfind("ttyUSB", 0) == 0
                                ? "/sys/bus/usb-serial/devices/" + name + "/latency_timer"
                                : "/sys/bus/usb-serial/devices/ttyUSBn/latency_timer";
-  return text + "the driver's low-latency request (made on every open; setserial " +
+  return "the driver's low-latency request (made on every open; setserial " +
          (hint.device.empty() ? "DEVICE" : hint.device) +
          " low_latency makes it by hand) did not lower it; set its timer to 1 ms, as root: "
          "echo 1 > " +
          file;
+}
+
+std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
+  const double share = static_cast<double>(p.turnTime.count()) /
+                       static_cast<double>(std::max<nanoseconds::rep>(1, p.Total().count()));
+  if (share < kLatencyShare || p.turns == 0) return "";
+  const nanoseconds perTurn = p.turnTime / static_cast<std::int64_t>(p.turns);
+  return " Of that, " + WholeSeconds(p.turnTime) + " is the adapter holding back " +
+         "each answer (" + Milliseconds(perTurn) + " ms a turn): " + TimerAdvice(hint);
+}
+
+// "600 ms".
+std::string WholeMilliseconds(nanoseconds duration) {
+  return std::to_string((duration.count() + 500'000) / 1'000'000) + " ms";
+}
+
+// How late the radio's answer to the rate match would come back: what the
+// short turns cost beyond the line, or without a turn timed, the latest of the
+// rates that passed.
+std::optional<nanoseconds> AnswerDelay(const std::vector<RateCheck>& rates,
+                                       const std::optional<UpdatePrediction>& prediction) {
+  if (prediction) return prediction->costs.shortTurn;
+  std::optional<nanoseconds> latest;
+  for (const RateCheck& r : rates) {
+    if (r.outcome == RateOutcome::kOk && r.late)
+      latest = std::max(latest.value_or(*r.late), *r.late);
+  }
+  return latest;
 }
 
 }  // namespace
@@ -79,13 +101,15 @@ const char* RateOutcomeName(RateOutcome outcome) {
 }
 
 std::string RateOutcomeText(const RateCheck& check) {
+  const std::string late = check.late ? WholeMilliseconds(*check.late) + " late" : "";
   switch (check.outcome) {
     case RateOutcome::kOk:
-      return "ok";
+      return late.empty() ? "ok" : "ok, but came back " + late;
     case RateOutcome::kNothingBack:
       return "nothing came back";
     case RateOutcome::kWrongBytes:
-      return std::to_string(check.wrong) + " of " + std::to_string(check.sent) + " bytes wrong";
+      return std::to_string(check.wrong) + " of " + std::to_string(check.sent) + " bytes wrong" +
+             (late.empty() ? "" : ", and those that came back came " + late);
     case RateOutcome::kRateRefused:
       return "the port does not take this rate";
   }
@@ -118,6 +142,12 @@ std::string TurnaroundRow(const Turnaround& t) {
 }
 
 std::string PredictionRow(const UpdatePrediction& p) {
+  if (!p.LinksUp()) {
+    return "  update at " + std::to_string(p.workingRate) + ": none, the rate match at " +
+           std::to_string(p.linkRate) + " takes an answer only within " +
+           Milliseconds(LinkUpWindow(p.linkRate)) + " ms and it comes back " +
+           Milliseconds(p.costs.shortTurn) + " ms late";
+  }
   return "  update at " + std::to_string(p.workingRate) + " (link-up at " +
          std::to_string(p.linkRate) + "): about " + WholeSeconds(p.Total()) + " = " +
          Fixed(static_cast<double>(p.lineTime.count()) / 1e9, 1) + " s on the line + " +
@@ -158,10 +188,24 @@ CableVerdict Conclude(const std::vector<RateCheck>& rates,
             "Bytes come back wrong at every rate: check the cable and its connectors, or try "
             "another adapter."};
   }
-  if (!LinkUpRate(passed)) {
+  const std::optional<std::uint32_t> linkRate = LinkUpRate(passed);
+  if (!linkRate) {
     return {kExitCableNoUpdate,
             "An update links up at 9600, 4800 or 2400, and none of them works here: check the "
             "cable and its connectors, or try another adapter."};
+  }
+  // However well the bytes come back, an answer held back past the rate
+  // match's window is never taken: the update would not find the radio.
+  if (const std::optional<nanoseconds> delay = AnswerDelay(rates, prediction);
+      delay && *delay >= LinkUpWindow(*linkRate)) {
+    return {kExitCableNoUpdate,
+            "Bytes come back, but " + WholeMilliseconds(*delay) +
+                " late, and an update must hear the radio's first answer within " +
+                WholeMilliseconds(LinkUpWindow(*linkRate)) + " (the rate match at " +
+                std::to_string(*linkRate) +
+                "): it would not find the radio. Use another adapter or a serial port of the "
+                "computer itself, or lower this one's latency: " +
+                TimerAdvice(hint)};
   }
   if (failed.empty()) {
     if (refused.empty()) {

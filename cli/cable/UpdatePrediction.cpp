@@ -28,6 +28,10 @@ nanoseconds LineTime(std::uint64_t bytes, std::uint32_t rate) {
   return nanoseconds(static_cast<std::int64_t>(bytes * 10'000'000'000ull / rate));
 }
 
+nanoseconds LinkUpWindow(std::uint32_t rate) {
+  return LineTime(static_cast<std::uint64_t>(kMatchBurstsPerRate) * kMatchBurstBytes - 2, rate);
+}
+
 TurnCosts TurnCostsFrom(const Turnaround& t) {
   return {BeyondLine(t.oneByte, t.rate), BeyondLine(t.readBack, t.rate)};
 }
@@ -39,6 +43,7 @@ UpdatePrediction PredictUpdate(const UpdateTraffic& traffic, const TurnCosts& co
   AddLeg(p, traffic.linkUp, costs);
   AddLeg(p, traffic.working, costs);
   p.pauseTime = traffic.pauses;
+  p.costs = costs;
   return p;
 }
 

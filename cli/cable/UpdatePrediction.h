@@ -22,6 +22,13 @@ struct TurnCosts {
 // once: each median less its bytes' line time (never below zero).
 TurnCosts TurnCostsFrom(const Turnaround& turnaround);
 
+// How late the radio's answer to the rate match at `rate` may come back,
+// beyond its own line time, for the link-up to take it: the engine looks for
+// it right after each burst and never waits, so the answer to the first zero
+// byte must be in by the end of the last burst. Of the bursts' line time, one
+// byte goes before the radio has seen a zero, and one is the answer itself.
+std::chrono::nanoseconds LinkUpWindow(std::uint32_t rate);
+
 // How long an update will take: every byte's line time at its rate, every
 // turn's cost, the engine's pauses.
 struct UpdatePrediction {
@@ -31,7 +38,12 @@ struct UpdatePrediction {
   std::chrono::nanoseconds lineTime{0};
   std::chrono::nanoseconds turnTime{0};
   std::chrono::nanoseconds pauseTime{0};
+  // What one turn costs beyond its line time; the short one is also how late
+  // the radio's answer to the rate match comes back.
+  TurnCosts costs;
   std::chrono::nanoseconds Total() const { return lineTime + turnTime + pauseTime; }
+  // Whether the link-up would take that answer at all (LinkUpWindow).
+  bool LinksUp() const { return costs.shortTurn < LinkUpWindow(linkRate); }
 };
 
 UpdatePrediction PredictUpdate(const UpdateTraffic& traffic, const TurnCosts& costs);

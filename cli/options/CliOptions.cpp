@@ -10,6 +10,7 @@
 
 #include "options/OptionHelp.h"
 #include "options/OptionParser.h"
+#include "options/OptionUsage.h"
 #include "options/OptionValues.h"
 #include "serial/PortResolver.h"
 #include "serial/PortTables.h"
@@ -163,7 +164,8 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                        : "COM1 to COM16 (COM1-COM4 are /dev/ttyS0-3, COM5-COM12\n"
                          "/dev/ttyUSB0-7, COM13-COM16 /dev/ttyACM0-3), or a device\n"
                          "path such as /dev/ttyUSB0; given 2 to 16 times, one\n"
-                         "radio per port at once"},
+                         "radio per port at once",
+       .manual = "See SERVICE BENCH below."},
       {.name = "--rate",
        .valueName = "RATE",
        .take = Rate(request),
@@ -178,19 +180,35 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                "the radio unplugged, join pins 2 (RXD) and 3 (TXD) of the\n"
                "DB-9 plug at the cable's radio end (a paper clip does it);\n"
                "tries every rate, measures the turnaround and tells how long\n"
-               "an update will take"},
+               "an update will take",
+       .manual = "Pin 5, ground, stays free. At each rate, 115200 first, a pattern without a "
+                 "0x00 byte goes out and is compared with what comes back: \"ok\", \"nothing "
+                 "came back\", \"N of M bytes wrong\", \"ok, but came back 600 ms late\" or "
+                 "\"the port does not take this rate\". Then, at the fastest rate that passed "
+                 "on time, it times one byte out and back and a read-back turn (12 + 134 "
+                 "bytes), each many times, and tells how long an update through this cable and "
+                 "adapter will take, counted from the update's own bytes, turns and pauses. "
+                 "The last line says what to do, and how to lower the adapter's latency timer "
+                 "when that is a large part of the time, or when the adapter holds answers "
+                 "back longer than an update's rate match waits for them (about 100 ms). It "
+                 "writes no firmware, so a build with stand-in images neither asks nor "
+                 "refuses."},
       {.name = "--json",
        .take = options::SetTrue(o.json),
        .help = "one JSON object a line on standard output for each event of\n"
                "an update, a listing or a cable check (cli/README.md lists\n"
-               "them); the text goes to standard error"},
+               "them); the text goes to standard error",
+       .manual = "See JSON RECORD below; with --check-cable, an object for each event of the "
+                 "check: start, each rate, the turnaround, the prediction, the conclusion."},
       {.name = "--yes",
        .take = options::SetTrue(o.yes),
        .help = "start without asking to confirm that the radio is prepared"},
       {.name = "--trace",
        .take = options::SetTrue(o.trace),
        .help = "print every byte sent and received, with the time, to\n"
-               "standard error"},
+               "standard error",
+       .manual = "Also a line when the system is kept awake for the update (or why it "
+                 "cannot be) and when it is released."},
       {.name = "--simulate",
        .take = options::SetTrue(o.simulate),
        .help = windows ? "update a simulated radio inside this program instead of a\n"
@@ -204,11 +222,18 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
        .take = options::SetTrue(o.allowStandinData),
        .help = "let a build that carries stand-in images (see --version)\n"
                "write them to a real serial port; they do not make a working\n"
-               "radio, so without this option such a build refuses"},
-      {.name = "--help", .take = options::SetTrue(request.help), .help = "show this text"},
-      {.name = "--version", .take = options::SetTrue(request.version), .help = "show the version"},
-      // Not in the help, which names only the long spelling.
-      {.name = "-h", .take = options::SetTrue(request.help)},
+               "radio, so without this option such a build refuses",
+       .manual = "Such a build first opens the port, sending nothing, and refuses it when it is "
+                 "a serial device that is not a pseudo-terminal (exit status 1), before it asks "
+                 "anything. A port that does not open ends the run as the update's own open "
+                 "would (exit status 144, with the reason)."},
+      {.name = "--help",
+       .alias = "-h",
+       .take = options::SetTrue(request.help),
+       .help = "show the usage text"},
+      {.name = "--version",
+       .take = options::SetTrue(request.version),
+       .help = "show the version and which images the program carries"},
   };
 }
 
@@ -229,20 +254,85 @@ ParseResult Fail(std::string message) {
 
 }  // namespace
 
-std::string UsageText(PortSyntax syntax) {
+std::vector<options::UsageForm> UsageForms() {
+  using options::UsageWord;
+  const UsageWord port{.options = {"--port"}, .valueName = "PORT"};
+  const UsageWord rate{.options = {"--rate"}, .valueName = "RATE", .optional = true};
+  const UsageWord yes{.options = {"--yes"}, .optional = true};
+  const UsageWord trace{.options = {"--trace"}, .optional = true};
+  const UsageWord json{.options = {"--json"}, .optional = true};
+  const UsageWord standIn{.options = {"--allow-standin-data"}, .optional = true};
+  return {
+      {port, rate, yes, trace, json, standIn},
+      {port,
+       {.options = {"--port"}, .valueName = "PORT", .repeated = true},
+       rate,
+       yes,
+       json,
+       standIn},
+      {{.options = {"--simulate"}},
+       {.options = {"--pace"}, .optional = true},
+       rate,
+       yes,
+       trace,
+       json},
+      {{.options = {"--list"}}, {.options = {"--simulate"}, .optional = true}, json},
+      {{.options = {"--check-cable"}}, port, json, trace},
+      {{.options = {"--help", "--version"}}},
+  };
+}
+
+std::vector<options::Option> DescribedOptions(PortSyntax syntax) {
   Request unused;
-  return "Usage: selkin-flash --port PORT [--rate RATE] [--yes] [--trace] [--json]\n"
-         "                   [--allow-standin-data]\n"
-         "       selkin-flash --port PORT --port PORT... [--rate RATE] [--yes] [--json]\n"
-         "                   [--allow-standin-data]\n"
-         "       selkin-flash --simulate [--pace] [--rate RATE] [--yes] [--trace] [--json]\n"
-         "       selkin-flash --list [--simulate] [--json]\n"
-         "       selkin-flash --check-cable --port PORT [--json] [--trace]\n"
-         "       selkin-flash --help | --version\n"
+  return options::Described(OptionTable(syntax, unused));
+}
+
+std::vector<std::pair<std::string, std::string>> UpdateExitStatuses() {
+  return {
+      {"0", "the firmware was written and verified; with several ports, on\nevery radio"},
+      {"1",
+       "nothing was started: stand-in images were refused on a real\n"
+       "port, the confirmation was declined, the port takes none of the\n"
+       "rates, the engine refused the start, the simulated radio could\n"
+       "not start, or --list found no usable port"},
+      {"2", "usage error, or no --yes while standard input is not a terminal"},
+      {"144 (0x90)", "the serial port could not be opened"},
+      {"145 (0x91)", "the radio was not detected"},
+      {"146 (0x92)", "cancelled (Ctrl-C, SIGTERM or a hang-up)"},
+      {"147 (0x93)", "a reply did not come in time"},
+      {"148 (0x94)", "the flash read back differs from the image"},
+      {"153 (0x99)", "any other communication failure"},
+      {"other",
+       "the error code the radio sent, passed on unchanged; it may share\n"
+       "its number with one of the above, and the message on standard\n"
+       "error tells them apart"},
+  };
+}
+
+std::vector<std::pair<std::string, std::string>> CableCheckExitStatuses() {
+  return {
+      {"0", "every rate passed"},
+      {"2", "usage error"},
+      {"3",
+       "an update can run, but not at every rate: the last line says\n"
+       "which rate to choose"},
+      {"4",
+       "no update can run: nothing came back, no rate works, none of\n"
+       "the rates the link-up needs works, or the answers come back too\n"
+       "late for the link-up"},
+      {"144 (0x90)", "the port could not be opened"},
+      {"146 (0x92)", "cancelled (Ctrl-C, SIGTERM or a hang-up)"},
+      {"153 (0x99)", "the port failed during the check, or its timeouts could not be set"},
+  };
+}
+
+std::string UsageText(PortSyntax syntax) {
+  constexpr options::HelpLayout kStatusLayout{.column = 14};
+  return options::UsageLines("selkin-flash", UsageForms()) +
          "\n"
          "Rewrites the firmware of the Orvane Selkin radio over a serial line.\n"
          "\n" +
-         options::HelpLines(OptionTable(syntax, unused), {.column = 16}) +
+         options::HelpLines(DescribedOptions(syntax), {.column = 16}) +
          "\n"
          "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
          "\n"
@@ -252,19 +342,13 @@ std::string UsageText(PortSyntax syntax) {
          "status is 0 only when every radio was verified; otherwise the status of the\n"
          "first port, in the order given, that was not.\n"
          "\n"
-         "Exit status: 0 when the firmware was written and verified; 1 when nothing was\n"
-         "started (declined, no usable rate, no simulator); 2 for a usage error; otherwise\n"
-         "the update's result code: 144 (0x90) the port could not be opened, 145 (0x91)\n"
-         "the radio was not detected, 146 (0x92) cancelled, 147 (0x93) timeout,\n"
-         "148 (0x94) verify error, 153 (0x99) communication error, or the error code\n"
-         "the radio sent, which may share its number with one of the above. Statuses\n"
-         "144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C ends\n"
-         "with 146, the code of a cancelled update.\n"
+         "Exit status:\n" +
+         options::TermLines(UpdateExitStatuses(), kStatusLayout) +
+         "Statuses 144 to 153 are these codes, not a signal (128 + signal number): Ctrl-C\n"
+         "ends with 146, the code of a cancelled update.\n"
          "\n"
-         "With --check-cable: 0 when every rate passed; 3 when an update can run, but not\n"
-         "at every rate (the last line says which rate to choose); 4 when none can (nothing\n"
-         "came back, or no rate the update needs works); 144 the port could not be\n"
-         "opened; 146 cancelled; 153 the port failed during the check.\n";
+         "Exit status with --check-cable:\n" +
+         options::TermLines(CableCheckExitStatuses(), kStatusLayout);
 }
 
 ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax syntax) {

@@ -2,7 +2,11 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "options/Option.h"
+#include "options/OptionUsage.h"
 
 namespace selkin {
 
@@ -65,6 +69,14 @@ ParseResult ParseArguments(const std::vector<std::string>& args,
 
 // The text that --help prints.
 std::string UsageText(PortSyntax syntax = NativePortSyntax());
+
+// What --help and the manual page are made of, so that they say the same:
+// the ways to run the program, its options, and its exit statuses (each a
+// status and its meaning, the meaning's lines for --help split by '\n').
+std::vector<options::UsageForm> UsageForms();
+std::vector<options::Option> DescribedOptions(PortSyntax syntax = NativePortSyntax());
+std::vector<std::pair<std::string, std::string>> UpdateExitStatuses();
+std::vector<std::pair<std::string, std::string>> CableCheckExitStatuses();
 
 // Exit status of a usage error, of a start that was refused before any update
 // began, and of an update that was declined at the confirmation.

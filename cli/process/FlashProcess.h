@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/terminal/TerminalTraits.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialDriver.h"
 #include "serial/WakeSignal.h"
@@ -48,6 +49,19 @@ std::ostream& UpdateOutput();
 // Whether the trace (on standard error) would land on the terminal that shows
 // the progress bar.
 bool TraceSharesProgressTerminal();
+
+// The terminal that shows the progress (standard output; with `json`
+// standard error, as standard output holds the record), if the progress may
+// be redrawn in place on it: one that moves the cursor (POSIX: not
+// TERM=dumb; Windows: a console that takes virtual terminal sequences), which
+// no other output of the run writes to meanwhile: not the trace (`trace`, on
+// standard error), and with `json` not the record, whose lines would break
+// into the redrawn ones. Otherwise each phase gets a line.
+struct ProgressTerminal {
+  bool redraw = false;
+  TerminalTraits traits;
+};
+ProgressTerminal ChooseProgressTerminal(bool json, bool trace);
 
 // The simulated radio that --simulate updates, reached as COM1.
 class SimulatedRadioLink {

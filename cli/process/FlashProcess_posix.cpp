@@ -1,9 +1,14 @@
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "cli/port/PortNaming.h"
 #include "cli/process/FlashProcess.h"
@@ -116,6 +121,42 @@ std::ostream& UpdateOutput() {
 
 bool TraceSharesProgressTerminal() {
   return OnSameTerminal(STDOUT_FILENO, STDERR_FILENO);
+}
+
+namespace {
+
+// The locale's character set, as the environment names it: UTF-8 or not.
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text(value);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+ProgressTerminal ChooseProgressTerminal(bool json, bool trace) {
+  const int fd = json ? STDERR_FILENO : STDOUT_FILENO;
+  ProgressTerminal terminal;
+  if (isatty(fd) != 1) return terminal;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return terminal;
+  if (trace && OnSameTerminal(fd, STDERR_FILENO)) return terminal;
+  if (json && OnSameTerminal(STDOUT_FILENO, fd)) return terminal;
+  terminal.redraw = true;
+  // Asked at every redraw: no signal handler for SIGWINCH is needed, and a
+  // resize is followed at the next tick (500 ms).
+  terminal.traits.size = [fd] {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return TerminalSize{};
+    return TerminalSize{size.ws_col, size.ws_row};
+  };
+  if (LocaleIsUtf8()) terminal.traits.ellipsis = "\xE2\x80\xA6";
+  return terminal;
 }
 
 std::unique_ptr<SimulatedRadioLink> StartSimulatedRadio(bool pace, std::string& error) {

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "cli/process/FlashProcess.h"
 #include "serial/TransmitPacer.h"
@@ -91,6 +92,45 @@ std::ostream& UpdateOutput() {
 // Both on the console: a program's handles cannot be told apart further.
 bool TraceSharesProgressTerminal() {
   return IsConsole(STD_OUTPUT_HANDLE) && IsConsole(STD_ERROR_HANDLE);
+}
+
+namespace {
+
+// Puts the console's output mode back as it was when it goes.
+struct ConsoleMode {
+  ConsoleMode(HANDLE h, DWORD m) : handle(h), mode(m) {}
+  ~ConsoleMode() { SetConsoleMode(handle, mode); }
+  HANDLE handle;
+  DWORD mode;
+};
+
+}  // namespace
+
+ProgressTerminal ChooseProgressTerminal(bool json, bool trace) {
+  const DWORD which = json ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+  const HANDLE handle = GetStdHandle(which);
+  ProgressTerminal terminal;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) == FALSE) return terminal;
+  // The other output on the console too.
+  if (trace && IsConsole(STD_ERROR_HANDLE)) return terminal;
+  if (json && IsConsole(STD_OUTPUT_HANDLE)) return terminal;
+  // The redraw moves the cursor with the sequences a terminal takes; a
+  // console that will not take them gets a line per phase.
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == FALSE) return terminal;
+    terminal.traits.keep = std::make_shared<const ConsoleMode>(handle, mode);
+  }
+  terminal.redraw = true;
+  // The visible window, asked at every tick.
+  terminal.traits.size = [handle] {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(handle, &info) == FALSE) return TerminalSize{};
+    return TerminalSize{info.srWindow.Right - info.srWindow.Left + 1,
+                        info.srWindow.Bottom - info.srWindow.Top + 1};
+  };
+  if (GetConsoleOutputCP() == CP_UTF8) terminal.traits.ellipsis = "\xE2\x80\xA6";
+  return terminal;
 }
 
 std::unique_ptr<SimulatedRadioLink> StartSimulatedRadio(bool pace, std::string& /*error*/) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/process/OutputPatience.h"
+#include "cli/terminal/TerminalTraits.h"
 #include "engine/Sleeper.h"
 #include "serial/SerialDriver.h"
 #include "serial/WakeSignal.h"
@@ -46,6 +47,8 @@ struct RunOutput {
   std::string opening;
   // With --json: told every step of the run, for a script to read.
   RunEvents* events = nullptr;
+  // On a terminal that redraws the progress: its width, as it is at each redraw.
+  TerminalTraits traits = {};
 };
 
 // One port of a run: what its update asks for and the driver chain of its own

@@ -10,7 +10,8 @@ namespace {
 class OnePortDisplay final : public RunDisplay {
  public:
   OnePortDisplay(const RunOutput& output)
-      : display_(output.out, output.outIsTerminal && !output.traceOnSameTerminal, output.err) {}
+      : display_(output.out, output.outIsTerminal && !output.traceOnSameTerminal, output.err,
+                 output.traits) {}
   void Show(std::size_t, const ProgressSnapshot& snapshot) override { display_.Show(snapshot); }
   void Note(std::size_t, const std::string& text) override { display_.Note(text); }
   void Note(const std::string& text) override { display_.Note(text); }
@@ -29,7 +30,7 @@ class OnePortDisplay final : public RunDisplay {
 class BenchPortsDisplay final : public RunDisplay {
  public:
   BenchPortsDisplay(const std::vector<PortRun>& ports, const RunOutput& output)
-      : display_(output.out, output.outIsTerminal, output.err, Names(ports)) {}
+      : display_(output.out, output.outIsTerminal, output.err, Names(ports), output.traits) {}
   void Show(std::size_t port, const ProgressSnapshot& snapshot) override {
     display_.Show(port, snapshot);
   }

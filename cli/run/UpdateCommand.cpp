@@ -273,8 +273,9 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
   // its lines would break into the bar.
   const bool traceOnSameTerminal =
       tracer && (options.json ? StandardErrorIsTerminal() : TraceSharesProgressTerminal());
-  const bool outIsTerminal = options.json ? StandardErrorIsTerminal() : StandardOutputIsTerminal();
-  RunOutput output{out, std::cerr, outIsTerminal, traceOnSameTerminal, {}, {}, {}};
+  const ProgressTerminal terminal = ChooseProgressTerminal(options.json, options.trace);
+  RunOutput output{out, std::cerr, terminal.redraw, traceOnSameTerminal, {}, {}, {}};
+  output.traits = terminal.traits;
   if (radio) {
     output.opening = "Updating the simulated radio on " + radio->Where() +
                      (options.pace ? ", at real line speed" : "") + ".";

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -9,41 +10,55 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/process/OutputPatience.h"
+#include "cli/terminal/ProgressBoard.h"
 #include "cli/terminal/ProgressLine.h"
+#include "cli/terminal/TerminalTraits.h"
 #include "serial/WakeSignal.h"
 
 namespace selkin {
 
-// Shows the engine's progress on each TIMER_PROGRESS tick. On a terminal one
-// line is redrawn in place; elsewhere (a pipe, a log file) each phase gets one
-// line when a tick first shows it, so logs stay short.
+// Shows the engine's progress on each TIMER_PROGRESS tick: of one radio, or a
+// line for each radio of a bench. On a terminal the lines are redrawn in
+// place, fitted to the terminal's width as it is at each redraw; elsewhere (a
+// pipe, a log file), and on a terminal too narrow for a line per radio, each
+// phase gets one line when a tick first shows it, so logs stay short. A note
+// goes above the redrawn lines, or between the phase lines.
 //
 // Ticks arrive on the notification thread, which also delivers the read
 // deadlines, and notes come from the thread that turns Ctrl-C into a cancel:
-// neither may ever wait for the output. A thread of the display's own writes;
-// Show and Note only queue. While the output is stopped (a terminal after
-// Ctrl-S, a full pipe) redraws are coalesced into the newest one. An output
-// that fails (a full disk, a closed pipe) is reported once on `err`; progress
-// goes on being dropped without a word.
+// neither may ever wait for the output. A thread of the display's own draws
+// and writes; Show, Note and Ended only hand it the news. While the output is
+// stopped (a terminal after Ctrl-S, a full pipe) the news piles up, and the
+// next drawing shows the newest. An output that fails (a full disk, a closed
+// pipe) is reported once on `err`; progress goes on being dropped without a
+// word.
 class ProgressDisplay {
  public:
-  ProgressDisplay(std::ostream& out, bool terminal, std::ostream& err);
+  // One radio: its line names no port.
+  ProgressDisplay(std::ostream& out, bool terminal, std::ostream& err, TerminalTraits traits = {});
+  // A bench: a line for each of `names` (as PrintableText wrote them), in
+  // order, with a bar of `barCells`.
+  ProgressDisplay(std::ostream& out, bool terminal, std::ostream& err,
+                  std::vector<std::string> names, int barCells, TerminalTraits traits = {});
   // Finishes if Finish was not called.
   ~ProgressDisplay();
 
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
-  void Show(const ProgressSnapshot& snapshot);
-  // A line of its own between progress lines (e.g. that a cancel is under way).
+  void Show(const ProgressSnapshot& snapshot) { Show(0, snapshot); }
+  void Show(std::size_t row, const ProgressSnapshot& snapshot);
+  // A line of its own (e.g. that a cancel is under way), kept above the
+  // redrawn lines; with a row, it starts with the row's name.
   void Note(const std::string& text);
-  // Text the caller drew itself (several radios' lines at once). While the
-  // output is stopped a `replaceable` one gives way to the next redraw.
-  void Redraw(std::string text, bool replaceable);
-  // Ends the progress output before the outcome is told; later ticks are
-  // ignored. Waits until everything queued is written, with a `limit` no longer
+  void Note(std::size_t row, const std::string& text);
+  // The row's update has ended: its line says the first line of `text` from now on.
+  void Ended(std::size_t row, const std::string& text);
+  // Ends the progress output before the outcome is told; later news is
+  // ignored. Waits until everything is written, with a `limit` no longer
   // than that, and as long as `patience` allows: an output that stays stopped
   // must not hold back an outcome told on the error stream, nor the exit. True
   // when everything was written; false leaves the writer behind, stuck in its
@@ -53,31 +68,39 @@ class ProgressDisplay {
   bool Finish(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
  private:
+  // A line for the output in order: a note, or what a line per phase writes
+  // (which a redrawn row shows instead).
+  struct Entry {
+    bool note = false;
+    std::string text;
+  };
   // What the writer thread shares with the display; the writer keeps it alive
   // when it is left behind.
   struct Channel {
     Channel(std::ostream& o, std::ostream& e) : out(o), err(e) {}
     std::ostream& out;
     std::ostream& err;
+    bool terminal = false;
+    TerminalTraits traits;
+    BoardShape shape;
+    std::vector<std::string> lineNames;  // how a line per phase names each row
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::string> queue;
-    bool lastIsRedraw = false;  // the newest entry may be replaced by a newer redraw
+    // Guarded by `mutex`.
+    std::vector<BoardRow> rows;
+    std::deque<Entry> entries;
+    bool rowsChanged = false;
     bool stopping = false;
     WakeSignal done;  // raised by the writer once everything is written and it has stopped
   };
   static void Write(const std::shared_ptr<Channel>& channel);
 
-  void QueueLocked(std::string text, bool redraw);
-  void CloseLineLocked();
+  void NoteLocked(std::string text);
 
-  const bool terminal_;
   std::shared_ptr<Channel> channel_;
   // Guarded by channel_->mutex.
-  bool lineOpen_ = false;
+  std::vector<std::optional<std::int16_t>> loggedPhase_;
   bool finished_ = false;
-  bool anyPhaseShown_ = false;
-  std::int16_t lastPhase_ = 0;
   std::thread writer_;  // last: starts once everything above exists
 };
 

@@ -74,5 +74,25 @@ TEST_F(CableCheckEndToEndTest, BytesWrongAboveARateNameTheRateToChoose) {
       << run.out;
 }
 
+// Behind a loop that holds every byte back 600 ms, each rate's echoes come
+// after its window: they still belong to it, come back right, and say how
+// late; the conclusion is that the rate match could not take the radio's
+// answer.
+TEST_F(CableCheckEndToEndTest, ALateLoopIsToldLateAtEveryRateAndRunsNoUpdate) {
+  sim::RadioOptions options;
+  options.latency = std::chrono::milliseconds(600);
+  const ProgramRun run = CheckLoop(options);
+  EXPECT_EQ(run.exitStatus, kExitCableNoUpdate) << run.out << run.err;
+  for (const char* rate :
+       {"115200  ", "57600   ", "38400   ", "19200   ", "9600    ", "4800    ", "2400    "}) {
+    // 600 ms and the sleeps of a loaded machine.
+    EXPECT_TRUE(Contains(run.out, std::string("  ") + rate + "ok, but came back 6")) << run.out;
+  }
+  EXPECT_FALSE(Contains(run.out, "wrong")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "\nBytes come back, but 6")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "(the rate match at 9600): it would not find the radio."))
+      << run.out;
+}
+
 }  // namespace
 }  // namespace selkin

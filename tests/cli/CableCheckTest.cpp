@@ -51,7 +51,7 @@ class FakeLoop final : public SerialDriver {
     if (silentRates.count(rate) > 0) return true;
     if (shortRates.count(rate) > 0 && index == kPatternBytes - 1) return true;
     if (garbledRates.count(rate) > 0 && index % 2 == 1) byte ^= 0x10;
-    echoes_.push_back({static_cast<std::uint8_t>(byte), now + latency});
+    echoes_.push_back({static_cast<std::uint8_t>(byte), rate, now + latency});
     return true;
   }
   bool BytesWaiting(PortHandle, std::uint32_t& count) override {
@@ -60,7 +60,9 @@ class FakeLoop final : public SerialDriver {
     return true;
   }
   bool ReadByte(PortHandle, std::uint8_t& byte) override {
-    byte = echoes_.front().byte;
+    // An echo of a byte sent at another rate than the receiver listens at
+    // arrives garbled.
+    byte = echoes_.front().rate == rate ? echoes_.front().byte : echoes_.front().byte ^ 0xA5;
     echoes_.pop_front();
     return true;
   }
@@ -77,6 +79,7 @@ class FakeLoop final : public SerialDriver {
  private:
   struct Echo {
     std::uint8_t byte;
+    std::uint32_t rate;
     Clock::time_point at;
   };
   std::deque<Echo> echoes_;
@@ -151,6 +154,42 @@ TEST(CableCheck, TimesBothTurnsAtTheFastestRate) {
   const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / 115200);
   EXPECT_EQ(t.oneByte.Median(), byteTime + 16ms);
   EXPECT_EQ(t.readBack.Median(), 146 * byteTime + 16ms);
+}
+
+// Behind a latency longer than a rate's window every echo comes back after
+// it: the echoes still belong to their rate, which says how late they came,
+// and the next rate starts on a quiet line.
+TEST(CableCheck, EchoesLaterThanTheWindowBelongToTheirRate) {
+  FakeLoop loop;
+  loop.latency = 600ms;
+  WakeSignal stop;
+  const CableCheckResult result = Check(loop, stop);
+  EXPECT_EQ(result.end, CheckEnd::kDone);
+  ASSERT_EQ(result.rates.size(), 7u);
+  for (const RateCheck& r : result.rates) {
+    EXPECT_EQ(r.outcome, RateOutcome::kOk) << r.rate;
+    EXPECT_EQ(r.received, 64u) << r.rate;
+    EXPECT_EQ(r.wrong, 0u) << r.rate;
+    ASSERT_TRUE(r.late.has_value()) << r.rate;
+    // The fake's byte times are whole nanoseconds.
+    EXPECT_NEAR(static_cast<double>(r.late->count()), 600e6, 1e3) << r.rate;
+  }
+  // Far too late for the rate match: no update to time the turns for.
+  EXPECT_FALSE(result.turnaround.has_value());
+  EXPECT_EQ(loop.closes, 1);
+}
+
+// Echoes within the window are on time, however long the adapter holds them.
+TEST(CableCheck, EchoesWithinTheWindowAreOnTime) {
+  FakeLoop loop;
+  loop.latency = 300ms;
+  WakeSignal stop;
+  const CableCheckResult result = Check(loop, stop);
+  ASSERT_EQ(result.rates.size(), 7u);
+  for (const RateCheck& r : result.rates) {
+    EXPECT_EQ(r.outcome, RateOutcome::kOk) << r.rate;
+    EXPECT_FALSE(r.late.has_value()) << r.rate;
+  }
 }
 
 TEST(CableCheck, EndsWithoutRatesWhenThePortCannotBeSetUp) {

@@ -17,7 +17,7 @@ std::vector<RateCheck> Rates(std::initializer_list<RateOutcome> outcomes) {
   std::vector<RateCheck> rates;
   std::size_t i = 0;
   for (const RateOutcome o : outcomes) {
-    RateCheck r{kRates[i++], o, 64, 64, 0};
+    RateCheck r{kRates[i++], o, 64, 64, 0, {}};
     if (o == kNothing) r.received = 0, r.wrong = 64;
     if (o == kWrong) r.wrong = 16;
     if (o == kRefused) r.sent = r.received = 0;
@@ -26,24 +26,52 @@ std::vector<RateCheck> Rates(std::initializer_list<RateOutcome> outcomes) {
   return rates;
 }
 
-UpdatePrediction Prediction(std::uint32_t rate, std::chrono::nanoseconds turnTime) {
+UpdatePrediction Prediction(std::uint32_t rate, std::chrono::nanoseconds turnTime,
+                            std::chrono::nanoseconds shortTurn = 0ns,
+                            std::uint32_t linkRate = 9600) {
   UpdatePrediction p;
-  p.linkRate = 9600;
+  p.linkRate = linkRate;
   p.workingRate = rate;
   p.turns = 4901;
   p.lineTime = 41600ms;
   p.pauseTime = 7680ms;
   p.turnTime = turnTime;
+  p.costs.shortTurn = shortTurn;
   return p;
 }
 
+// Every rate came back right, `late` after its window.
+std::vector<RateCheck> LateRates(std::chrono::nanoseconds late) {
+  std::vector<RateCheck> rates = Rates({kOk, kOk, kOk, kOk, kOk, kOk, kOk});
+  for (RateCheck& r : rates) r.late = late;
+  return rates;
+}
+
 TEST(CableReport, TellsEachRatesOutcomeInItsWords) {
-  EXPECT_EQ(RateOutcomeText({9600, kOk, 64, 64, 0}), "ok");
-  EXPECT_EQ(RateOutcomeText({9600, kNothing, 64, 0, 64}), "nothing came back");
-  EXPECT_EQ(RateOutcomeText({9600, kWrong, 64, 60, 7}), "7 of 64 bytes wrong");
-  EXPECT_EQ(RateOutcomeText({9600, kRefused, 0, 0, 0}), "the port does not take this rate");
-  EXPECT_EQ(RateRow({115200, kOk, 64, 64, 0}), "  115200  ok");
-  EXPECT_EQ(RateRow({9600, kWrong, 64, 64, 3}), "  9600    3 of 64 bytes wrong");
+  const struct {
+    RateCheck check;
+    const char* text;
+    const char* row;
+  } cases[] = {
+      {{115200, kOk, 64, 64, 0, {}}, "ok", "  115200  ok"},
+      {{9600, kNothing, 64, 0, 64, {}}, "nothing came back", "  9600    nothing came back"},
+      {{9600, kWrong, 64, 60, 7, {}}, "7 of 64 bytes wrong", "  9600    7 of 64 bytes wrong"},
+      {{9600, kRefused, 0, 0, 0, {}},
+       "the port does not take this rate",
+       "  9600    the port does not take this rate"},
+      // Echoes that came back after the window: how late, to the millisecond.
+      {{57600, kOk, 64, 64, 0, 600'400us},
+       "ok, but came back 600 ms late",
+       "  57600   ok, but came back 600 ms late"},
+      {{2400, kWrong, 64, 64, 3, 1'250ms},
+       "3 of 64 bytes wrong, and those that came back came "
+       "1250 ms late",
+       "  2400    3 of 64 bytes wrong, and those that came back came 1250 ms late"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RateOutcomeText(c.check), c.text);
+    EXPECT_EQ(RateRow(c.check), c.row);
+  }
 }
 
 TEST(CableReport, ConcludesWhatToDoAndTheExitStatus) {
@@ -89,6 +117,60 @@ TEST(CableReport, ConcludesWhatToDoAndTheExitStatus) {
       {"no rate taken",
        Rates({kRefused, kRefused, kRefused, kRefused, kRefused, kRefused, kRefused}), std::nullopt,
        kExitCableNoUpdate, "The port takes none of the rates: check that this is a serial port."},
+  };
+  for (const auto& c : cases) {
+    const CableVerdict verdict = Conclude(c.rates, c.prediction, linux);
+    EXPECT_EQ(verdict.status, c.status) << c.name;
+    EXPECT_EQ(verdict.conclusion, c.conclusion) << c.name;
+  }
+}
+
+// The rate match looks for the radio's answer right after each burst: an
+// answer held back past the bursts (102 ms at 9600) is never taken, however
+// well the bytes come back, and the update would not find the radio.
+TEST(CableReport, ALoopTooLateForTheRateMatchRunsNoUpdate) {
+  const LatencyHint linux{PortSyntax::kPosix, "/dev/ttyUSB0", ""};
+  const std::string advice =
+      "it would not find the radio. Use another adapter or a serial port of the computer "
+      "itself, or lower this one's latency: the driver's low-latency request (made on every "
+      "open; setserial /dev/ttyUSB0 low_latency makes it by hand) did not lower it; set its "
+      "timer to 1 ms, as root: echo 1 > /sys/bus/usb-serial/devices/ttyUSB0/latency_timer";
+  const auto all = Rates({kOk, kOk, kOk, kOk, kOk, kOk, kOk});
+  const struct {
+    const char* name;
+    std::vector<RateCheck> rates;
+    std::optional<UpdatePrediction> prediction;
+    int status;
+    std::string conclusion;
+  } cases[] = {
+      {"every echo 600 ms late", LateRates(600ms), Prediction(115200, 2940s, 600ms),
+       kExitCableNoUpdate,
+       "Bytes come back, but 600 ms late, and an update must hear the radio's first answer "
+       "within 102 ms (the rate match at 9600): " +
+           advice},
+      {"late, no turn timed", LateRates(610ms), std::nullopt, kExitCableNoUpdate,
+       "Bytes come back, but 610 ms late, and an update must hear the radio's first answer "
+       "within 102 ms (the rate match at 9600): " +
+           advice},
+      {"on time, but past the rate match", all, Prediction(115200, 1470s, 300ms),
+       kExitCableNoUpdate,
+       "Bytes come back, but 300 ms late, and an update must hear the radio's first answer "
+       "within 102 ms (the rate match at 9600): " +
+           advice},
+      // At 4800 the bursts last twice as long.
+      {"within the window at 4800", Rates({kWrong, kWrong, kWrong, kWrong, kWrong, kOk, kOk}),
+       Prediction(4800, 735s, 150ms, 4800), kExitCableSomeRates,
+       "Bytes come back wrong above 4800: choose --rate 4800. An update at 4800 will take about "
+       "784 s. Of that, 735 s is the adapter holding back each answer (149.97 ms a turn): the "
+       "driver's low-latency request (made on every open; setserial /dev/ttyUSB0 low_latency "
+       "makes it by hand) did not lower it; set its timer to 1 ms, as root: echo 1 > "
+       "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"},
+      {"just within the window", all, Prediction(115200, 490s, 100ms), 0,
+       "The cable and adapter work at every rate; an update at 115200 will take about 539 s. Of "
+       "that, 490 s is the adapter holding back each answer (99.98 ms a turn): the driver's "
+       "low-latency request (made on every open; setserial /dev/ttyUSB0 low_latency makes it "
+       "by hand) did not lower it; set its timer to 1 ms, as root: echo 1 > "
+       "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"},
   };
   for (const auto& c : cases) {
     const CableVerdict verdict = Conclude(c.rates, c.prediction, linux);

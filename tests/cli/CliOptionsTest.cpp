@@ -137,7 +137,9 @@ TEST(CliOptionsTest, JsonGoesWithTheCableCheckAndTheHelpNamesItsStatuses) {
   EXPECT_EQ(r.options.portName, "COM5");
   const std::string usage = UsageText(PortSyntax::kPosix);
   EXPECT_NE(usage.find("join pins 2 (RXD) and 3 (TXD)"), std::string::npos) << usage;
-  EXPECT_NE(usage.find("With --check-cable: 0 when every rate passed; 3 when"), std::string::npos)
+  EXPECT_NE(usage.find("Exit status with --check-cable:\n  0           every rate passed\n"
+                       "  2           usage error\n  3           an update can run"),
+            std::string::npos)
       << usage;
 }
 

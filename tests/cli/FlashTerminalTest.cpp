@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "FlashChild.h"
+#include "TerminalScreen.h"
 #include "cli/options/CliOptions.h"
 #include "cli/terminal/SameTerminal.h"
+#include "cli/terminal/TerminalText.h"
 #include "engine/ResultCodes.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -45,6 +49,29 @@ class Terminal {
       tcsetattr(fd, TCSANOW, &t);
     }
     return fd;
+  }
+  // As a window of `columns` would set it; the program asks at each redraw.
+  void SetColumns(int columns) const {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    EXPECT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+  // What is shown until it holds `text`, or `limit` has passed.
+  std::string ReadUntil(const std::string& text, std::chrono::seconds limit) const {
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!Contains(shown, text)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fd{master_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    return shown;
   }
   void Type(const std::string& text) const {
     EXPECT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -193,6 +220,165 @@ TEST_F(FlashOnATerminalTest, TheTraceOnTheSameTerminalGetsPhaseLinesNotTheBar) {
   EXPECT_TRUE(Contains(traced, "] TX 55\n")) << traced;
   EXPECT_TRUE(Contains(traced, "\nPreparing to transfer the firmware...\n")) << traced;
   EXPECT_FALSE(Contains(traced, "\r")) << "a line redrawn in place";
+}
+
+// The redrawn lines on a real pseudo-terminal of a set width, as a terminal
+// would show them: the program reads the width (TIOCGWINSZ) at each redraw.
+// The radios match only at 2400 and answer the synchronisation too late, so
+// that each run shows a few ticks and ends soon (a reply that did not come in
+// time).
+class RedrawOnATerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A terminal that moves the cursor, and one that shows UTF-8 (the
+    // ellipsis is then one column of three bytes).
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    char folder[] = "/tmp/selkin-redraw-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+  }
+  void TearDown() override {
+    for (auto& radio : radios_) radio->Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  // A radio behind a link named as udev names a USB adapter's port.
+  std::string Radio(const std::string& serial) {
+    sim::RadioOptions options;
+    options.matchRates = {2400};
+    options.faults.push_back(
+        sim::Fault::Delay(sim::ReplyPoint::kSync, std::chrono::milliseconds(3000)));
+    radios_.push_back(std::make_unique<sim::PtyRadioServer>(options));
+    std::string error;
+    EXPECT_TRUE(radios_.back()->Start(&error)) << error;
+    const std::string link = folder_ + "/usb-FTDI_FT232R_USB_UART_" + serial + "-if00-port0";
+    std::filesystem::create_symlink(radios_.back()->DevicePath(), link);
+    return link;
+  }
+
+  std::string folder_;
+  std::vector<std::unique_ptr<sim::PtyRadioServer>> radios_;
+};
+
+// What the terminal shows of the progress, before the outcome's table.
+TerminalScreen ProgressShown(const std::string& shown, std::size_t columns,
+                             std::size_t widenAt = std::string::npos,
+                             std::size_t widerColumns = 0) {
+  const std::string progress = shown.substr(0, shown.find("\nPort "));
+  TerminalScreen screen(columns);
+  screen.Feed(progress.substr(0, widenAt));
+  if (widenAt < progress.size()) {
+    screen.Resize(widerColumns);
+    screen.Feed(progress.substr(widenAt));
+  }
+  return screen;
+}
+
+TEST_F(RedrawOnATerminalTest, ABenchsLinesFitTheTerminalAndFollowItsWidth) {
+  std::vector<std::string> args{"--rate", "115200", "--yes"};
+  for (const char* serial : {"A10K5XYZ", "A10K6ABC", "B20Q1DEF"}) {
+    args.push_back("--port");
+    args.push_back(Radio(serial));
+  }
+  Terminal terminal;
+  terminal.SetColumns(50);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = StartFlash(args, in, terminal.OpenSlave(true), terminal.OpenSlave(true));
+  ASSERT_GT(pid, 0);
+  // The first drawing, at 50 columns; then the window is made wider. A
+  // drawing on its way meanwhile was made for 50, and fits 100 as well.
+  std::string shown = terminal.ReadUntil("Preparing", std::chrono::seconds(20));
+  const std::size_t widenedAt = shown.size();
+  terminal.SetColumns(100);
+  shown += terminal.ReadAll(std::chrono::seconds(30));
+  EXPECT_EQ(ExitStatus(pid), ERR_TIMEOUT) << shown;
+
+  const TerminalScreen narrow = ProgressShown(shown.substr(0, widenedAt), 50);
+  const TerminalScreen screen = ProgressShown(shown, 50, widenedAt, 100);
+  EXPECT_EQ(screen.wraps(), 0u) << shown;
+  EXPECT_EQ(screen.notUnderstood(), 0u) << shown;
+  for (const std::string& line : narrow.Lines()) EXPECT_LT(TerminalColumns(line), 50u) << line;
+  // The last drawing, on the wider window: each port's end, named by what
+  // tells the adapters apart, and more of the name than there was room for.
+  const std::vector<std::string> lines = screen.Lines();
+  ASSERT_GE(lines.size(), 3u) << shown;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string& line = lines[lines.size() - 3 + i];
+    EXPECT_TRUE(Contains(line, std::vector<std::string>{"A10K5XYZ", "A10K6ABC", "B20Q1DEF"}[i]))
+        << line;
+    EXPECT_TRUE(Contains(line, "  The communication error occurred.")) << line;
+    EXPECT_GT(TerminalColumns(line), 50u) << line;
+    EXPECT_LT(TerminalColumns(line), 100u) << line;
+  }
+}
+
+// One radio's line wraps on no terminal narrower than the whole of it; on
+// one too narrow even for its shortest form each phase gets a line.
+TEST_F(RedrawOnATerminalTest, OneRadiosLineFitsANarrowTerminal) {
+  const std::string port = Radio("A10K5XYZ");
+  for (const int columns : {60, 16}) {
+    Terminal terminal;
+    terminal.SetColumns(columns);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = StartFlash({"--port", port, "--rate", "115200", "--yes"}, in,
+                                 terminal.OpenSlave(true), terminal.OpenSlave(true));
+    ASSERT_GT(pid, 0);
+    const std::string shown = terminal.ReadAll(std::chrono::seconds(30));
+    EXPECT_EQ(ExitStatus(pid), ERR_TIMEOUT) << shown;
+    const std::string progress = shown.substr(0, shown.find("The communication error"));
+    if (columns == 60) {
+      const TerminalScreen screen = ProgressShown(progress, 60);
+      EXPECT_EQ(screen.wraps(), 0u) << progress;
+      EXPECT_EQ(screen.notUnderstood(), 0u) << progress;
+      EXPECT_TRUE(Contains(progress, "\rPreparing to transfer the firmware... ")) << progress;
+    } else {
+      EXPECT_FALSE(Contains(progress, "\x1b")) << progress;
+      EXPECT_TRUE(Contains(progress, "\rPreparing to transfer the firmware...\n")) << progress;
+    }
+  }
+}
+
+// With --json on the terminal that shows the progress, the record's lines
+// would break into the redrawn ones: each phase gets a line, and every record
+// starts a line of its own. With the record elsewhere the progress is
+// redrawn on standard error.
+TEST_F(RedrawOnATerminalTest, TheRecordOnTheSameTerminalGetsLinesPerPhase) {
+  const std::string port = Radio("A10K5XYZ");
+  {
+    Terminal terminal;
+    terminal.SetColumns(80);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = StartFlash({"--port", port, "--rate", "115200", "--yes", "--json"}, in,
+                                 terminal.OpenSlave(true), terminal.OpenSlave(true));
+    ASSERT_GT(pid, 0);
+    const std::string shown = terminal.ReadAll(std::chrono::seconds(30));
+    EXPECT_EQ(ExitStatus(pid), ERR_TIMEOUT) << shown;
+    EXPECT_FALSE(Contains(shown, "\x1b")) << shown;
+    EXPECT_TRUE(Contains(shown, "Preparing to transfer the firmware...\n")) << shown;
+    std::size_t records = 0;
+    // A record is an object that begins with its event; objects nest inside it.
+    for (std::size_t at = shown.find("{\"event\""); at != std::string::npos;
+         at = shown.find("{\"event\"", at + 1)) {
+      ++records;
+      EXPECT_TRUE(at == 0 || shown[at - 1] == '\n') << "a record inside a line:\n" << shown;
+    }
+    EXPECT_GE(records, 2u) << shown;
+  }
+  {
+    Terminal terminal;
+    int record[2];
+    ASSERT_EQ(pipe2(record, O_CLOEXEC), 0);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = StartFlash({"--port", port, "--rate", "115200", "--yes", "--json"}, in,
+                                 record[1], terminal.OpenSlave(true));
+    ASSERT_GT(pid, 0);
+    const std::string shown = terminal.ReadAll(std::chrono::seconds(30));
+    const std::string json = ReadPipe(record[0]);
+    EXPECT_EQ(ExitStatus(pid), ERR_TIMEOUT) << shown;
+    EXPECT_TRUE(Contains(shown, "\rPreparing to transfer the firmware... ")) << shown;
+    EXPECT_FALSE(Contains(json, "Preparing to transfer the firmware... ")) << json;
+  }
 }
 
 }  // namespace

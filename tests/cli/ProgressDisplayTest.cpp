@@ -7,8 +7,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "StoppableBuffer.h"
+#include "TerminalScreen.h"
 #include "engine/ResultCodes.h"
 
 namespace selkin {
@@ -25,17 +27,65 @@ TEST(ProgressDisplayTest, TerminalRedrawsOneLineAndClosesItBeforeTheOutcome) {
   display.Show({262154, 262154, PHASE_TRANSFER});
   EXPECT_TRUE(display.Finish());
   display.Show({1, 3073, PHASE_VERIFY});  // a tick already on its way: ignored
-  // Appended piece by piece: GCC 12 at -O2 warns (-Wrestrict) on "literal" + a
-  // temporary string.
-  std::string last = "\r";
-  last += RenderProgressLine({262154, 262154, PHASE_TRANSFER});
-  last += "\n";
-  std::string both = "\r";
-  both += RenderProgressLine({976, 1952, PHASE_PREPARE});
-  both += last;
-  // The first redraw may have been replaced by the second before it was written.
-  EXPECT_TRUE(out.str() == both || out.str() == last) << out.str();
+  TerminalScreen screen(80);
+  screen.Feed(out.str());
+  EXPECT_EQ(screen.Lines(),
+            std::vector<std::string>{RenderProgressLine({262154, 262154, PHASE_TRANSFER})})
+      << out.str();
+  EXPECT_EQ(screen.wraps(), 0u);
+  EXPECT_EQ(screen.notUnderstood(), 0u);
+  EXPECT_EQ(out.str().back(), '\n') << "the outcome would follow on the progress line";
   EXPECT_EQ(err.str(), "");
+}
+
+// The line of one radio fits the terminal as a bench's lines do: the bar
+// shortened, then left out, then the phase text cut; too narrow even for
+// that, each phase gets a line. A note stays above the line.
+TEST(ProgressDisplayTest, TheLineFitsTheTerminalsWidth) {
+  const struct {
+    int columns;
+    std::vector<std::string> screen;
+  } cases[] = {
+      {80,
+       {"Cancelling",
+        "Transferring the firmware...           49% [##############................]"}},
+      {72,
+       {"Cancelling", "Transferring the firmware...           49% [############..............]"}},
+      {50, {"Cancelling", "Transferring the firmware...           49%"}},
+      {30, {"Cancelling", "Transferring the firm...  49%"}},
+      // A line per phase, wrapped by the terminal: the note, and where the
+      // update is now (the preparation too, when a drawing came between).
+      {18, {"Cancelling", "Transferring the f", "irmware..."}},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    {
+      TerminalTraits traits;
+      traits.size = [columns = c.columns] { return TerminalSize{columns, 24}; };
+      ProgressDisplay display(out, true, err, traits);
+      display.Show({976, 1952, PHASE_PREPARE});
+      display.Note("Cancelling");
+      display.Show({131076, 262154, PHASE_TRANSFER});
+      display.Finish();
+    }
+    TerminalScreen screen(static_cast<std::size_t>(c.columns));
+    screen.Feed(out.str());
+    const std::vector<std::string> lines = screen.Lines();
+    ASSERT_GE(lines.size(), c.screen.size()) << out.str();
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - static_cast<long>(c.screen.size()), lines.end()),
+        c.screen)
+        << c.columns << ":\n"
+        << out.str();
+    EXPECT_EQ(screen.notUnderstood(), 0u) << c.columns;
+    if (c.columns >= 19) {
+      EXPECT_EQ(lines.size(), c.screen.size()) << out.str();
+      EXPECT_EQ(screen.wraps(), 0u) << c.columns;
+    } else {
+      EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+    }
+  }
 }
 
 TEST(ProgressDisplayTest, WithoutATerminalEachPhaseGetsOneLine) {
@@ -83,18 +133,16 @@ TEST(ProgressDisplayTest, AStoppedOutputHoldsUpNoTickAndNoNote) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 30s);
   display.reset();
 
-  // Let go, the writer writes what was queued and ends on its own.
+  // Let go, the writer draws the newest news and ends on its own.
   buffer.Go();
-  ASSERT_TRUE(
-      buffer.WaitForText("Cancelling\n\r" + RenderProgressLine({50, 100, PHASE_VERIFY}) + "\n"));
-  std::string expected = "\r";
-  expected += RenderProgressLine({1, 100, PHASE_TRANSFER});
-  expected += "\r";
-  expected += RenderProgressLine({100, 100, PHASE_TRANSFER});
-  expected += "\nCancelling\n\r";
-  expected += RenderProgressLine({50, 100, PHASE_VERIFY});
-  expected += "\n";
-  EXPECT_EQ(buffer.Text(), expected);
+  ASSERT_TRUE(buffer.WaitForText(RenderProgressLine({50, 100, PHASE_VERIFY}) + "\n"));
+  TerminalScreen screen(80);
+  screen.Feed(buffer.Text());
+  EXPECT_EQ(screen.Lines(),
+            (std::vector<std::string>{"Cancelling", RenderProgressLine({50, 100, PHASE_VERIFY})}))
+      << buffer.Text();
+  // The drawing the output held, then one for all that came meanwhile.
+  EXPECT_EQ(buffer.Writes(), 2);
   EXPECT_EQ(err.str(), "");
 }
 

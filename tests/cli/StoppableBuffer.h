@@ -35,6 +35,13 @@ class StoppableBuffer final : public std::streambuf {
              text_.compare(text_.size() - tail.size(), tail.size(), tail) == 0;
     });
   }
+  // Until `part` has come after the first `from` bytes.
+  bool WaitForTextAfter(std::size_t from, const std::string& part) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+      return text_.size() > from && text_.find(part, from) != std::string::npos;
+    });
+  }
   std::string Text() const {
     std::lock_guard lock(mutex_);
     return text_;

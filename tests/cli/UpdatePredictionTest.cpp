@@ -15,6 +15,21 @@ TEST(UpdatePrediction, LineTimeIsTenBitsAByte) {
   EXPECT_EQ(LineTime(5, 0), 0ns);
 }
 
+// The answer to the first zero byte must be back by the end of the tenth
+// burst of ten: 98 byte times beyond its own.
+TEST(UpdatePrediction, TheLinkUpTakesAnAnswerOnlyWhileItsBurstsLast) {
+  EXPECT_EQ(LinkUpWindow(9600), LineTime(98, 9600));
+  EXPECT_EQ(LinkUpWindow(2400), LineTime(98, 2400));
+  UpdatePrediction p;
+  p.linkRate = 9600;
+  p.costs.shortTurn = 102ms;
+  EXPECT_TRUE(p.LinksUp());
+  p.costs.shortTurn = 103ms;
+  EXPECT_FALSE(p.LinksUp());
+  p.linkRate = 4800;
+  EXPECT_TRUE(p.LinksUp());
+}
+
 TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
   const struct {
     const char* name;
@@ -93,8 +108,12 @@ TEST(UpdatePrediction, LinksUpAtTheFirstMatchRateThatPassed) {
 TEST(UpdatePrediction, FromACheckUsesTheEnginesCountAtTheRatesThatPassed) {
   CableCheckResult check;
   for (const std::uint32_t rate : {115200u, 57600u, 38400u, 19200u, 9600u, 4800u, 2400u}) {
-    check.rates.push_back({rate, rate == 115200 ? RateOutcome::kWrongBytes : RateOutcome::kOk, 64,
-                           64, rate == 115200 ? 3u : 0u});
+    check.rates.push_back({rate,
+                           rate == 115200 ? RateOutcome::kWrongBytes : RateOutcome::kOk,
+                           64,
+                           64,
+                           rate == 115200 ? 3u : 0u,
+                           {}});
   }
   check.turnaround = Turnaround{57600, {1, {1ms}}, {146, {30ms}}};
   const std::optional<UpdatePrediction> p = PredictFromCheck(check);

@@ -44,6 +44,8 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       {"cli", {"awake", "engine", "options", "serial", "sim", "version", "words"}},
       // The help page and the icons; the icons' drawing program uses Qt.
       {"assets", {"Qt"}},
+      // The writer of the manual pages reads the programs' own option tables.
+      {"packaging", {"cli/options/CliOptions.h", "options", "sim/RadioSimCommandLine.h"}},
   };
   return rules;
 }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "sim/RadioOptionsParse.h"
 
 namespace selkin::sim {
 namespace {
@@ -48,6 +53,44 @@ TEST(RadioSimCommandLineTest, ALoopedCableTakesTheOptionsACableCanShow) {
   EXPECT_EQ(c.radio.garbledRates, std::vector<std::uint32_t>{115200});
   EXPECT_TRUE(c.radio.silent);
   EXPECT_TRUE(c.once);
+}
+
+// --loopback's help names the radio options a looped cable takes: exactly
+// those that the parser lets go with it. Each is tried with a value it takes.
+TEST(RadioSimCommandLineTest, TheLoopbacksHelpNamesTheOptionsItTakes) {
+  const std::map<std::string, std::string> values = {
+      {"--match", "9600"},     {"--match-zeros", "2"},    {"--unit", "64"},
+      {"--rates", "9600"},     {"--latency", "5"},        {"--garble", "9600"},
+      {"--error", "block:11"}, {"--reply", "block:06"},   {"--bad-sum", "block"},
+      {"--truncate", "block"}, {"--delay", "block:5"},    {"--read-length", "0:5"},
+      {"--flip", "0"},         {"--pull", "programming"},
+  };
+  std::string loopbackHelp;
+  std::set<std::string> taken;
+  for (const options::Option& option : RadioSimDescribedOptions()) {
+    if (option.name == "--loopback") loopbackHelp = option.help;
+    if (!IsRadioOption(option.name) || option.name == "--loopback") continue;
+    std::vector<std::string> args = {"--loopback", option.name};
+    if (!option.valueName.empty()) {
+      ASSERT_EQ(values.count(option.name), 1u) << "no value to try " << option.name << " with";
+      args.push_back(values.at(option.name));
+    }
+    const RadioSimParseResult parsed = ParseRadioSimArguments(args);
+    if (parsed.ok) {
+      taken.insert(option.name);
+    } else {
+      EXPECT_EQ(parsed.error.rfind("--loopback takes only", 0), 0u)
+          << option.name << " refused for its value: " << parsed.error;
+    }
+  }
+  ASSERT_FALSE(loopbackHelp.empty());
+  std::set<std::string> named;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(loopbackHelp.begin(), loopbackHelp.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    named.insert(it->str());
+  }
+  EXPECT_EQ(named, taken) << loopbackHelp;
 }
 
 TEST(RadioSimCommandLineTest, RefusesWithOneLineThatSaysWhy) {

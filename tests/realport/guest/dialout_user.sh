@@ -8,8 +8,8 @@ GID=$(dialout_gid)
 chgrp "$GID" $PORT && chmod 660 $PORT
 chgrp "$GID" /sys/class/tty/ttyS1/rx_trig_bytes && chmod 664 /sys/class/tty/ttyS1/rx_trig_bytes
 # Any user may run the programs from here, wherever the build tree is.
-cp "$FLASH" /tmp/selkin-flash && chmod 755 /tmp/selkin-flash
-FLASH=/tmp/selkin-flash
+cp "$FLASH" $SCRATCH/selkin-flash && chmod 755 $SCRATCH/selkin-flash
+FLASH=$SCRATCH/selkin-flash
 port_state $PORT > "$RESULTS/before.state"
 
 say "a user without access"

@@ -1,8 +1,11 @@
 #!/bin/busybox sh
 # The realport guest's first process: mounts what a program needs, shares the
 # host's root (read-only) and the run's folder (read-write) over 9p, chroots
-# into the host's root and runs the scenario's /tmp/results/run.sh there, then
+# into the host's root and runs the scenario's /run/results/run.sh there, then
 # powers the machine off. Everything the scenario says goes to the run's folder.
+# Only /run (and /run/lock) is the guest's own, a tmpfs with /run/scratch for
+# the scenarios' files: the host's /tmp stays visible, as a build tree may be
+# there.
 /bin/busybox --install -s /bin
 export PATH=/bin
 
@@ -30,17 +33,17 @@ mount -o bind /dev /host/dev
 mount -t devpts -o gid=5,mode=620,ptmxmode=666 devpts /host/dev/pts
 mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
-mount -t tmpfs -o mode=1777 tmp /host/tmp
 mount -t tmpfs -o mode=755 run /host/run
-mkdir -p /host/run/lock /host/tmp/results
-chmod 1777 /host/run/lock
-mount -o bind /results /host/tmp/results
+mkdir -p /host/run/lock /host/run/scratch /host/run/results
+chmod 1777 /host/run/lock /host/run/scratch
+mount -o bind /results /host/run/results
 
 say "running the scenario"
-HOME=/tmp PATH=/usr/sbin:/usr/bin:/sbin:/bin chroot /host /bin/sh /tmp/results/run.sh \
+HOME=/run/scratch TMPDIR=/run/scratch PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+  chroot /host /bin/sh /run/results/run.sh \
   > /results/run.out 2>&1 < /dev/null
 echo $? > /results/run.status
 say "scenario ended with status $(cat /results/run.status)"
-umount /host/tmp/results 2>/dev/null
+umount /host/run/results 2>/dev/null
 umount /results 2>/dev/null
 stop

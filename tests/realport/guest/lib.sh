@@ -1,11 +1,13 @@
 # What every realport scenario uses inside the guest (sourced by run.sh, in
-# the host's root, chrooted; /tmp/results is the run's shared folder).
+# the host's root, chrooted; /run/results is the run's shared folder and
+# /run/scratch the guest's own room for files).
 # A check that fails is counted and said; `finish` ends the scenario with
 # status 1 when any did, so one run tells every fault it met.
 
 FLASH="$REALPORT_BUILD/cli/selkin-flash"
 TOOL="$REALPORT_BUILD/tests/realport/realport-tool"
-RESULTS=/tmp/results
+RESULTS=/run/results
+SCRATCH=/run/scratch
 FAILURES=0
 STEP=0
 

@@ -14,8 +14,8 @@ ln -s ../../ttyUSB0 /dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_1-0000:00:04.0-4.
 
 # Busybox's getty, under its own name: the serial layer finds the holder's
 # name where the kernel keeps it (comm), which is the program file's.
-ln -s /bin/busybox /tmp/getty
-setsid /tmp/getty 9600 ttyS1 &
+ln -s /bin/busybox $SCRATCH/getty
+setsid $SCRATCH/getty 9600 ttyS1 &
 getty=$!
 "$TOOL" hold /dev/ttyS2 "$RESULTS/holder" &
 holder=$!
@@ -56,8 +56,8 @@ expect_eq "opens of the console, the login's and the held ports" "$(cat "$RESULT
 say "the survey, as a member of dialout"
 GID=$(dialout_gid)
 chgrp "$GID" /dev/ttyUSB0 && chmod 660 /dev/ttyUSB0
-cp "$SURVEY" /tmp/realport-survey && chmod 755 /tmp/realport-survey
-timeout 60 setpriv --reuid=4242 --regid=4242 --groups="$GID" /tmp/realport-survey \
+cp "$SURVEY" $SCRATCH/realport-survey && chmod 755 $SCRATCH/realport-survey
+timeout 60 setpriv --reuid=4242 --regid=4242 --groups="$GID" $SCRATCH/realport-survey \
   > "$RESULTS/survey-user" 2>&1
 sed 's/^/    | /' "$RESULTS/survey-user"
 expect_grep "ttyS0 is the console" "$RESULTS/survey-user" "^/dev/ttyS0 COM1 console "

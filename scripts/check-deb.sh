@@ -42,6 +42,7 @@ expected=(
   ./usr/share/man/man1/selkin-flash.1
   ./usr/share/man/man1/selkin-radio-sim.1
   ./usr/share/doc/selkin-update/help/index.html
+  ./usr/lib/udev/rules.d/60-selkin-update.rules
 )
 for size in 16 24 32 48 64 128; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/selkin-update.png")

@@ -15,7 +15,12 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # The window scenario presses the keys of the Windows window with xdotool.
   xdotool
   # The fuzzers (scripts/run-fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
-  clang libclang-rt-dev)
+  clang libclang-rt-dev
+  # The realport tier (tests/realport): QEMU guests, software-emulated, with a
+  # busybox initramfs; the kernel package they boot is fetched by the tier
+  # itself (apt-get download, unpacked into the build tree, never installed).
+  # Its runner and checks are Python programs.
+  qemu-system-x86 busybox-static python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -190,7 +190,7 @@ def tail(path, lines):
 
 
 def run(args):
-    scenario = scenarios.SCENARIOS[args.scenario]
+    scenario = {**scenarios.SCENARIOS, **scenarios.BENCHES}[args.scenario]
     build = os.path.abspath(args.build_dir)
     sim = os.path.join(build, "sim", "selkin-radio-sim")
 
@@ -295,7 +295,7 @@ def main():
     parser.add_argument("--guest-dir", required=True)
     parser.add_argument("--bound", type=float, default=240,
                         help="seconds after which a guest still running is killed")
-    parser.add_argument("scenario", choices=sorted(scenarios.SCENARIOS))
+    parser.add_argument("scenario", choices=sorted({**scenarios.SCENARIOS, **scenarios.BENCHES}))
     args = parser.parse_args()
     failure = run(args)
     if failure:

@@ -81,3 +81,13 @@ SCENARIOS = {
                                              radio_traffic("ttyUSB0", False)]),
     "listing_states": Scenario("listing_states.sh", {"ttyUSB0": []}, null_uarts=[1, 2, 3]),
 }
+
+# Paced updates for bench/realport_bench.sh, not test cases: the radio gives
+# every byte its time on the line, as a real line would.
+BENCHES = {
+    "bench_8250": Scenario("bench.sh", {"ttyS1": ["--pace"]}, host_checks=[verified_update("ttyS1")]),
+    "bench_8250_fifo8": Scenario("bench.sh", {"ttyS1": ["--pace"]},
+                                 host_checks=[verified_update("ttyS1")]),
+    "bench_ftdi": Scenario("bench.sh", {"ttyUSB0": ["--pace"]},
+                           host_checks=[verified_update("ttyUSB0")]),
+}

@@ -66,11 +66,12 @@ std::vector<SerialDevice> SystemSerialDevices(const SystemPlaces& places) {
     taken.push_back(name);
   }
   std::vector<std::string> others;
-  for (const fs::directory_entry& e :
-       fs::directory_iterator(fs::path(places.sysRoot) / "class" / "tty", ec)) {
-    const std::string name = e.path().filename().string();
+  for (fs::directory_iterator e(fs::path(places.sysRoot) / "class" / "tty", ec), end;
+       !ec && e != end; e.increment(ec)) {
+    const std::string name = e->path().filename().string();
     if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
-    if (IsSerialTerminal(places, name) && fs::exists(dev / name, ec)) others.push_back(name);
+    std::error_code missing;
+    if (IsSerialTerminal(places, name) && fs::exists(dev / name, missing)) others.push_back(name);
   }
   std::sort(others.begin(), others.end(), NaturalLess);
   for (const std::string& name : others) devices.push_back({"", (dev / name).string(), {}});
@@ -78,8 +79,10 @@ std::vector<SerialDevice> SystemSerialDevices(const SystemPlaces& places) {
   // Udev's stable names for the same devices.
   for (const char* folder : {"serial/by-id", "serial/by-path"}) {
     std::vector<fs::path> links;
-    for (const fs::directory_entry& e : fs::directory_iterator(dev / folder, ec)) {
-      links.push_back(e.path());
+    std::error_code linkError;
+    for (fs::directory_iterator e(dev / folder, linkError), end; !linkError && e != end;
+         e.increment(linkError)) {
+      links.push_back(e->path());
     }
     std::sort(links.begin(), links.end());
     for (const fs::path& link : links) {

@@ -130,22 +130,29 @@ std::optional<PortHolder> OpenHolder(const std::string& devicePath, const System
 
 PortUsers::PortUsers(SystemPlaces places) : places_(std::move(places)) {
   consoles_ = KernelConsoles(places_);
-  std::error_code ec;
   const int self = getpid();
-  for (const fs::directory_entry& entry : fs::directory_iterator(places_.procRoot, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+  // Processes come and go while they are looked at: every step is asked for
+  // its error rather than left to throw.
+  std::error_code ec;
+  for (fs::directory_iterator it(places_.procRoot, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path dir = it->path();
+    const std::string name = dir.filename().string();
+    if (name.empty() || name.size() > 9 ||
+        name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
     const int pid = std::stoi(name);
     if (pid == self) continue;
     const PortHolder holder{pid, ProgramOf(places_, pid), false};
-    if (const std::uint64_t tty = ControllingTerminal(entry.path() / "stat"); tty != 0) {
+    if (const std::uint64_t tty = ControllingTerminal(dir / "stat"); tty != 0) {
       uses_.push_back({tty, holder, true});
     }
     // Another user's descriptors cannot be read: that process stays unseen.
     std::error_code fdError;
-    for (const fs::directory_entry& fd : fs::directory_iterator(entry.path() / "fd", fdError)) {
+    for (fs::directory_iterator fd(dir / "fd", fdError), fdEnd; !fdError && fd != fdEnd;
+         fd.increment(fdError)) {
       struct stat info {};
-      if (stat(fd.path().c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+      if (stat(fd->path().c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
         uses_.push_back({info.st_rdev, holder, false});
       }
     }

@@ -3,7 +3,7 @@
 kernel's own 8250 and ftdi_sio drivers, whose ports lead to simulated radios
 on the host, runs the build's programs against them.
 
-Usage: realport.py --build-dir DIR --guest-dir DIR [--bound SECONDS] SCENARIO
+Usage: realport.py --build-dir DIR --guest-dir DIR [--bound SECONDS] [--run-dir DIR] SCENARIO
 
 The guest boots Debian's kernel with a busybox initramfs (guest_image.py),
 shares the host's root read-only and a folder of the run read-write over 9p,
@@ -204,7 +204,7 @@ def run(args):
         return "the guest's kernel or initramfs could not be made"
     kernel, initrd = image.stdout.split()
 
-    run_dir = os.path.join(build, "tests", "realport", "runs", args.scenario)
+    run_dir = args.run_dir or os.path.join(build, "tests", "realport", "runs", args.scenario)
     shutil.rmtree(run_dir, ignore_errors=True)
     share = os.path.join(run_dir, "share")
     os.makedirs(share)
@@ -295,6 +295,9 @@ def main():
     parser.add_argument("--guest-dir", required=True)
     parser.add_argument("--bound", type=float, default=240,
                         help="seconds after which a guest still running is killed")
+    parser.add_argument("--run-dir",
+                        help="where the run's files go (default: the build tree's runs/SCENARIO), "
+                             "so that one scenario can run several times at once")
     parser.add_argument("scenario", choices=sorted({**scenarios.SCENARIOS, **scenarios.BENCHES}))
     args = parser.parse_args()
     failure = run(args)

@@ -22,6 +22,12 @@ pass() { echo "ok: $*"; }
 
 finish() {
   if [ "$FAILURES" -gt 0 ]; then
+    # What the drivers counted (bytes each way, line errors), for a failure
+    # that the programs' own accounts do not explain.
+    echo "--- /proc/tty/driver/serial and usbserial:"
+    cat /proc/tty/driver/serial /proc/tty/driver/usbserial 2>/dev/null | sed 's/^/    | /'
+    echo "--- the kernel's last messages:"
+    dmesg 2>/dev/null | tail -n 15 | sed 's/^/    | /'
     echo "$FAILURES check(s) failed"
     exit 1
   fi

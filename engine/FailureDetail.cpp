@@ -29,6 +29,8 @@ std::string CauseText(const FailureDetail& d) {
       return "a byte could not be written to the port";
     case FailureCause::kReadFailed:
       return "the port could not be read";
+    case FailureCause::kDeviceGone:
+      return "the port's device went away";
     case FailureCause::kRateRefused:
       return "the port did not take the rate";
     case FailureCause::kNoRate:

@@ -43,6 +43,8 @@ enum class FailureCause : std::uint8_t {
   kSetupFailed,    // the port's timeouts could not be read or cleared
   kWriteFailed,    // a byte could not be written
   kReadFailed,     // the port could not be asked or read
+  kDeviceGone,     // a call on the port failed because its device went away (an
+                   // adapter pulled out, the line hung up): SerialDriver::PortWentAway
   kRateRefused,    // the port did not take the line rate (rate)
   kNoRate,         // "Auto", but the port took none of the rates
   kCancelled,      // the cancel flag was found set

@@ -99,6 +99,10 @@ void CFlashWriter::At(UpdateStep step, std::optional<std::uint32_t> address,
   m_where.rate = rate;
 }
 
+FailureCause CFlashWriter::PortFailure(FailureCause cause) {
+  return m_driver.PortWentAway(m_hPort) ? FailureCause::kDeviceGone : cause;
+}
+
 int CFlashWriter::Fail(int result, FailureCause cause, std::optional<std::uint32_t> expected,
                        std::optional<std::uint32_t> got) {
   m_failure = m_where;

@@ -170,6 +170,10 @@ class CFlashWriter {
   // so the update's detail is the one of the site its result came from.
   [[nodiscard]] int Fail(int result, FailureCause cause, std::optional<std::uint32_t> expected = {},
                          std::optional<std::uint32_t> got = {});
+  // The cause of a port call that just failed: `cause`, unless the port's
+  // device went away (kDeviceGone), so that a front end can tell a pulled
+  // adapter from a refused call. The result code stays what it is.
+  FailureCause PortFailure(FailureCause cause);
 
   SerialDriver& m_driver;
   // Holds the system awake from the worker's start to its completion message.

@@ -18,7 +18,8 @@ constexpr std::uint32_t kDataReplyBodySeconds = 10;
 
 int CFlashWriter::Send(std::uint32_t count, const std::uint8_t* bytes) {
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!m_driver.WriteByte(m_hPort, bytes[i])) return Fail(ERR_COMM, FailureCause::kWriteFailed);
+    if (!m_driver.WriteByte(m_hPort, bytes[i]))
+      return Fail(ERR_COMM, PortFailure(FailureCause::kWriteFailed));
     // The byte is on its way; a cancel still means it is not counted.
     if (m_bCancel.load() == 1) return Fail(ERR_CANCELLED, FailureCause::kCancelled);
     m_nProgressPos.fetch_add(1);
@@ -47,12 +48,12 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
   while (stored < count) {
     std::uint32_t waiting = 0;
     if (!m_driver.BytesWaiting(m_hPort, waiting)) {
-      result = Fail(ERR_COMM, FailureCause::kReadFailed);
+      result = Fail(ERR_COMM, PortFailure(FailureCause::kReadFailed));
       break;
     }
     if (waiting > 0) {
       if (!m_driver.ReadByte(m_hPort, buffer[stored])) {
-        result = Fail(ERR_COMM, FailureCause::kReadFailed);
+        result = Fail(ERR_COMM, PortFailure(FailureCause::kReadFailed));
         break;
       }
       ++stored;

@@ -21,12 +21,16 @@ constexpr std::uint32_t kCompletionSeconds = 5;
 
 int CFlashWriter::MatchRate(std::uint32_t rate) {
   At(UpdateStep::kRateMatch, std::nullopt, rate);
-  if (m_driver.SetLineRate(m_hPort, rate) != 1) return Fail(ERR_COMM, FailureCause::kRateRefused);
+  if (m_driver.SetLineRate(m_hPort, rate) != 1) {
+    return Fail(ERR_COMM, PortFailure(FailureCause::kRateRefused));
+  }
   for (int burst = 0; burst < kMatchBurstsPerRate; ++burst) {
     const int result = Send(sizeof kBurst, kBurst);
     if (result != 0) return result;
     std::uint32_t waiting = 0;
-    if (!m_driver.BytesWaiting(m_hPort, waiting)) return Fail(ERR_COMM, FailureCause::kReadFailed);
+    if (!m_driver.BytesWaiting(m_hPort, waiting)) {
+      return Fail(ERR_COMM, PortFailure(FailureCause::kReadFailed));
+    }
     // Anything but the match answer only means: try the next burst. A cancel
     // seen here is reported by the next burst's Send.
     if (waiting > 0 && Expect(kMatchAnswer, kEchoSeconds) == 0) return 0;

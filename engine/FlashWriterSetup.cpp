@@ -80,7 +80,7 @@ int CFlashWriter::SelectRate() {
   // The radio answered at the old rate and now listens at the new one.
   if (m_driver.SetLineRate(m_hPort, chosen) == 0) {
     At(UpdateStep::kRateSelect, std::nullopt, chosen);
-    return Fail(ERR_COMM, FailureCause::kRateRefused);
+    return Fail(ERR_COMM, PortFailure(FailureCause::kRateRefused));
   }
   m_nWorkingRate.store(chosen);
   return ConfirmRate();

@@ -43,6 +43,9 @@ unsigned CFlashWriter::WorkerProc(void* param) {
     if (self->m_hPort == INVALID_HANDLE_VALUE) {
       result = self->Fail(ERR_PORT_OPEN, FailureCause::kOpenFailed);
     } else {
+      // The update's line settings stay after it; what the driver tunes for
+      // it is given back at the close.
+      driver.UseForUpdate(self->m_hPort);
       self->At(UpdateStep::kPortSetup);
       if (!driver.SaveAndClearTimeouts(self->m_hPort, self->m_savedTimeouts,
                                        self->m_bTimeoutsSaved)) {

@@ -43,6 +43,7 @@ expected=(
   ./usr/share/man/man1/selkin-radio-sim.1
   ./usr/share/doc/selkin-update/help/index.html
   ./usr/share/doc/selkin-update/selkin-flash-record.schema.json
+  ./usr/lib/udev/rules.d/60-selkin-update.rules
 )
 for size in 16 24 32 48 64 128; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/selkin-update.png")

@@ -30,7 +30,13 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-de
   # the record's JSON Schema.
   python3 python3-jsonschema
   # The manual pages are rendered and checked against --help (man, groff).
-  man-db groff-base)
+  man-db groff-base
+
+  # The realport tier (tests/realport): QEMU guests, software-emulated, with a
+  # busybox initramfs; the kernel package they boot is fetched by the tier
+  # itself (apt-get download, unpacked into the build tree, never installed).
+  # Its runner and checks are Python programs.
+  qemu-system-x86 busybox-static)
 
 missing=()
 for p in "${packages[@]}"; do

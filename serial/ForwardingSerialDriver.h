@@ -16,6 +16,7 @@ class ForwardingSerialDriver : public SerialDriver {
   PortHandle OpenPort(const char* portName, bool probe) override {
     return inner_.OpenPort(portName, probe);
   }
+  void UseForUpdate(PortHandle port) override { inner_.UseForUpdate(port); }
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
     return inner_.SaveAndClearTimeouts(port, saved, savedOk);
   }
@@ -44,6 +45,11 @@ class ForwardingSerialDriver : public SerialDriver {
   }
   bool IsRealSerialPort(PortHandle port) override { return inner_.IsRealSerialPort(port); }
   PortOpenFailure LastOpenFailure() const override { return inner_.LastOpenFailure(); }
+  PortHolder LastOpenHolder() const override { return inner_.LastOpenHolder(); }
+  bool PortWentAway(PortHandle port) override { return inner_.PortWentAway(port); }
+  std::vector<PortReservation> ReservationsOf(const std::vector<std::string>& portNames) override {
+    return inner_.ReservationsOf(portNames);
+  }
   void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
                     std::uint32_t bytesWanted = 1) override {
     inner_.WaitReadable(port, maxWait, wake, bytesWanted);

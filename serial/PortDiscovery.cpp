@@ -1,5 +1,7 @@
 #include "serial/PortDiscovery.h"
 
+#include <iterator>
+
 #include "serial/PortTables.h"
 
 namespace selkin {
@@ -31,9 +33,14 @@ PortProbe ProbePort(SerialDriver& driver, const char* portName) {
 }
 
 std::vector<PortProbe> ProbeAllPorts(SerialDriver& driver) {
+  const std::vector<std::string> names(std::begin(g_portNames), std::end(g_portNames));
+  const std::vector<PortReservation> reservations = driver.ReservationsOf(names);
   std::vector<PortProbe> opened;
-  for (const char* name : g_portNames) {
-    PortProbe probe = ProbePort(driver, name);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // The console, a login's terminal, a port another program holds or has
+    // locked: not even looked at.
+    if (i < reservations.size() && reservations[i].Reserved()) continue;
+    PortProbe probe = ProbePort(driver, names[i].c_str());
     if (probe.outcome != ProbeOutcome::kNotOpened) opened.push_back(std::move(probe));
   }
   return opened;

@@ -31,12 +31,16 @@ struct PortProbe {
 };
 
 // Opens `portName` for a probe, tries the table's rates from the highest down
-// to the first one the port takes, and closes it again. The port is left at
-// that rate with 8 data bits, no parity and one stop bit until then.
+// to the first one the port takes, and closes it again. The port runs at that
+// rate with 8 data bits, no parity and one stop bit until then; the close
+// gives it back as the open found it (a probe is a look, see SerialDriver).
 PortProbe ProbePort(SerialDriver& driver, const char* portName);
 
 // Probes COM1..COM16 once each, in that order, and returns the probe of every
 // port that opened, in the same order; the usable ones are those that took a rate.
+// A port the driver says must be left alone (SerialDriver::ReservationsOf:
+// the console, a login's terminal, one another program holds or has locked)
+// is neither opened nor returned.
 std::vector<PortProbe> ProbeAllPorts(SerialDriver& driver);
 
 // The names of the table rates in `rateMask`, highest first.

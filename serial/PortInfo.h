@@ -14,6 +14,13 @@ struct PortDeviceInfo {
   // The USB adapter's latency timer in milliseconds: how long it may hold
   // received bytes before passing them on (FTDI chips); -1 where there is none.
   int latencyTimerMs = -1;
+  // A UART's receive FIFO trigger (Linux 8250: rx_trig_bytes): how many bytes
+  // the UART gathers before it tells the driver; a lone byte waits the FIFO's
+  // timeout (four character times) instead. -1 where the port has none.
+  int receiveTriggerBytes = -1;
+  // Whether this user may set that trigger (root, or a udev rule that lets the
+  // dialout group write it); the update lowers it to 1 where it may.
+  bool receiveTriggerSettable = false;
 };
 
 // Reads what the system tells about `devicePath`; anything missing stays empty.
@@ -26,6 +33,16 @@ PortDeviceInfo DescribePortDevice(const std::string& devicePath,
 // Where the adapter behind `devicePath` exposes its latency timer, e.g.
 // "/sys/class/tty/ttyUSB0/device/latency_timer"; empty where it has none.
 std::string LatencyTimerFile(const std::string& devicePath, const std::string& sysfsRoot = "/sys");
+
+// Where the UART behind `devicePath` exposes its receive FIFO trigger, e.g.
+// "/sys/class/tty/ttyS1/rx_trig_bytes"; empty where it has none.
+std::string ReceiveTriggerFile(const std::string& devicePath,
+                               const std::string& sysfsRoot = "/sys");
+
+// The kernel's name for the terminal behind `devicePath` (its file name once
+// links such as /dev/serial/by-id/... are followed): "ttyUSB0". Linux only;
+// empty elsewhere.
+std::string TerminalNameOf(const std::string& devicePath);
 
 // One short line, e.g. "/dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)".
 std::string PortDescription(const PortDeviceInfo& info);

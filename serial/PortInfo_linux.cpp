@@ -1,5 +1,7 @@
 #include "serial/PortInfo.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -50,7 +52,8 @@ bool IsInside(const fs::path& p, const fs::path& root) {
   return !rel.empty() && *rel.begin() != "..";
 }
 
-// A whole number of milliseconds the kernel could hold; -1 for anything else.
+// A whole number the kernel could hold (a latency timer's milliseconds, a
+// FIFO trigger's bytes); -1 for anything else.
 int ParseLatencyTimer(const std::string& text) {
   if (text.empty() || text.size() > 3) return -1;
   int ms = 0;
@@ -82,6 +85,13 @@ PortDeviceInfo DescribePortDevice(const std::string& devicePath, const std::stri
   if (fs::exists(deviceDir / "latency_timer", ec)) {
     info.latencyTimerMs = ParseLatencyTimer(ReadAttribute(deviceDir / "latency_timer"));
   }
+  // A UART's terminal carries its FIFO's trigger (8250).
+  const fs::path trigger = root / "class" / "tty" / name / "rx_trig_bytes";
+  if (fs::exists(trigger, ec)) {
+    info.receiveTriggerBytes = ParseLatencyTimer(ReadAttribute(trigger));
+    info.receiveTriggerSettable =
+        info.receiveTriggerBytes >= 0 && access(trigger.c_str(), W_OK) == 0;
+  }
 
   // A USB adapter's terminal sits below its interface, which sits below the
   // USB device: the first parent with a vendor id carries the strings.
@@ -103,6 +113,22 @@ std::string LatencyTimerFile(const std::string& devicePath, const std::string& s
   const fs::path file = fs::path(sysfsRoot) / "class" / "tty" / name / "device" / "latency_timer";
   std::error_code ec;
   return fs::exists(file, ec) ? file.string() : std::string();
+}
+
+}  // namespace selkin
+
+namespace selkin {
+
+std::string ReceiveTriggerFile(const std::string& devicePath, const std::string& sysfsRoot) {
+  const std::string name = TerminalName(devicePath);
+  if (name.empty()) return {};
+  const fs::path file = fs::path(sysfsRoot) / "class" / "tty" / name / "rx_trig_bytes";
+  std::error_code ec;
+  return fs::exists(file, ec) ? file.string() : std::string();
+}
+
+std::string TerminalNameOf(const std::string& devicePath) {
+  return TerminalName(devicePath);
 }
 
 }  // namespace selkin

@@ -86,4 +86,13 @@ std::string LatencyTimerFile(const std::string& /*devicePath*/, const std::strin
   return {};
 }
 
+std::string ReceiveTriggerFile(const std::string& /*devicePath*/,
+                               const std::string& /*sysfsRoot*/) {
+  return {};
+}
+
+std::string TerminalNameOf(const std::string& /*devicePath*/) {
+  return {};
+}
+
 }  // namespace selkin

@@ -12,11 +12,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
-#include "serial/LowLatency.h"
 #include "serial/PortTables.h"
+#include "serial/PortTuning_linux.h"
 #include "serial/SleepLead.h"
 #include "serial/TerminalKind.h"
 
@@ -121,6 +122,17 @@ void CloseExclusive(int fd) {
   close(fd);
 }
 
+bool SameTerminalSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b) && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The errors of a device that went away, as against one that refused a call.
+bool IsGoneError(int error) {
+  return error == EIO || error == ENODEV || error == ENXIO;
+}
+
 // Why opening `path` failed with `error`.
 PortOpenFailure OpenFailureFromErrno(int error, const std::string& path) {
   switch (error) {
@@ -199,14 +211,38 @@ void SleepOnWake(std::chrono::nanoseconds d, const WakeSignal& wake) {
 
 }  // namespace
 
+// What an open found of the port, given back at its close.
+struct PosixSerialDriver::Kept {
+  termios line{};  // every terminal setting as the open found it
+  bool probe = false;
+  bool update = false;     // UseForUpdate: the line settings stay
+  bool raisedRts = false;  // RTS was down and the open raised it
+  PortTuning tuning;
+};
+
 PosixSerialDriver::PosixSerialDriver(PortResolver resolver,
-                                     std::chrono::milliseconds writeStallLimit)
-    : resolver_(std::move(resolver)), writeStallLimit_(writeStallLimit) {}
+                                     std::chrono::milliseconds writeStallLimit, SystemPlaces places)
+    : resolver_(std::move(resolver)),
+      writeStallLimit_(writeStallLimit),
+      places_(std::move(places)) {}
+
+PosixSerialDriver::~PosixSerialDriver() = default;
+
+std::shared_ptr<PosixSerialDriver::Kept> PosixSerialDriver::FindKept(int fd) {
+  std::lock_guard lock(keptMutex_);
+  const auto it = kept_.find(fd);
+  return it == kept_.end() ? nullptr : it->second;
+}
 
 PortHandle PosixSerialDriver::OpenPort(const char* portName, bool probe) {
   if (!resolver_ || portName == nullptr) return Fail(PortOpenFailure::kUnknown);
   const std::string path = resolver_(portName);
   if (path.empty()) return Fail(PortOpenFailure::kUnknown);
+  // A terminal program that keeps to the UUCP convention holds the port by its
+  // lock file alone; the port is busy while that program lives.
+  if (std::optional<PortHolder> locker = LiveLockHolder(path, places_)) {
+    return Fail(PortOpenFailure::kBusy, *locker);
+  }
 
   int fd;
   do {
@@ -226,15 +262,106 @@ PortHandle PosixSerialDriver::OpenPort(const char* portName, bool probe) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
     const int error = errno;
     close(fd);
-    return Fail(OpenFailureFromErrno(error, path));
+    const PortOpenFailure why = OpenFailureFromErrno(error, path);
+    return Fail(why, why == PortOpenFailure::kBusy
+                         ? OpenHolder(path, places_).value_or(PortHolder{})
+                         : PortHolder{});
   }
-  RequestLowLatency(fd);
-  if (!probe && !(PrepareRawLine(fd) && RaiseRts(fd))) {
+  auto kept = std::make_shared<Kept>();
+  kept->probe = probe;
+  if (tcgetattr(fd, &kept->line) != 0) {
     CloseExclusive(fd);
-    return Fail(PortOpenFailure::kSettingsRefused);
+    return Fail(PortOpenFailure::kNotSerial);
+  }
+  kept->tuning = PortTuning::Note(fd, path, places_.sysRoot);
+  if (!probe) {
+    // A probe reads nothing, so only a port that is read is made quick.
+    kept->tuning.RequestLowLatency(fd);
+    int lines = 0;
+    const bool rtsWasUp = ioctl(fd, TIOCMGET, &lines) != 0 || (lines & TIOCM_RTS) != 0;
+    const bool ready = PrepareRawLine(fd) && RaiseRts(fd);
+    kept->raisedRts = !rtsWasUp;
+    if (!ready) {
+      GiveBack(fd, *kept);
+      CloseExclusive(fd);
+      return Fail(PortOpenFailure::kSettingsRefused);
+    }
+  }
+  {
+    std::lock_guard lock(keptMutex_);
+    kept_[fd] = std::move(kept);
   }
   lastOpenFailure_.store(PortOpenFailure::kNone);
   return fd;
+}
+
+void PosixSerialDriver::UseForUpdate(PortHandle port) {
+  const int fd = ToFd(port);
+  const std::shared_ptr<Kept> kept = fd < 0 ? nullptr : FindKept(fd);
+  if (!kept || kept->probe) return;
+  kept->update = true;
+  kept->tuning.LowerReceiveTrigger();
+}
+
+bool PosixSerialDriver::GiveBack(int fd, Kept& kept) {
+  bool allBack = true;
+  if (!kept.update) {
+    // A look's own bytes still queued go nowhere: the line they were meant
+    // for is about to go back to what it was.
+    if (!kept.probe && tcflush(fd, TCOFLUSH) != 0) allBack = false;
+    termios now{};
+    if (tcsetattr(fd, TCSANOW, &kept.line) != 0 || tcgetattr(fd, &now) != 0 ||
+        !SameTerminalSettings(now, kept.line)) {
+      allBack = false;
+    }
+    int rts = TIOCM_RTS;
+    if (kept.raisedRts && ioctl(fd, TIOCMBIC, &rts) != 0 && errno != ENOTTY && errno != EINVAL) {
+      allBack = false;
+    }
+  }
+  if (!kept.tuning.GiveBack(fd)) allBack = false;
+  return allBack;
+}
+
+PortHolder PosixSerialDriver::LastOpenHolder() const {
+  std::lock_guard lock(holderMutex_);
+  return lastOpenHolder_;
+}
+
+void PosixSerialDriver::NoteFailure(int fd, int error) {
+  if (IsGoneError(error)) goneFd_.store(fd);
+}
+
+bool PosixSerialDriver::PortWentAway(PortHandle port) {
+  const int fd = ToFd(port);
+  if (fd < 0) return false;
+  if (goneFd_.load() == fd) return true;
+  // A hung-up terminal says so to every poll, readable or not.
+  pollfd p{fd, POLLIN | POLLOUT, 0};
+  int r;
+  do {
+    r = poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  return r > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+std::vector<PortReservation> PosixSerialDriver::ReservationsOf(
+    const std::vector<std::string>& portNames) {
+  std::vector<std::string> devices;
+  bool anyDevice = false;
+  for (const std::string& name : portNames) {
+    devices.push_back(resolver_ ? resolver_(name.c_str()) : std::string());
+    struct stat info {};
+    if (!devices.back().empty() && stat(devices.back().c_str(), &info) == 0) anyDevice = true;
+  }
+  std::vector<PortReservation> reservations(portNames.size());
+  // One look at every process, and only when there is a device to look for.
+  if (!anyDevice) return reservations;
+  const PortUsers users(places_);
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (!devices[i].empty()) reservations[i] = users.Of(devices[i]);
+  }
+  return reservations;
 }
 
 bool PosixSerialDriver::IsRealSerialPort(PortHandle port) {
@@ -242,7 +369,11 @@ bool PosixSerialDriver::IsRealSerialPort(PortHandle port) {
   return fd < 0 || TerminalKindOf(fd) != TerminalKind::kPseudoTerminalSlave;
 }
 
-PortHandle PosixSerialDriver::Fail(PortOpenFailure why) {
+PortHandle PosixSerialDriver::Fail(PortOpenFailure why, PortHolder holder) {
+  {
+    std::lock_guard lock(holderMutex_);
+    lastOpenHolder_ = std::move(holder);
+  }
   lastOpenFailure_.store(why);
   return INVALID_HANDLE_VALUE;
 }
@@ -311,14 +442,20 @@ bool PosixSerialDriver::WriteBytes(PortHandle port, const std::uint8_t* bytes, s
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      NoteFailure(fd, errno);
+      return false;
+    }
     // Output queue full: sleep until the port takes bytes again, but not forever.
     const auto left = giveUp - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return false;
     pollfd p{fd, POLLOUT, 0};
     const int r = poll(&p, 1, PollMilliseconds(left));
     if (r < 0 && errno != EINTR) return false;
-    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      NoteFailure(fd, EIO);  // hung up while the queue was full
+      return false;
+    }
   }
   // A write starts a new turn: what streamed in before it has ended, and the
   // next wait is for the answer, which must be watched for.
@@ -338,7 +475,11 @@ bool PosixSerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
     return true;
   }
   int waiting = 0;
-  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
+  if (ioctl(fd, FIONREAD, &waiting) != 0) {
+    NoteFailure(fd, errno);
+    return false;
+  }
+  if (waiting < 0) return false;
   if (waiting == 0) {
 #ifndef __linux__
     // A byte that is waiting can be read whatever the line's state, so the
@@ -373,7 +514,10 @@ bool PosixSerialDriver::FillBuffer(int fd, std::uint32_t counted) {
   do {
     n = read(fd, buffer_.data(), want);
   } while (n < 0 && errno == EINTR);
-  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    NoteFailure(fd, errno);
+    return false;
+  }
   const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
   bufferStart_ = 0;
   bufferEnd_ = got;
@@ -396,6 +540,7 @@ bool PosixSerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
     const ssize_t n = read(fd, &byte, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) NoteFailure(fd, errno);
     return false;
   }
 }
@@ -406,6 +551,19 @@ void PosixSerialDriver::ClosePort(PortHandle port) {
   // The bytes taken from it and its rate die with it; the next port opened may
   // get the same descriptor number.
   ForgetPort(fd);
+  std::shared_ptr<Kept> kept;
+  {
+    std::lock_guard lock(keptMutex_);
+    const auto it = kept_.find(fd);
+    if (it != kept_.end()) {
+      kept = std::move(it->second);
+      kept_.erase(it);
+    }
+  }
+  // Given back while the port is still this program's alone.
+  lastCloseGaveBack_.store(kept ? GiveBack(fd, *kept) : true);
+  int gone = fd;
+  goneFd_.compare_exchange_strong(gone, -1);
   CloseExclusive(fd);  // closing also releases the lock
 }
 

@@ -5,8 +5,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "serial/PortResolver.h"
+#include "serial/PortUsers.h"
 #include "serial/SerialDriver.h"
 
 namespace selkin {
@@ -34,15 +40,26 @@ namespace selkin {
 // so a save followed by a restore puts back exactly what the port had.
 // Cleared timeouts are VMIN 0 and VTIME 0. The port is opened non-blocking, so
 // VMIN/VTIME never make a call wait; they are kept only to be handed back.
+//
+// What an open finds of the device is noted and given back at ClosePort,
+// before the descriptor is closed (exactly once): for a look every terminal
+// setting and the modem line it raised, and for every open the serial flags
+// and sysfs attributes it changed (PortTuning). An update's line settings
+// stay. A port that a live UUCP lock file names is busy; flock and TIOCEXCL
+// keep other programs out while this one holds a port.
 class PosixSerialDriver final : public SerialDriver {
  public:
   // How long WriteByte waits for a port that takes nothing before it fails.
   static constexpr std::chrono::milliseconds kDefaultWriteStallLimit{5000};
 
   explicit PosixSerialDriver(PortResolver resolver = DefaultPortDevice,
-                             std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit);
+                             std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit,
+                             SystemPlaces places = {});
+  ~PosixSerialDriver() override;
 
   PortHandle OpenPort(const char* portName, bool probe) override;
+  // Also lowers an 8250's receive FIFO trigger to 1 where this user may.
+  void UseForUpdate(PortHandle port) override;
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;
@@ -57,6 +74,15 @@ class PosixSerialDriver final : public SerialDriver {
   // TerminalKind), however it was reached: a link, /dev/tty, /proc/self/fd/N.
   bool IsRealSerialPort(PortHandle port) override;
   PortOpenFailure LastOpenFailure() const override { return lastOpenFailure_.load(); }
+  PortHolder LastOpenHolder() const override;
+  // A descriptor the kernel hung up (an adapter pulled out, a pseudo-terminal
+  // whose master closed, a carrier lost) or a call that failed with EIO,
+  // ENODEV or ENXIO.
+  bool PortWentAway(PortHandle port) override;
+  std::vector<PortReservation> ReservationsOf(const std::vector<std::string>& portNames) override;
+  // Whether the last ClosePort found everything given back that it had to
+  // (false also where the device had gone); for tests.
+  bool LastCloseGaveBackAll() const { return lastCloseGaveBack_.load(); }
   // Once the port is readable and more than one byte is wanted, sleeps on
   // `wake` alone through the time the rest of them needs on the line (at most
   // a second), so a reply is read in one run rather than byte by byte. While a
@@ -74,10 +100,27 @@ class PosixSerialDriver final : public SerialDriver {
   // Reads up to `counted` bytes, all the kernel reported, into the buffer.
   bool FillBuffer(int fd, std::uint32_t counted);
   void ForgetPort(int fd);
-  PortHandle Fail(PortOpenFailure why);
+  PortHandle Fail(PortOpenFailure why, PortHolder holder = {});
+  // Notes that a call on `fd` failed with `error`, for PortWentAway.
+  void NoteFailure(int fd, int error);
+
+  struct Kept;  // what an open port had, to be given back at close
+  std::shared_ptr<Kept> FindKept(int fd);
+  // Gives back what the open and the calls since changed: for a look every
+  // terminal setting and the RTS line it raised, for an update the tuning
+  // alone. True when all of it is back.
+  static bool GiveBack(int fd, Kept& kept);
 
   PortResolver resolver_;
   std::chrono::milliseconds writeStallLimit_;
+  SystemPlaces places_;
+  // Opens and closes come from the worker and discovery at once.
+  std::mutex keptMutex_;
+  std::map<int, std::shared_ptr<Kept>> kept_;
+  mutable std::mutex holderMutex_;
+  PortHolder lastOpenHolder_;
+  std::atomic<bool> lastCloseGaveBack_{true};
+  std::atomic<int> goneFd_{-1};  // the port whose device a failed call found gone
   // The port whose bytes the buffer holds, -1 for none. Atomic because
   // ClosePort of a probe handle, on another thread, compares it with its own;
   // everything below is touched only by the thread that reads that port.

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "serial/PortState.h"
 #include "serial/WakeSignal.h"
 
 namespace selkin {
@@ -42,6 +45,14 @@ enum class PortOpenFailure {
 // (WriteBytes). Discovery opens short-lived probe handles on the UI thread and
 // uses only QueryLineSettings and TryLineRate on them. Nothing here retries or
 // keeps time; callers do.
+//
+// Every open is a look unless the engine declares it an update's
+// (UseForUpdate): ClosePort then gives back everything the open and the calls
+// on it changed of the device (on Linux: the line settings, the serial flags,
+// the adapter's latency timer), so that a probe, a listing or a cable check
+// leaves the port exactly as it found it. An update's line settings stay
+// after it (the update's result), but what the driver set beyond them is
+// given back all the same.
 class SerialDriver {
  public:
   virtual ~SerialDriver() = default;
@@ -49,6 +60,13 @@ class SerialDriver {
   // Opens the port named "COM1".."COM16" exclusively. A probe handle is never
   // read or written. Returns INVALID_HANDLE_VALUE on any failure.
   virtual PortHandle OpenPort(const char* portName, bool probe) = 0;
+
+  // Declares the open `port` (not a probe handle) an update's: the line
+  // settings made on it stay in force after ClosePort, and the driver may
+  // tune the device for the update (on Linux an 8250's receive FIFO trigger,
+  // where this user may set it), which ClosePort gives back. Called by the
+  // engine right after its open; a port never declared is a look.
+  virtual void UseForUpdate(PortHandle port) { (void)port; }
 
   // Reads the port's timeouts into `saved` (setting `savedOk` to whether that read
   // worked; on failure nothing is stored and nothing is cleared), then clears all
@@ -102,6 +120,27 @@ class SerialDriver {
   // could not be opened; read it once that open has returned (for the engine's
   // open: once the update has ended). A decorator passes the call on.
   virtual PortOpenFailure LastOpenFailure() const { return PortOpenFailure::kUnknown; }
+  // Who holds the port when the last OpenPort found it busy, where the system
+  // tells (on Linux: the process with it open, or a live UUCP lock file's);
+  // nothing known otherwise. Read it as LastOpenFailure.
+  virtual PortHolder LastOpenHolder() const { return {}; }
+
+  // Asked after a call on `port` failed: true when the device itself went
+  // away (a USB adapter pulled out, the line hung up), as against a call the
+  // device refused or a port that stopped taking bytes.
+  virtual bool PortWentAway(PortHandle port) {
+    (void)port;
+    return false;
+  }
+
+  // Discovery, before it opens anything: for each of `portNames`, whether the
+  // port must be left alone unopened (the kernel's console, a login's
+  // terminal, another program's open descriptor, a live UUCP lock file) and
+  // who holds it. One look at the system serves all the names. A driver that
+  // cannot tell leaves every port free.
+  virtual std::vector<PortReservation> ReservationsOf(const std::vector<std::string>& portNames) {
+    return std::vector<PortReservation>(portNames.size());
+  }
 
   // Sleeps in the kernel until a byte may be waiting, `wake` is notified, or
   // `maxWait` has passed, whichever comes first. Callers poll BytesWaiting again

@@ -100,6 +100,7 @@ struct Win32SerialDriver::Port {
   bool writePending = false;  // only while a write would not end
   bool writeFailed = false;   // a write of gathered bytes failed; the next call says so
   bool broken = false;        // a read failed: the device is gone or stuck
+  bool gone = false;          // a call failed with an error of a device that went away
   std::uint8_t pendingByte = 0;
   std::uint8_t out[kWriteRunMax] = {};  // bytes written but not yet handed to the port
   DWORD outCount = 0;
@@ -115,6 +116,11 @@ struct Win32SerialDriver::Port {
 namespace {
 
 using Port = Win32SerialDriver::Port;
+
+// Called right after a call on `port` failed, while GetLastError still tells why.
+void NoteError(Port& port) {
+  if (Win32SerialDriver::IsDeviceGoneError(GetLastError())) port.gone = true;
+}
 
 // Waits for an overlapped call on `port` to end, at most `ms`; if it does not,
 // cancels it and waits for the cancel. False when it did not end in time or
@@ -148,6 +154,7 @@ void CollectPendingRead(Port& port) {
     }
   } else if (GetLastError() != ERROR_OPERATION_ABORTED) {
     // ERROR_BROKEN_PIPE and the like: the far end went away.
+    NoteError(port);
     port.broken = true;
   }
 }
@@ -163,6 +170,7 @@ bool StartPendingRead(Port& port) {
     return true;
   }
   if (GetLastError() != ERROR_IO_PENDING) {
+    NoteError(port);
     port.broken = true;
     return false;
   }
@@ -328,6 +336,7 @@ bool Win32SerialDriver::Flush(Port& port) const {
   port.writeOverlapped.hEvent = port.writeEvent;
   DWORD written = 0;
   bool ok = WriteFile(port.handle, port.out, count, &written, &port.writeOverlapped) != FALSE;
+  if (!ok && GetLastError() != ERROR_IO_PENDING) NoteError(port);
   if (!ok && GetLastError() == ERROR_IO_PENDING) {
     // With cleared timeouts the write lasts until the port has taken the
     // bytes; a port that takes nothing for this long is as good as gone.
@@ -335,6 +344,7 @@ bool Win32SerialDriver::Flush(Port& port) const {
     bool done = true;
     ok = Finish(port, port.writeOverlapped, port.writeEvent,
                 static_cast<DWORD>(writeStallLimit_.count()), written, done);
+    if (!ok) NoteError(port);
     port.writePending = !done;
     if (!done) port.broken = true;
   }
@@ -357,7 +367,10 @@ bool Win32SerialDriver::BytesWaiting(PortHandle port, std::uint32_t& count) {
   COMSTAT status{};
   // Also clears a line error, so that reading goes on after one. It fails once
   // the device has gone.
-  if (!ClearCommError(p->handle, &errors, &status)) return false;
+  if (!ClearCommError(p->handle, &errors, &status)) {
+    NoteError(*p);
+    return false;
+  }
   p->counted = status.cbInQue;
   count = status.cbInQue;
   return true;
@@ -383,11 +396,13 @@ bool Win32SerialDriver::ReadByte(PortHandle port, std::uint8_t& byte) {
     DWORD got = 0;
     if (!ReadFile(p->handle, p->buffer, wanted, nullptr, &p->readOverlapped) &&
         GetLastError() != ERROR_IO_PENDING) {
+      NoteError(*p);
       p->broken = true;
       return false;
     }
     bool done = true;
     const bool ok = Finish(*p, p->readOverlapped, p->readEvent, kSettleMs, got, done);
+    if (!ok) NoteError(*p);
     if (!done) {
       p->readPending = true;  // the OVERLAPPED stays in use; close copes
       p->broken = true;
@@ -456,6 +471,32 @@ void Win32SerialDriver::ClosePort(PortHandle port) {
   }
   CloseHandle(p->readEvent);
   CloseHandle(p->writeEvent);
+}
+
+bool Win32SerialDriver::IsDeviceGoneError(unsigned long error) {
+  switch (error) {
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NOT_READY:
+    case ERROR_BROKEN_PIPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Win32SerialDriver::PortWentAway(PortHandle port) {
+  const auto p = Find(port);
+  if (!p) return false;
+  if (p->gone) return true;
+  // A pending call that the removal aborted (ERROR_OPERATION_ABORTED, which a
+  // cancel of this driver's own gives too) says nothing yet; the port, asked
+  // now, tells whether its device is still there.
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (ClearCommError(p->handle, &errors, &status)) return false;
+  return IsDeviceGoneError(GetLastError());
 }
 
 bool Win32SerialDriver::QueryLineSettings(PortHandle port) {

@@ -59,6 +59,14 @@ class Win32SerialDriver final : public SerialDriver {
   // pseudo-terminal that the simulated radio could be told apart by.
   bool IsRealSerialPort(PortHandle) override { return true; }
   PortOpenFailure LastOpenFailure() const override { return lastOpenFailure_.load(); }
+  // A call on the port failed with an error of a device that went away (see
+  // IsDeviceGoneError), or the port, asked now, answers with one.
+  bool PortWentAway(PortHandle port) override;
+  // The errors Windows gives for a port whose device went away: a USB adapter
+  // pulled out (ERROR_DEVICE_NOT_CONNECTED, ERROR_BAD_COMMAND, also
+  // ERROR_DEV_NOT_EXIST), and, under Wine, a terminal hung up (ERROR_NOT_READY
+  // from the comm calls, ERROR_BROKEN_PIPE from a pending read).
+  static bool IsDeviceGoneError(unsigned long error);
   // Once a byte is there and more are wanted, sleeps on `wake` alone through
   // the time the rest needs on the line (at most `maxWait` more), so a reply
   // is read in one run rather than byte by byte.

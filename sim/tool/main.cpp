@@ -1,5 +1,7 @@
 // selkin-radio-sim: the simulated radio on a pseudo-terminal. Prints the device
 // to open as its first line, then serves sessions until SIGINT or SIGTERM.
+// SIGUSR1 asks for the summary of the session in progress, also of one in
+// which nothing has arrived yet (a test that must show nothing was sent).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,18 +29,20 @@ using selkin::sim::PtyRadioServer;
 constexpr int kExitUsage = 2;
 
 // `radio` names which of a bench's radios speaks; "" for a radio alone.
-void PrintSummary(const std::string& radio, const PtyRadioServer::SessionSummary& s) {
+// `when` is "" for a session that ended, "now: " for the one in progress.
+void PrintSummary(const std::string& radio, const PtyRadioServer::SessionSummary& s,
+                  const std::string& when = "") {
   if (s.loopback) {
-    const std::string line = "selkin-radio-sim: " + radio + "session " + std::to_string(s.number) +
-                             ": " + std::to_string(s.bytesReceived) + " bytes in, " +
-                             std::to_string(s.bytesSent) + " looped back\n";
+    const std::string line = "selkin-radio-sim: " + when + radio + "session " +
+                             std::to_string(s.number) + ": " + std::to_string(s.bytesReceived) +
+                             " bytes in, " + std::to_string(s.bytesSent) + " looped back\n";
     [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.data(), line.size());
     return;
   }
-  std::string line = "selkin-radio-sim: " + radio + "session " + std::to_string(s.number) + ": " +
-                     std::to_string(s.bytesReceived) + " bytes in, " + std::to_string(s.bytesSent) +
-                     " out, " + std::to_string(s.violationCount) + " violations, ended in " +
-                     std::string(StageName(s.finalStage));
+  std::string line = "selkin-radio-sim: " + when + radio + "session " + std::to_string(s.number) +
+                     ": " + std::to_string(s.bytesReceived) + " bytes in, " +
+                     std::to_string(s.bytesSent) + " out, " + std::to_string(s.violationCount) +
+                     " violations, ended in " + std::string(StageName(s.finalStage));
   if (s.cablePulled) line += ", cable pulled";
   if (s.bytesAfterFailure > 0) {
     line += ", " + std::to_string(s.bytesAfterFailure) + " bytes after the end";
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGUSR1);
   if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
     std::cerr << "selkin-radio-sim: cannot block signals\n";
     return 1;
@@ -123,7 +128,19 @@ int main(int argc, char** argv) {
       for (const auto& server : servers) devices += server->DevicePath() + '\n';
       std::cout << devices << std::flush;
       pollfd fds[2] = {{signals, POLLIN, 0}, {done[0], POLLIN, 0}};
-      while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+      for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+          if (errno == EINTR) continue;
+          break;
+        }
+        if (fds[1].revents != 0) break;
+        signalfd_siginfo info{};
+        if (read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+        if (info.ssi_signo != SIGUSR1) break;
+        for (unsigned number = 1; number <= count; ++number) {
+          const std::string radio = count == 1 ? "" : "radio " + std::to_string(number) + " ";
+          PrintSummary(radio, servers[number - 1]->CurrentSession(), "now: ");
+        }
       }
     }
     for (const auto& server : servers) server->Stop();

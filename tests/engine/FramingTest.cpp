@@ -62,6 +62,34 @@ TEST_F(FramingTest, SendStopsAtAFailedWriteWithTheEarlierBytesCounted) {
   EXPECT_EQ(engine->Position(), 2u);
 }
 
+// A port call that fails because the device went away (an adapter pulled
+// out) is told apart from one the port refused, for the front end's words;
+// the result is the communication error either way.
+TEST_F(FramingTest, AFailedPortCallTellsADeviceThatWentAway) {
+  struct Row {
+    const char* what;
+    bool write;  // the write fails, or the read after it
+    bool gone;
+    FailureCause cause;
+  };
+  const Row rows[] = {
+      {"write, the device gone", true, true, FailureCause::kDeviceGone},
+      {"write, the device there", true, false, FailureCause::kWriteFailed},
+      {"read, the device gone", false, true, FailureCause::kDeviceGone},
+      {"read, the device there", false, false, FailureCause::kReadFailed},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    driver.pullCableAtWrite = 0;
+    driver.deviceGoesWithCable = row.gone;
+    const std::uint8_t byte = 0x55;
+    std::uint8_t got = 0;
+    EXPECT_EQ(row.write ? engine->Send(1, &byte) : engine->Receive(1, 1, &got), ERR_COMM);
+    EXPECT_EQ(engine->GetFailureDetail().cause, row.cause);
+    EXPECT_EQ(engine->GetFailureDetail().result, ERR_COMM);
+  }
+}
+
 TEST_F(FramingTest, ReceiveOfNothingArmsAndKillsTheReadTimer) {
   EXPECT_EQ(engine->Receive(0, 3, nullptr), 0);
   EXPECT_THAT(log.Entries(), ElementsAre("OpenPort COM1", "SetTimer 1 3000", "KillTimer 1"));

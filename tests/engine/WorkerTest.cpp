@@ -31,6 +31,13 @@ TEST_F(WorkerTest, PortThatCannotBeOpenedIsNeitherRestoredNorClosed) {
   ExpectNoDeviations();
 }
 
+// Its line settings are the update's result; the driver gives back the rest.
+TEST_F(WorkerTest, TheWorkerDeclaresItsOpenAnUpdates) {
+  driver.refuseTimeoutRead = true;  // ends the update right after the open
+  RunUpdate();
+  EXPECT_EQ(driver.declaredForUpdate, FakeSerialDriver::kHandle);
+}
+
 TEST_F(WorkerTest, TimeoutsThatCannotBeReadAreNotRestored) {
   driver.refuseTimeoutRead = true;
   EXPECT_EQ(RunUpdate(), (PostedMessage{WM_UPDATE_FAILED, ERR_COMM, 0}));

@@ -89,6 +89,31 @@ TEST(PortDiscoveryTest, AllPortsAreProbedOnceInTableOrder) {
   EXPECT_EQ(none.opens.size(), static_cast<std::size_t>(kPortNameCount));
 }
 
+// The console, a login's terminal and a port another program holds or has
+// locked are not even opened: a probe would change the line under them.
+TEST(PortDiscoveryTest, PortsTheDriverSaysToLeaveAloneAreNeitherOpenedNorListed) {
+  FakeProbeDriver driver;
+  driver.ports = {{"COM1", TakesUpTo(115200)},
+                  {"COM2", TakesUpTo(115200)},
+                  {"COM3", TakesUpTo(115200)},
+                  {"COM4", TakesUpTo(115200)},
+                  {"COM5", TakesUpTo(57600)}};
+  driver.reserved = {{"COM1", {PortState::kConsole, {}}},
+                     {"COM2", {PortState::kLogin, {312, "agetty", false}}},
+                     {"COM3", {PortState::kBusy, {977, "ModemManager", false}}},
+                     {"COM4", {PortState::kBusy, {1200, "minicom", true}}}};
+  const std::vector<PortProbe> probes = ProbeAllPorts(driver);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].portName, "COM5");
+  EXPECT_EQ(driver.reservationLooks, 1) << "one look at the system for all sixteen";
+  for (const std::string& opened : driver.opens) {
+    EXPECT_TRUE(opened != "COM1" && opened != "COM2" && opened != "COM3" && opened != "COM4")
+        << opened << " was opened";
+  }
+  EXPECT_EQ(driver.opens.size(), static_cast<std::size_t>(kPortNameCount - 4));
+  driver.CheckUse();
+}
+
 TEST(PortDiscoveryTest, RateNamesFollowTheTableHighestFirst) {
   const std::pair<std::uint32_t, Texts> cases[] = {
       {kAllFlags, {"115200", "57600", "38400", "19200", "9600", "4800", "2400"}},

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -390,6 +392,9 @@ TEST_F(PosixSerialDriverTest, FarEndGoneFailsCallsWithoutHangOrSigpipe) {
   std::uint32_t count = 0;
   EXPECT_FALSE(driver_.BytesWaiting(port, count));
   EXPECT_FALSE(driver_.WriteByte(port, 0x55));
+  // As an adapter pulled out: the device went away, which a front end tells
+  // the user in other words than a refused call.
+  EXPECT_TRUE(driver_.PortWentAway(port));
 }
 
 TEST_F(PosixSerialDriverTest, WriteByteFailsWhenThePortTakesNothingForLong) {
@@ -402,6 +407,8 @@ TEST_F(PosixSerialDriverTest, WriteByteFailsWhenThePortTakesNothingForLong) {
   while (written < kFarMoreThanAnyQueue && driver.WriteByte(port, 0x5A)) ++written;
   EXPECT_LT(written, kFarMoreThanAnyQueue);
   EXPECT_GT(written, 0);
+  // Stuck, not gone: the device is still there.
+  EXPECT_FALSE(driver.PortWentAway(port));
   driver.ClosePort(port);
 }
 
@@ -484,5 +491,235 @@ TEST_F(PosixSerialDriverTest, AWriteEndsAReplysStreamingAndTheNextWaitWatchesThe
   EXPECT_EQ(pty_.Read(1), std::vector<std::uint8_t>{command});
 }
 
+// A line no program of this project would leave: cooked, echoing, 2400 bit/s,
+// hardware handshake, XON/XOFF, VMIN 3 and VTIME 7. (Some kernels refuse other
+// character sizes and parity on a pseudo-terminal.)
+termios UnusualLine(termios t) {
+  t.c_iflag = ICRNL | IXON;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_lflag = ICANON | ECHO | ISIG;
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CRTSCTS)) | CRTSCTS;
+  t.c_cc[VMIN] = 3;
+  t.c_cc[VTIME] = 7;
+  cfsetispeed(&t, B2400);
+  cfsetospeed(&t, B2400);
+  return t;
+}
+
+bool SameLine(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A folder of its own under the temporary folder, removed with the test.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& what)
+      : path(std::filesystem::temp_directory_path() /
+             ("selkin-" + what + "-" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// Sets the line through a descriptor of the slave's own: once the slave has
+// been opened and closed, the master no longer takes settings for it.
+void SetLine(const PseudoTerminal& pty, const termios& t) {
+  const int fd = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(tcsetattr(fd, TCSANOW, &t), 0) << std::strerror(errno);
+  close(fd);
+}
+
+std::string SlaveName(const PseudoTerminal& pty) {
+  return std::filesystem::path(pty.slavePath()).filename().string();
+}
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A process that has gone: its pid names nobody (until the system reuses it).
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
 }  // namespace
+
+// A probe, a listing, the stand-in probe or a cable check is a look: however it
+// set the line, the port is as it was once it is closed.
+TEST_F(PosixSerialDriverTest, ALookGivesEveryLineSettingBackAtClose) {
+  struct Case {
+    const char* what;
+    bool probe;
+  };
+  for (const Case c :
+       {Case{"a probe", true}, Case{"a look that writes (the cable check)", false}}) {
+    SCOPED_TRACE(c.what);
+    SetLine(pty_, UnusualLine(LineSeenFromMaster(pty_)));
+    const termios asSet = LineSeenFromMaster(pty_);
+
+    const PortHandle port = Open(c.probe);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    if (c.probe) {
+      ASSERT_TRUE(driver_.TryLineRate(port, 115200));
+    } else {
+      ASSERT_EQ(driver_.SetLineRate(port, 9600), 1);
+      ASSERT_TRUE(driver_.WriteByte(port, 0x55));
+      ASSERT_EQ(pty_.Read(1), std::vector<std::uint8_t>{0x55});
+    }
+    EXPECT_FALSE(SameLine(LineSeenFromMaster(pty_), asSet))
+        << "the look changed nothing to give back";
+    Close(port);
+    EXPECT_TRUE(SameLine(LineSeenFromMaster(pty_), asSet)) << "the port was left changed";
+    EXPECT_TRUE(driver_.LastCloseGaveBackAll());
+  }
+}
+
+// The update's line settings are its result and stay after it.
+TEST_F(PosixSerialDriverTest, AnUpdatesLineSettingsStayAfterClose) {
+  SetLine(pty_, UnusualLine(LineSeenFromMaster(pty_)));
+  const PortHandle port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  driver_.UseForUpdate(port);
+  CommTimeouts saved;
+  bool savedOk = false;
+  ASSERT_TRUE(driver_.SaveAndClearTimeouts(port, saved, savedOk));
+  ASSERT_EQ(driver_.SetLineRate(port, 115200), 1);
+  driver_.RestoreTimeouts(port, saved);
+  Close(port);
+
+  const termios after = LineSeenFromMaster(pty_);
+  EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B115200));
+  EXPECT_EQ(after.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(after.c_cc[VMIN], 3);  // the timeouts came back all the same
+  EXPECT_EQ(after.c_cc[VTIME], 7);
+  EXPECT_TRUE(driver_.LastCloseGaveBackAll());
+}
+
+// An 8250's receive FIFO trigger (sysfs rx_trig_bytes, here in a stand-in
+// sysfs) goes to 1 for an update where this user may write it, and back at
+// its close; a look leaves it alone.
+TEST_F(PosixSerialDriverTest, TheReceiveTriggerIsLoweredForAnUpdateAloneAndGivenBack) {
+  const ScratchDir sys("sysfs");
+  const std::filesystem::path tty = sys.path / "class" / "tty" / SlaveName(pty_);
+  std::filesystem::create_directories(tty);
+  const std::filesystem::path trigger = tty / "rx_trig_bytes";
+  std::ofstream(trigger) << "8\n";
+  SystemPlaces places;
+  places.sysRoot = sys.path.string();
+  PosixSerialDriver driver(Resolver(), PosixSerialDriver::kDefaultWriteStallLimit, places);
+
+  const PortHandle probe = driver.OpenPort("COM1", true);
+  ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+  driver.UseForUpdate(probe);  // a probe handle is never an update's
+  EXPECT_EQ(FileText(trigger), "8");
+  driver.ClosePort(probe);
+  const PortHandle look = driver.OpenPort("COM1", false);
+  ASSERT_NE(look, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FileText(trigger), "8");
+  driver.ClosePort(look);
+
+  const PortHandle port = driver.OpenPort("COM1", false);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FileText(trigger), "8") << "an open alone is no update's";
+  driver.UseForUpdate(port);
+  EXPECT_EQ(FileText(trigger), "1");
+  driver.ClosePort(port);
+  EXPECT_EQ(FileText(trigger), "8");
+  EXPECT_TRUE(driver.LastCloseGaveBackAll());
+}
+
+// A terminal program that keeps to the UUCP convention holds a port by its
+// lock file alone: while that program lives the port is busy, and who holds
+// it is known. A lock whose process is gone is none.
+TEST_F(PosixSerialDriverTest, ALiveProcesssLockFileMakesThePortBusy) {
+  const ScratchDir runLock("run-lock");
+  const ScratchDir varLock("var-lock");
+  SystemPlaces places;
+  places.lockDirs = {runLock.path.string(), varLock.path.string()};
+  PosixSerialDriver driver(Resolver(), PosixSerialDriver::kDefaultWriteStallLimit, places);
+  const pid_t alive = getppid();  // whoever started the tests lives on meanwhile
+  const pid_t gone = GonePid();
+  const int aliveInt = static_cast<int>(alive);
+  char ascii[16];
+  std::snprintf(ascii, sizeof ascii, "%10d\n", aliveInt);
+
+  struct Case {
+    const char* what;
+    std::filesystem::path dir;
+    std::string content;
+    bool busy;
+  };
+  const Case cases[] = {
+      {"ASCII, a live process", runLock.path, ascii, true},
+      {"ASCII in the second folder", varLock.path, ascii, true},
+      {"binary, a live process", runLock.path,
+       std::string(reinterpret_cast<const char*>(&aliveInt), sizeof aliveInt), true},
+      {"a process that has gone", runLock.path, std::to_string(gone) + "\n", false},
+      {"this process's own", runLock.path, std::to_string(getpid()) + "\n", false},
+      {"no pid in it", runLock.path, "locked\n", false},
+      {"an empty file", runLock.path, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path lock = c.dir / ("LCK.." + SlaveName(pty_));
+    std::ofstream(lock, std::ios::binary) << c.content;
+    const PortHandle port = driver.OpenPort("COM1", false);
+    if (c.busy) {
+      EXPECT_EQ(port, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(driver.LastOpenFailure(), PortOpenFailure::kBusy);
+      const PortHolder holder = driver.LastOpenHolder();
+      EXPECT_EQ(holder.pid, alive);
+      EXPECT_TRUE(holder.fromLockFile);
+      EXPECT_FALSE(holder.program.empty());
+      // The window's probe refuses it as well.
+      EXPECT_EQ(driver.OpenPort("COM1", true), INVALID_HANDLE_VALUE);
+    } else {
+      EXPECT_NE(port, INVALID_HANDLE_VALUE);
+      driver.ClosePort(port);
+    }
+    std::filesystem::remove(lock);
+  }
+}
+
+// Another process holds the port (its flock): the open says busy and who it is.
+TEST_F(PosixSerialDriverTest, ABusyPortsHolderIsNamed) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    prctl(PR_SET_NAME, "selkinholder", 0, 0, 0);
+    const int fd = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const char answer = held ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = write(ready[1], &answer, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  close(ready[0]);
+
+  EXPECT_EQ(answer, 'y');
+  EXPECT_EQ(driver_.OpenPort("COM1", false), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(driver_.LastOpenFailure(), PortOpenFailure::kBusy);
+  const PortHolder found = driver_.LastOpenHolder();
+  EXPECT_EQ(found.pid, holder);
+  EXPECT_EQ(found.program, "selkinholder");
+  EXPECT_FALSE(found.fromLockFile);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+}
+
 }  // namespace selkin

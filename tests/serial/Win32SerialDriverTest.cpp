@@ -241,5 +241,20 @@ TEST_F(Win32SerialDriverTest, FailedOpensSayWhyAndClosedHandlesAreRefused) {
   EXPECT_EQ(driver_.SetLineRate(port, 9600), 0);
 }
 
+// A pulled adapter (and, under Wine, a hung-up terminal) is told apart from a
+// call the port refused, so that a front end can say the adapter went away.
+TEST(Win32SerialDriverErrorTest, TheErrorsOfADeviceThatWentAwayAreToldApart) {
+  for (const DWORD gone :
+       std::vector<DWORD>{ERROR_DEVICE_NOT_CONNECTED, ERROR_BAD_COMMAND, ERROR_DEV_NOT_EXIST,
+                          ERROR_NOT_READY, ERROR_BROKEN_PIPE}) {
+    EXPECT_TRUE(Win32SerialDriver::IsDeviceGoneError(gone)) << gone;
+  }
+  for (const DWORD refused :
+       std::vector<DWORD>{ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER, ERROR_IO_PENDING,
+                          ERROR_OPERATION_ABORTED, ERROR_SEM_TIMEOUT, ERROR_SUCCESS}) {
+    EXPECT_FALSE(Win32SerialDriver::IsDeviceGoneError(refused)) << refused;
+  }
+}
+
 }  // namespace
 }  // namespace selkin

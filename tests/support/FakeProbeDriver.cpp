@@ -18,12 +18,35 @@ PortHandle FakeProbeDriver::OpenPort(const char* portName, bool probe) {
   if (!probe) ++misuse;
   opens.emplace_back(portName);
   const auto it = ports.find(portName);
-  if (it == ports.end() || !it->second.openable) return INVALID_HANDLE_VALUE;
+  lastHolder_ = {};
+  if (it == ports.end()) {
+    lastFailure_ = PortOpenFailure::kMissing;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!it->second.openable) {
+    const auto refusal = refusals.find(portName);
+    lastFailure_ = refusal == refusals.end() ? PortOpenFailure::kBusy : refusal->second;
+    const auto holder = holders.find(portName);
+    if (holder != holders.end()) lastHolder_ = holder->second;
+    return INVALID_HANDLE_VALUE;
+  }
+  lastFailure_ = PortOpenFailure::kNone;
   const PortHandle handle = nextHandle_++;
   openHandles[handle] = portName;
   probes.push_back({portName, it->second, {}});
   probeIndex_[handle] = probes.size() - 1;
   return handle;
+}
+
+std::vector<PortReservation> FakeProbeDriver::ReservationsOf(
+    const std::vector<std::string>& portNames) {
+  ++reservationLooks;
+  std::vector<PortReservation> found;
+  for (const std::string& name : portNames) {
+    const auto it = reserved.find(name);
+    found.push_back(it == reserved.end() ? PortReservation{} : it->second);
+  }
+  return found;
 }
 
 void FakeProbeDriver::ClosePort(PortHandle port) {

@@ -43,11 +43,21 @@ class FakeProbeDriver final : public SerialDriver {
 
   // Every open attempt, in order, whether it worked or not.
   std::vector<std::string> opens;
+  // Why the open of a port that is not openable fails (kBusy when not given),
+  // and who holds it.
+  std::map<std::string, PortOpenFailure> refusals;
+  std::map<std::string, PortHolder> holders;
+  // The ports that must be left alone, as ReservationsOf tells them.
+  std::map<std::string, PortReservation> reserved;
+  int reservationLooks = 0;  // calls of ReservationsOf
 
   PortHandle OpenPort(const char* portName, bool probe) override;
   void ClosePort(PortHandle port) override;
   bool QueryLineSettings(PortHandle port) override;
   bool TryLineRate(PortHandle port, std::uint32_t rate) override;
+  PortOpenFailure LastOpenFailure() const override { return lastFailure_; }
+  PortHolder LastOpenHolder() const override { return lastHolder_; }
+  std::vector<PortReservation> ReservationsOf(const std::vector<std::string>& portNames) override;
 
   bool SaveAndClearTimeouts(PortHandle, CommTimeouts&, bool&) override { return Misuse(); }
   int SetLineRate(PortHandle, std::uint32_t) override { return Misuse(); }
@@ -71,6 +81,8 @@ class FakeProbeDriver final : public SerialDriver {
     return false;
   }
   PortHandle nextHandle_ = 100;
+  PortOpenFailure lastFailure_ = PortOpenFailure::kNone;
+  PortHolder lastHolder_;
   std::map<PortHandle, std::size_t> probeIndex_;
 };
 

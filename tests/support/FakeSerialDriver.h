@@ -46,6 +46,9 @@ class FakeSerialDriver final : public SerialDriver {
   std::set<std::uint32_t> refusedRates;
   // From this write (0 = the first byte) on, every port call fails: the cable is out.
   std::optional<std::size_t> pullCableAtWrite;
+  // With the cable out, the port's device itself is gone (an adapter pulled
+  // out), as PortWentAway tells.
+  bool deviceGoesWithCable = false;
   // WaitReadable sleeps for real on the wake signal instead of moving virtual time.
   bool realTime = false;
   // Called when a wait could never end (no byte and no timer to come).
@@ -70,9 +73,15 @@ class FakeSerialDriver final : public SerialDriver {
   bool ScriptDone() const { return step_ == script_.size(); }
   std::size_t Unread() const { return rx_.size(); }
   std::optional<CommTimeouts> restored;
+  // The port an open handed out that the owner declared an update's, if any.
+  std::optional<PortHandle> declaredForUpdate;
 
   // SerialDriver
   PortHandle OpenPort(const char* portName, bool probe) override;
+  void UseForUpdate(PortHandle port) override { declaredForUpdate = port; }
+  bool PortWentAway(PortHandle port) override {
+    return port == kHandle && CablePulled() && deviceGoesWithCable;
+  }
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,10 +84,17 @@ TEST(RadioSimCommandLineTest, TheLoopbacksHelpNamesTheOptionsItTakes) {
   }
   ASSERT_FALSE(loopbackHelp.empty());
   std::set<std::string> named;
-  const std::regex option("--[a-z][a-z-]*");
-  for (auto it = std::sregex_iterator(loopbackHelp.begin(), loopbackHelp.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    named.insert(it->str());
+  // Every "--name" the help text holds (GCC 12's <regex> warns wrongly under
+  // the sanitizers, so the words are found by hand).
+  const auto nameChar = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
+  for (std::size_t at = loopbackHelp.find("--"); at != std::string::npos;
+       at = loopbackHelp.find("--", at)) {
+    std::size_t end = at + 2;
+    if (end < loopbackHelp.size() && loopbackHelp[end] >= 'a' && loopbackHelp[end] <= 'z') {
+      while (end < loopbackHelp.size() && nameChar(loopbackHelp[end])) ++end;
+      named.insert(loopbackHelp.substr(at, end - at));
+    }
+    at = end;
   }
   EXPECT_EQ(named, taken) << loopbackHelp;
 }

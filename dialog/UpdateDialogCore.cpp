@@ -177,7 +177,12 @@ void UpdateDialogCore::StartEngine() {
       return;
     }
   }
-  if (log_) log_->Begin(port, rate);
+  if (log_) {
+    Snapshot left;
+    writer_->GetProgress(&left.position, &left.maximum, &left.phase);
+    staleProgress_ = left;
+    log_->Begin(port, rate);
+  }
   if (writer_->Start(this, port.c_str(), rate.c_str(), lists_.RateMask()) == 0) {
     if (log_) log_->Abandon();
     ShowBox(kStartRefusedText, MB_ICONERROR);
@@ -314,7 +319,7 @@ void UpdateDialogCore::ShowProgress() {
   std::uint32_t maximum = 0;
   std::int16_t phase = 0;
   writer_->GetProgress(&position, &maximum, &phase);
-  if (log_) log_->ObservePhase(phase);
+  ObserveLoggedPhase(position, maximum, phase);
   if (maximum == 0) return;
 
   const std::uint32_t percent = ProgressPercent(position, maximum);
@@ -366,8 +371,19 @@ void UpdateDialogCore::FinishLog(int result) {
   std::uint32_t maximum = 0;
   std::int16_t phase = 0;
   writer_->GetProgress(&position, &maximum, &phase);
-  log_->ObservePhase(phase);
+  ObserveLoggedPhase(position, maximum, phase);
+  staleProgress_.reset();
   log_->Finish(result, writer_->GetFailureDetail(), writer_->WorkingRate());
+}
+
+void UpdateDialogCore::ObserveLoggedPhase(std::uint32_t position, std::uint32_t maximum,
+                                          std::int16_t phase) {
+  if (!log_) return;
+  if (staleProgress_) {
+    if (*staleProgress_ == Snapshot{position, maximum, phase}) return;
+    staleProgress_.reset();
+  }
+  log_->ObservePhase(phase);
 }
 
 void UpdateDialogCore::OnUpdateDone() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dialog/DialogBoxes.h"
@@ -143,6 +144,9 @@ class UpdateDialogCore final : public UpdateNotify {
   void ShowOutcome(unsigned message, std::intptr_t wParam);
   // The completion message has come: the update's log goes to be written.
   void FinishLog(int result);
+  // Tells the log the phase of the progress snapshot just taken, unless it is
+  // still the one the last update left.
+  void ObserveLoggedPhase(std::uint32_t position, std::uint32_t maximum, std::int16_t phase);
   void ShowFolderNotOpened(const std::filesystem::path& folder, const std::string& why);
 
   DialogView& view_;
@@ -154,6 +158,15 @@ class UpdateDialogCore final : public UpdateNotify {
   State state_ = State::kIdle;
   // Before the engine, whose driver it may be.
   std::unique_ptr<DialogLog> log_;
+  // The engine keeps the last update's progress until the next one's first
+  // phase begins: what it held as this update started is none of this one's.
+  struct Snapshot {
+    std::uint32_t position = 0;
+    std::uint32_t maximum = 0;
+    std::int16_t phase = 0;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+  };
+  std::optional<Snapshot> staleProgress_;
   // Last, so that it is gone (its worker joined) before anything it may call.
   std::unique_ptr<CFlashWriter> writer_;
 };

@@ -1103,6 +1103,36 @@ TEST(UpdateDialogCoreTest, EachUpdatesLogFollowsItFromStartToEnd) {
   }
 }
 
+// The engine keeps the last update's progress until the next one's first
+// phase: a tick before then, or an update that ends before it (its port does
+// not open), is no phase of the new update.
+TEST(UpdateDialogCoreTest, TheLastUpdatesProgressIsNoPhaseOfTheNext) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  rig.StartUpdate();
+  ASSERT_TRUE(rig.view.TakePosted().has_value());
+  rig.writer->SetProgress(2000, 2049, PHASE_VERIFY);
+  rig.core->OnMessage(WM_UPDATE_DONE, 0);
+  ASSERT_EQ(rig.log.calls, (Lines{"begin COM1 Auto", "phase 3", "finish 0"}));
+
+  // This worker's port does not open: it sets no progress at all.
+  rig.log.calls.clear();
+  rig.StartUpdate();
+  rig.core->OnTimer(TIMER_PROGRESS);
+  rig.DeliverPosted();
+  EXPECT_EQ(rig.log.calls, (Lines{"begin COM1 Auto", "finish 144"}));
+
+  // One that gets as far as its first phase.
+  rig.log.calls.clear();
+  rig.StartUpdate();
+  ASSERT_TRUE(rig.view.TakePosted().has_value());
+  rig.core->OnTimer(TIMER_PROGRESS);
+  rig.writer->SetProgress(0, 1952, PHASE_PREPARE);
+  rig.core->OnTimer(TIMER_PROGRESS);
+  rig.core->OnMessage(WM_UPDATE_FAILED, ERR_NOT_DETECTED);
+  EXPECT_EQ(rig.log.calls, (Lines{"begin COM1 Auto", "phase 1", "finish 145"}));
+}
+
 // The help box holds the outcome back; the update's end is when its message
 // came, so the log is finished then, not once the box has gone.
 TEST(UpdateDialogCoreTest, TheLogEndsWhenTheMessageComesNotWhenItsBoxesDo) {

@@ -103,7 +103,7 @@ TEST(FolderOpenerTest, StartsXdgOpenOnTheFolderAloneAndReapsIt) {
                  "  echo \"folder $1\"\n"
                  "  echo \"stdin $(readlink /proc/$$/fd/0)\"\n"
                  "  for fd in /proc/$$/fd/*; do echo \"fd $(readlink $fd)\"; done\n"
-                 "  echo \"session $(ps -o sid= -p $$ | tr -d ' ')\"\n"
+                 "  echo \"session $(cut -d ' ' -f 6 /proc/$$/stat)\"\n"
                  "  echo end; } > \"$out.tmp\"\n"
                  "mv \"$out.tmp\" \"$out\"\n");
   // A descriptor of the program's own, as a serial port or the lock would be.

@@ -38,8 +38,9 @@ inline constexpr unsigned MB_ICONMASK = 0xF0;
 // With MB_YESNO: No is the default button, taken by Enter.
 inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 
-// Commands of the window menu. The about item's id has its low four bits clear
-// and lies below the system's own commands, so a masked test finds it.
+// Commands of the window menu. The about item's id and the log item's have
+// their low four bits clear and lie below the system's own commands, so a
+// masked test finds them.
 inline constexpr unsigned SC_SIZE = 0xF000;
 inline constexpr unsigned SC_MOVE = 0xF010;
 inline constexpr unsigned SC_MINIMIZE = 0xF020;
@@ -47,5 +48,6 @@ inline constexpr unsigned SC_MAXIMIZE = 0xF030;
 inline constexpr unsigned SC_CLOSE = 0xF060;
 inline constexpr unsigned SC_RESTORE = 0xF120;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+inline constexpr unsigned IDM_SHOWLOGS = 0x0020;
 
 }  // namespace selkin

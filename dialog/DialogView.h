@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class DialogView {
  public:
   virtual ~DialogView() = default;
 
-  // A modal box over the window, titled `caption`, with the buttons and icon of
+  // A modal box over the window, titled `caption` (both texts in UTF-8: a
+  // path in one may be any user's), with the buttons and icon of
   // `type` (MB_*); returns once the user has closed it, with the answer: IDOK
   // or IDCANCEL, or for MB_YESNO IDYES or IDNO. A box closed otherwise answers
   // IDCANCEL (IDNO for MB_YESNO).
@@ -61,6 +63,12 @@ class DialogView {
   virtual std::string ShowHelp() = 0;
   // Closes every help window.
   virtual void CloseHelp() = 0;
+
+  // Opens `folder` in the desktop's file manager without waiting for it: ""
+  // once it has been handed over, else what kept it from being opened, for
+  // the user to read. A failure the file manager tells of only later reaches
+  // the dialog's OnFolderNotOpened. Shows no box of its own.
+  virtual std::string OpenFolder(const std::filesystem::path& folder) = 0;
 
   // Ends the modal dialog with `result` (IDOK, IDCANCEL).
   virtual void EndDialog(int result) = 0;

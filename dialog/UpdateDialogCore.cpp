@@ -9,6 +9,7 @@
 #include "engine/ResultCodes.h"
 #include "serial/PortTables.h"
 #include "serial/RealSerialPort.h"
+#include "updatelog/LogDestination.h"
 #include "words/DialogTexts.h"
 #include "words/PhaseTexts.h"
 #include "words/ProgressFigures.h"
@@ -44,10 +45,12 @@ int DefaultButtonIn(UpdateDialogCore::State state) {
 }  // namespace
 
 UpdateDialogCore::UpdateDialogCore(DialogView& view, SerialDriver& driver,
-                                   std::unique_ptr<CFlashWriter> writer)
+                                   std::unique_ptr<CFlashWriter> writer,
+                                   std::unique_ptr<DialogLog> log)
     : view_(view),
       boxes_(view, [this](int focusedBefore) { RefocusAfterBox(focusedBefore); }),
       driver_(driver),
+      log_(std::move(log)),
       writer_(std::move(writer)) {}
 
 UpdateDialogCore::~UpdateDialogCore() {
@@ -69,10 +72,12 @@ bool UpdateDialogCore::TakesFocusIn(State state, int id) {
 }
 
 void UpdateDialogCore::OnInitDialog() {
-  if (*kAboutMenuText != '\0') {
-    view_.AppendMenuSeparator();
-    view_.AppendMenuItem(IDM_ABOUTBOX, kAboutMenuText);
-  }
+  const bool about = *kAboutMenuText != '\0';
+  if (about || log_) view_.AppendMenuSeparator();
+  if (about) view_.AppendMenuItem(IDM_ABOUTBOX, kAboutMenuText);
+  // Enabled in both states, as Help is: it touches neither the update nor the
+  // port, and its boxes hold the outcome back as the help's do.
+  if (log_) view_.AppendMenuItem(IDM_SHOWLOGS, kShowLogsMenuText);
 
   if (!lists_.TakeDiscovery(ProbeAllPorts(driver_))) {
     ShowBox(kNoPortText, MB_ICONERROR);
@@ -157,11 +162,29 @@ void UpdateDialogCore::StartEngine() {
     OnSelChangePort();
     rate = SelectedRateName();
     if (rate == kAutoRateName && lists_.RateMask() == 0) {
+      // An update that ended before the engine began: logged as one whose
+      // own open failed, which is what the user is told.
+      if (log_) {
+        log_->Begin(port, rate);
+        log_->Note(
+            "The port could not be opened to learn the rates it takes; the engine was not "
+            "started.");
+        log_->Finish(ERR_PORT_OPEN,
+                     FailureDetail(ERR_PORT_OPEN, UpdateStep::kPortOpen, FailureCause::kOpenFailed),
+                     0);
+      }
       OnUpdateFailed(ERR_PORT_OPEN);
       return;
     }
   }
+  if (log_) {
+    Snapshot left;
+    writer_->GetProgress(&left.position, &left.maximum, &left.phase);
+    staleProgress_ = left;
+    log_->Begin(port, rate);
+  }
   if (writer_->Start(this, port.c_str(), rate.c_str(), lists_.RateMask()) == 0) {
+    if (log_) log_->Abandon();
     ShowBox(kStartRefusedText, MB_ICONERROR);
     EndDialog(IDOK);
   }
@@ -212,6 +235,10 @@ void UpdateDialogCore::OnCancel() {
 }
 
 bool UpdateDialogCore::OnSysCommand(unsigned id) {
+  if ((id & 0xFFF0) == IDM_SHOWLOGS) {
+    OnShowUpdateLogs();
+    return false;
+  }
   if ((id & 0xFFF0) == IDM_ABOUTBOX) {
     // The item is grayed while Updating; a command that comes all the same is dropped.
     if (state_ == State::kIdle) boxes_.ShowAboutBox();
@@ -224,6 +251,36 @@ bool UpdateDialogCore::OnSysCommand(unsigned id) {
     OnMinimised(false);
   }
   return true;
+}
+
+void UpdateDialogCore::OnShowUpdateLogs() {
+  // Chosen from the window's menu, which no box of the dialog leaves open.
+  if (!log_ || boxes_.Showing() || state_ == State::kEnded) return;
+  if (const std::optional<std::string> notice = log_->TakeFailureNotice()) {
+    ShowBox(notice->c_str(), MB_ICONWARNING);
+  }
+  std::filesystem::path folder;
+  const std::string unready = log_->ReadyFolder(folder);
+  if (!unready.empty()) {
+    ShowBox(unready.c_str(), MB_ICONWARNING);
+    return;
+  }
+  const std::string why = view_.OpenFolder(folder);
+  if (!why.empty()) ShowFolderNotOpened(folder, why);
+}
+
+void UpdateDialogCore::OnFolderNotOpened(const std::filesystem::path& folder,
+                                         const std::string& why) {
+  boxes_.WhenNoBox([this, folder, why] {
+    if (state_ != State::kEnded) ShowFolderNotOpened(folder, why);
+  });
+}
+
+void UpdateDialogCore::ShowFolderNotOpened(const std::filesystem::path& folder,
+                                           const std::string& why) {
+  const std::string text =
+      kLogFolderNotOpenedText + why + ".\n\n" + kLogFolderIsText + PathText(folder);
+  ShowBox(text.c_str(), MB_ICONWARNING);
 }
 
 void UpdateDialogCore::OnMinimised(bool minimised) {
@@ -262,6 +319,7 @@ void UpdateDialogCore::ShowProgress() {
   std::uint32_t maximum = 0;
   std::int16_t phase = 0;
   writer_->GetProgress(&position, &maximum, &phase);
+  ObserveLoggedPhase(position, maximum, phase);
   if (maximum == 0) return;
 
   const std::uint32_t percent = ProgressPercent(position, maximum);
@@ -283,6 +341,15 @@ void UpdateDialogCore::ShowProgress() {
 }
 
 void UpdateDialogCore::OnMessage(unsigned message, std::intptr_t wParam) {
+  // The update's end is the message's arrival, however long a box holds its
+  // outcome back.
+  if (state_ == State::kUpdating) {
+    if (message == WM_UPDATE_DONE) {
+      FinishLog(0);
+    } else if (message == WM_UPDATE_FAILED) {
+      FinishLog(static_cast<int>(wParam));
+    }
+  }
   // The box that may show now is the help's, opened mid-update; the outcome's
   // boxes come once it has gone rather than over it.
   boxes_.WhenNoBox([this, message, wParam] { ShowOutcome(message, wParam); });
@@ -296,6 +363,27 @@ void UpdateDialogCore::ShowOutcome(unsigned message, std::intptr_t wParam) {
   } else if (message == WM_UPDATE_FAILED) {
     OnUpdateFailed(static_cast<int>(wParam));
   }
+}
+
+void UpdateDialogCore::FinishLog(int result) {
+  if (!log_) return;
+  std::uint32_t position = 0;
+  std::uint32_t maximum = 0;
+  std::int16_t phase = 0;
+  writer_->GetProgress(&position, &maximum, &phase);
+  ObserveLoggedPhase(position, maximum, phase);
+  staleProgress_.reset();
+  log_->Finish(result, writer_->GetFailureDetail(), writer_->WorkingRate());
+}
+
+void UpdateDialogCore::ObserveLoggedPhase(std::uint32_t position, std::uint32_t maximum,
+                                          std::int16_t phase) {
+  if (!log_) return;
+  if (staleProgress_) {
+    if (*staleProgress_ == Snapshot{position, maximum, phase}) return;
+    staleProgress_.reset();
+  }
+  log_->ObservePhase(phase);
 }
 
 void UpdateDialogCore::OnUpdateDone() {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dialog/DialogBoxes.h"
+#include "dialog/DialogLog.h"
 #include "dialog/DialogView.h"
 #include "dialog/PortRateLists.h"
 #include "dialog/ProgressAnnouncer.h"
@@ -18,7 +21,8 @@ namespace selkin {
 // What the main dialog decides, whatever draws it: Idle or Updating and what
 // either state enables; start-up with or without ports; Update, the boxes that
 // ask first, and the start of the engine; the engine's timers; the progress
-// shown; the outcome boxes; closing; the about item and help; the buttons, the
+// shown; the outcome boxes; closing; the about item and help; the log of each
+// update and the window menu's item that shows the logs; the buttons, the
 // keys and the window menu's minimise and restore. It sees the window only
 // through DialogView, and fills the window's two lists from what port
 // discovery found.
@@ -40,7 +44,11 @@ class UpdateDialogCore final : public UpdateNotify {
   };
 
   // `driver` is the one discovery probes the ports with and the engine uses.
-  UpdateDialogCore(DialogView& view, SerialDriver& driver, std::unique_ptr<CFlashWriter> writer);
+  // `log` keeps the log of each update (its engine's driver feeds the
+  // trace, see WindowUpdateLog); a window without one keeps none and has no
+  // log item.
+  UpdateDialogCore(DialogView& view, SerialDriver& driver, std::unique_ptr<CFlashWriter> writer,
+                   std::unique_ptr<DialogLog> log = nullptr);
   // Joins a worker that still runs (the window refuses to close while one does).
   ~UpdateDialogCore() override;
 
@@ -70,6 +78,12 @@ class UpdateDialogCore final : public UpdateNotify {
   // A command of the window menu. True when it goes on to the window's default
   // handling (minimise, restore, move, close); false when handled here.
   bool OnSysCommand(unsigned id);
+  // The window menu's "Show Update Logs..." (IDM_SHOWLOGS): says once that a
+  // log could not be written, then opens the log folder, made if missing.
+  void OnShowUpdateLogs();
+  // The file manager said, after DialogView::OpenFolder had handed `folder`
+  // over, that it could not open it (`why`).
+  void OnFolderNotOpened(const std::filesystem::path& folder, const std::string& why);
   // The window has been minimised or restored, whichever way (the title bar,
   // the taskbar, the window menu): the menu offers the other of the two.
   void OnMinimised(bool minimised);
@@ -128,6 +142,12 @@ class UpdateDialogCore final : public UpdateNotify {
   void RefocusAfterBox(int focusedBefore);
   void EndDialog(int result);
   void ShowOutcome(unsigned message, std::intptr_t wParam);
+  // The completion message has come: the update's log goes to be written.
+  void FinishLog(int result);
+  // Tells the log the phase of the progress snapshot just taken, unless it is
+  // still the one the last update left.
+  void ObserveLoggedPhase(std::uint32_t position, std::uint32_t maximum, std::int16_t phase);
+  void ShowFolderNotOpened(const std::filesystem::path& folder, const std::string& why);
 
   DialogView& view_;
   DialogBoxes boxes_;
@@ -136,6 +156,17 @@ class UpdateDialogCore final : public UpdateNotify {
   ProgressAnnouncer announcer_;
   std::function<ProgressAnnouncer::Clock::time_point()> now_ = &ProgressAnnouncer::Clock::now;
   State state_ = State::kIdle;
+  // Before the engine, whose driver it may be.
+  std::unique_ptr<DialogLog> log_;
+  // The engine keeps the last update's progress until the next one's first
+  // phase begins: what it held as this update started is none of this one's.
+  struct Snapshot {
+    std::uint32_t position = 0;
+    std::uint32_t maximum = 0;
+    std::int16_t phase = 0;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+  };
+  std::optional<Snapshot> staleProgress_;
   // Last, so that it is gone (its worker joined) before anything it may call.
   std::unique_ptr<CFlashWriter> writer_;
 };

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -11,26 +12,53 @@
 #include <QWindow>
 
 #include "dialog/DialogLayout.h"
+#include "dialog/WindowUpdateLog.h"
 #include "qtui/AboutDlg.h"
 #include "qtui/DialogBuilder.h"
 #include "qtui/HelpViewer.h"
 #include "qtui/UiResources.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortInfo.h"
+#include "version/SelkinVersion.h"
 
 namespace selkin {
 
+namespace {
+
+// The pauses of the window's own engine: real ones, for the program's life.
+Sleeper& ProgramSleeper() {
+  static RealSleeper sleeper;
+  return sleeper;
+}
+
+// The dialog's logic with its log and the engine that feeds it.
+std::unique_ptr<UpdateDialogCore> MakeCore(DialogView& view,
+                                           const CUpdateDlg::EngineMaker& makeEngine,
+                                           SerialDriver& driver, const PortResolver& resolver) {
+  WindowLogSettings settings;
+  // The program's name as it was started: selkin-update, or the demo.
+  settings.toolVersion = QCoreApplication::applicationName().toStdString() + " " + SelkinVersion();
+  settings.resolver = resolver;
+  auto log = std::make_unique<WindowUpdateLog>(driver, std::move(settings));
+  std::unique_ptr<CFlashWriter> engine = makeEngine(log->EngineDriver());
+  return std::make_unique<UpdateDialogCore>(view, driver, std::move(engine), std::move(log));
+}
+
+}  // namespace
+
 CUpdateDlg::CUpdateDlg(QWidget* parent)
-    : CUpdateDlg(std::make_unique<CFlashWriter>(), PlatformSerialDriver(), DefaultPortDevice,
-                 parent) {}
+    : CUpdateDlg(PlatformSerialDriver(), ProgramSleeper(), DefaultPortDevice, parent) {}
 
 CUpdateDlg::CUpdateDlg(SerialDriver& driver, Sleeper& sleeper, PortResolver resolver,
                        QWidget* parent)
-    : CUpdateDlg(std::make_unique<CFlashWriter>(driver, sleeper), driver, std::move(resolver),
-                 parent) {}
+    : CUpdateDlg(
+          [&sleeper](SerialDriver& engineDriver) {
+            return std::make_unique<CFlashWriter>(engineDriver, sleeper);
+          },
+          driver, std::move(resolver), parent) {}
 
-CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& driver,
-                       PortResolver resolver, QWidget* parent)
+CUpdateDlg::CUpdateDlg(const EngineMaker& makeEngine, SerialDriver& driver, PortResolver resolver,
+                       QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -40,8 +68,7 @@ CUpdateDlg::CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& drive
       m_notify(
           [this](unsigned id) { m_core->OnTimer(id); },
           [this](unsigned message, std::intptr_t wParam) { m_core->OnMessage(message, wParam); }),
-      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
-                                                std::move(writer))) {
+      m_core(MakeCore(static_cast<DialogView&>(*this), makeEngine, driver, m_resolver)) {
   CreateControls();
 }
 
@@ -204,7 +231,7 @@ QWidget* CUpdateDlg::ControlById(int id) const {
 }
 
 int CUpdateDlg::ShowMessageBox(const char* text, const char* caption, unsigned type) {
-  return m_boxes->Show(this, QString::fromLatin1(text), QString::fromLatin1(caption), type);
+  return m_boxes->Show(this, QString::fromUtf8(text), QString::fromUtf8(caption), type);
 }
 
 void CUpdateDlg::EnableControl(int id, bool enabled) {
@@ -298,6 +325,21 @@ std::string CUpdateDlg::ShowHelp() {
 
 void CUpdateDlg::CloseHelp() {
   CloseAllHelpWindows();
+}
+
+std::string CUpdateDlg::OpenFolder(const std::filesystem::path& folder) {
+  if (m_folderOpening) return m_folderOpening(folder);
+  return m_folderOpener.Open(folder, [this, folder](const std::string& why) {
+    // On the opener's thread, while the opener still lives, and with it this
+    // window: the call is queued to the window's thread, and dropped if the
+    // window goes first.
+    QMetaObject::invokeMethod(
+        this, [this, folder, why] { OnFolderNotOpened(folder, why); }, Qt::QueuedConnection);
+  });
+}
+
+void CUpdateDlg::OnFolderNotOpened(const std::filesystem::path& folder, const std::string& why) {
+  if (m_core) m_core->OnFolderNotOpened(folder, why);
 }
 
 void CUpdateDlg::EndDialog(int result) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "dialog/UpdateDialogCore.h"
 #include "engine/FlashWriter.h"
 #include "engine/Sleeper.h"
+#include "qtui/FolderOpener_linux.h"
 #include "qtui/MessageBoxes.h"
 #include "qtui/SystemMenu.h"
 #include "qtui/WidgetNotify.h"
@@ -35,17 +38,27 @@ namespace selkin {
 // The engine's worker reaches it only through the core's UpdateNotify: its
 // timers and completion messages are carried to the window's thread
 // (WidgetNotify), where the two timers tick and the completion is handled.
+//
+// Each update it starts leaves a log in the log folder (WindowUpdateLog), which
+// the window menu's "Show Update Logs..." opens in the file manager.
 class CUpdateDlg final : public QDialog, private DialogView {
   Q_OBJECT
  public:
+  // Makes the window's engine on the driver it is to use: the window's own,
+  // with the trace of each update taken for its log on the way.
+  using EngineMaker = std::function<std::unique_ptr<CFlashWriter>(SerialDriver& engineDriver)>;
+  // Opens a folder in the file manager, as DialogView::OpenFolder.
+  using FolderOpening = std::function<std::string(const std::filesystem::path& folder)>;
+
   // The platform's serial ports, their usual names and real pauses.
   explicit CUpdateDlg(QWidget* parent = nullptr);
   // Another driver (the simulated radio), pauses a test controls, and the
-  // mapping of port names to devices that the port tooltips describe.
+  // mapping of port names to devices that the port tooltips and the logs
+  // describe.
   CUpdateDlg(SerialDriver& driver, Sleeper& sleeper, PortResolver resolver,
              QWidget* parent = nullptr);
   // The same with an engine of the caller's, which the window then owns.
-  CUpdateDlg(std::unique_ptr<CFlashWriter> writer, SerialDriver& driver, PortResolver resolver,
+  CUpdateDlg(const EngineMaker& makeEngine, SerialDriver& driver, PortResolver resolver,
              QWidget* parent = nullptr);
   ~CUpdateDlg() override;
 
@@ -59,6 +72,11 @@ class CUpdateDlg final : public QDialog, private DialogView {
 
   // Replaces the message boxes (tests); null restores the modal ones.
   void SetMessageBoxes(MessageBoxes* boxes);
+  // Replaces the file manager (tests); empty restores xdg-open.
+  void SetFolderOpening(FolderOpening opening) { m_folderOpening = std::move(opening); }
+  // The file manager told, after the folder had been handed over, that it
+  // could not open it; on the window's thread. (xdg-open's own failure comes here.)
+  void OnFolderNotOpened(const std::filesystem::path& folder, const std::string& why);
 
   // Close requests (title bar, Alt+F4, the menu's Close) arrive here; refused while Updating.
   void reject() override;
@@ -95,6 +113,7 @@ class CUpdateDlg final : public QDialog, private DialogView {
   void ShowAboutBox() override;
   std::string ShowHelp() override;
   void CloseHelp() override;
+  std::string OpenFolder(const std::filesystem::path& folder) override;
   void EndDialog(int result) override;
   WorkerChannel& Worker() override { return m_notify; }
 
@@ -117,6 +136,11 @@ class CUpdateDlg final : public QDialog, private DialogView {
 
   ModalMessageBoxes m_modalBoxes;
   MessageBoxes* m_boxes = &m_modalBoxes;
+
+  FolderOpening m_folderOpening;
+  // Tells of xdg-open's late failures until it goes, which is before the
+  // window's QObject does.
+  FolderOpener m_folderOpener;
 
   // Decides what the window does; owns the engine (m_pWriter), the port and
   // rate lists the window shows and the rate mask. Made last, so that it goes

@@ -56,7 +56,10 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6widgets6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
-echo "check-deb: contents and dependencies are in order (Depends: $depends)"
+# The log item opens the log folder through xdg-open.
+recommends=$(dpkg-deb --field "$deb" Recommends)
+grep -qw xdg-utils <<<"$recommends" || fail "Recommends lacks xdg-utils: $recommends"
+echo "check-deb: contents and dependencies are in order (Depends: $depends; Recommends: $recommends)"
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi

@@ -2,28 +2,58 @@
 
 #include <string>
 
+// After windows.h.
+#include <shellapi.h>
+
+#include "dialog/WindowUpdateLog.h"
 #include "serial/PlatformSerialDriver.h"
+#include "version/SelkinVersion.h"
 #include "winui/AboutDlg.h"
 #include "winui/ComboBoxEntries.h"
 #include "winui/HelpFile.h"
+#include "winui/WideText.h"
 #include "winui/WindowPlacement.h"
 
 namespace selkin::winui {
 
+namespace {
+
+// The pauses of the window's own engine: real ones, for the program's life.
+Sleeper& ProgramSleeper() {
+  static RealSleeper sleeper;
+  return sleeper;
+}
+
+// The dialog's logic with its log and the engine that feeds it.
+std::unique_ptr<UpdateDialogCore> MakeCore(DialogView& view,
+                                           const CUpdateDlg::EngineMaker& makeEngine,
+                                           SerialDriver& driver) {
+  WindowLogSettings settings;
+  settings.toolVersion = std::string("selkin-update ") + SelkinVersion();
+  auto log = std::make_unique<WindowUpdateLog>(driver, std::move(settings));
+  std::unique_ptr<CFlashWriter> engine = makeEngine(log->EngineDriver());
+  return std::make_unique<UpdateDialogCore>(view, driver, std::move(engine), std::move(log));
+}
+
+}  // namespace
+
 CUpdateDlg::CUpdateDlg(HINSTANCE instance)
-    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(), PlatformSerialDriver()) {}
+    : CUpdateDlg(instance, PlatformSerialDriver(), ProgramSleeper()) {}
 
 CUpdateDlg::CUpdateDlg(HINSTANCE instance, SerialDriver& driver, Sleeper& sleeper)
-    : CUpdateDlg(instance, std::make_unique<CFlashWriter>(driver, sleeper), driver) {}
+    : CUpdateDlg(
+          instance,
+          [&sleeper](SerialDriver& engineDriver) {
+            return std::make_unique<CFlashWriter>(engineDriver, sleeper);
+          },
+          driver) {}
 
-CUpdateDlg::CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer,
-                       SerialDriver& driver)
+CUpdateDlg::CUpdateDlg(HINSTANCE instance, const EngineMaker& makeEngine, SerialDriver& driver)
     : m_hInstance(instance),
       m_notify(
           [this](unsigned id) { m_core->OnTimer(id); },
           [this](unsigned message, std::intptr_t wParam) { m_core->OnMessage(message, wParam); }),
-      m_core(std::make_unique<UpdateDialogCore>(static_cast<DialogView&>(*this), driver,
-                                                std::move(writer))) {
+      m_core(MakeCore(static_cast<DialogView&>(*this), makeEngine, driver)) {
   m_hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
   m_hSmallIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME),
                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
@@ -153,7 +183,7 @@ HWND CUpdateDlg::Control(int id) const {
 }
 
 int CUpdateDlg::ShowMessageBox(const char* text, const char* caption, unsigned type) {
-  const int answer = MessageBoxA(m_hWnd, text, caption, type);
+  const int answer = MessageBoxW(m_hWnd, Widen(text).c_str(), Widen(caption).c_str(), type);
   if (answer != 0) return answer;
   // The box could not be shown: the safe answer.
   return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
@@ -247,6 +277,19 @@ std::string CUpdateDlg::ShowHelp() {
 
 void CUpdateDlg::CloseHelp() {
   m_help.CloseAll();
+}
+
+std::string CUpdateDlg::OpenFolder(const std::filesystem::path& folder) {
+  SHELLEXECUTEINFOW open{};
+  open.cbSize = sizeof(open);
+  // The shell shows no box of its own: the dialog says what went wrong.
+  open.fMask = SEE_MASK_FLAG_NO_UI;
+  open.hwnd = m_hWnd;
+  open.lpVerb = L"open";
+  open.lpFile = folder.c_str();
+  open.nShow = SW_SHOWNORMAL;
+  if (ShellExecuteExW(&open)) return {};
+  return SystemErrorText(GetLastError());
 }
 
 void CUpdateDlg::EndDialog(int result) {

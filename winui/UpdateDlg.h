@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +28,15 @@ namespace selkin::winui {
 // The engine's worker reaches the window only through the core's UpdateNotify:
 // its timers become window timers and its completion messages posted messages
 // (WindowNotify), handled on the window's thread.
+//
+// Each update it starts leaves a log in the log folder (WindowUpdateLog), which
+// the system menu's "Show Update Logs..." opens in the file manager.
 class CUpdateDlg final : private DialogView {
  public:
+  // Makes the engine on the driver it is to use: the window's own, with the
+  // trace of each update taken for its log on the way.
+  using EngineMaker = std::function<std::unique_ptr<CFlashWriter>(SerialDriver& engineDriver)>;
+
   // The platform's serial ports, their usual names and real pauses.
   explicit CUpdateDlg(HINSTANCE instance);
   // Another driver and pauses the caller controls.
@@ -43,7 +52,7 @@ class CUpdateDlg final : private DialogView {
   INT_PTR DoModal();
 
  private:
-  CUpdateDlg(HINSTANCE instance, std::unique_ptr<CFlashWriter> writer, SerialDriver& driver);
+  CUpdateDlg(HINSTANCE instance, const EngineMaker& makeEngine, SerialDriver& driver);
 
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -72,6 +81,7 @@ class CUpdateDlg final : private DialogView {
   void ShowAboutBox() override;
   std::string ShowHelp() override;
   void CloseHelp() override;
+  std::string OpenFolder(const std::filesystem::path& folder) override;
   void EndDialog(int result) override;
   WorkerChannel& Worker() override { return m_notify; }
 

@@ -64,6 +64,19 @@ inline constexpr const char* kNormalModeText =
 // empty, the menu gets neither the item nor the separator above it.
 inline constexpr const char* kAboutMenuText = "Selkin Update Version information(&A)...";
 
+// The window menu's item after the about item: it opens the folder the
+// update logs are in.
+inline constexpr const char* kShowLogsMenuText = "Show Update Logs...";
+
+// What that item says when it cannot open the folder, each followed by the
+// reason and a full stop; kLogFolderNotOpenedText then names the folder.
+inline constexpr const char* kLogFolderUnknownText = "The folder of the update logs is not known: ";
+inline constexpr const char* kLogFolderNotMadeText =
+    "The folder of the update logs could not be made: ";
+inline constexpr const char* kLogFolderNotOpenedText =
+    "The folder of the update logs could not be opened: ";
+inline constexpr const char* kLogFolderIsText = "The logs are in:\n";
+
 inline constexpr const char* kAboutTitle = "Selkin Update Version information";
 // Followed by the version number.
 inline constexpr const char* kAboutVersionLead = "Orvane Selkin Update Version ";

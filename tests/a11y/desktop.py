@@ -47,9 +47,21 @@ class Desktop:
             self.env.pop(name, None)
         runtime = os.path.join(self.work, "runtime")
         os.mkdir(runtime, 0o700)
+        # The window's update logs go here, and the folder it opens in the file
+        # manager goes to a stand-in for xdg-open that notes what it was given.
+        self.state = os.path.join(self.work, "state")
+        self.opened = os.path.join(self.work, "xdg-open.args")
+        tools = os.path.join(self.work, "bin")
+        os.mkdir(tools)
+        stand_in = os.path.join(tools, "xdg-open")
+        with open(stand_in, "w") as script:
+            script.write('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % self.opened)
+        os.chmod(stand_in, 0o755)
         self.env.update({"HOME": self.work, "XDG_RUNTIME_DIR": runtime,
                          "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
-                         "XDG_CACHE_HOME": os.path.join(self.work, "cache")})
+                         "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
+                         "XDG_STATE_HOME": self.state,
+                         "PATH": tools + os.pathsep + self.env.get("PATH", "/usr/bin:/bin")})
 
     # -- starting and stopping -------------------------------------------------
 
@@ -108,6 +120,18 @@ class Desktop:
             stdout=open(self.demo_log, "wb"), stderr=subprocess.STDOUT)
         self.groups.append(self.demo_process.pid)
         return self.demo_process
+
+    def log_folder(self):
+        """Where the window writes its update logs."""
+        return os.path.join(self.state, "selkin-update", "logs")
+
+    def folders_opened(self):
+        """The folders the window handed to xdg-open, in order."""
+        try:
+            with open(self.opened) as args:
+                return args.read().splitlines()
+        except OSError:
+            return []
 
     def window_log(self):
         try:

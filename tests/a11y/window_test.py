@@ -4,11 +4,14 @@ role and states of every control and what labels each list and the bar; the
 help window and the about box; then a whole update on the simulated radio
 driven by accessibility actions alone (Update, the confirmation's OK, the
 outcome boxes), with the progress bar's value and name and the percentage
-followed as they are told; then Exit.
+followed as they are told; the log item from the keyboard, which hands the
+log folder with the update's log in it to (a stand-in for) xdg-open; then
+Exit.
 
 Usage: window_test.py SELKIN-UPDATE-DEMO VERSION
 """
 
+import os
 import re
 import sys
 
@@ -36,6 +39,7 @@ PHASES = ["Preparing to transfer the firmware...", "Transferring the firmware...
 RATES = ["Auto", "115200", "57600", "38400", "19200", "9600", "4800", "2400"]
 ABOUT_TITLE = "Selkin Update Version information"
 ABOUT_ITEM = "Selkin Update Version information(A)..."  # its mnemonic's "&" dropped
+LOG_ITEM = "Show Update Logs..."
 
 # A whole update at the line's own pace takes about a minute; a loaded
 # machine may take several.
@@ -104,11 +108,12 @@ def test(desktop, version):
                                   if tree.children(source)), None),
                     "the window menu's items", pump=tree.pump)
     items = [tree.name(item) for item in menu]
-    check(items and items[-1] == ABOUT_ITEM, "the window menu ends with %s" % items[-1:])
+    check(items[-2:] == [ABOUT_ITEM, LOG_ITEM], "the window menu ends with %s" % items[-2:])
     # Chosen from the keyboard: the menu's action would run the about box's
     # modal loop before it answered.
     desktop.key("Up")
-    wait_for(lambda: tree.has_state(menu[-1], pyatspi.STATE_FOCUSED),
+    desktop.key("Up")
+    wait_for(lambda: tree.has_state(menu[-2], pyatspi.STATE_FOCUSED),
              "the about item selected", pump=tree.pump)
     desktop.key("Return")
     about = tree.wait_window(ABOUT_TITLE, "the about box", roles=("dialog",))
@@ -175,6 +180,31 @@ def test(desktop, version):
               if kind.endswith("accessible-value") and role == "progress bar"]
     check(len(told_percent) >= len(PHASES), "the percentage was told %d times" % len(told_percent))
     check(len(values) >= len(told_percent), "the bar told of %d values" % len(values))
+
+    # -- the update's log, from the window menu's last item -------------------
+    shown = tree.EventLog("object:state-changed:showing")
+    desktop.key("Menu")
+    menu = wait_for(lambda: next((tree.children(source) for source in shown.sources("popup menu")
+                                  if tree.children(source)), None),
+                    "the window menu's items", pump=tree.pump)
+    check(tree.name(menu[-1]) == LOG_ITEM and tree.has_state(menu[-1], sensitive),
+          "the log item is there to be chosen")
+    desktop.key("Up")
+    wait_for(lambda: tree.has_state(menu[-1], pyatspi.STATE_FOCUSED),
+             "the log item selected", pump=tree.pump)
+    desktop.key("Return")
+    folder = desktop.log_folder()
+    wait_for(lambda: desktop.folders_opened() == [folder],
+             "the log folder handed to xdg-open (it was given %s)" % desktop.folders_opened())
+    shown.close()
+    # Written off the window's thread once the update had ended.
+    log = wait_for(lambda: next(iter(os.listdir(folder)), None), "the update's log in %s" % folder)
+    check(len(os.listdir(folder)) == 1, "the log folder holds one log: %s" % os.listdir(folder))
+    with open(os.path.join(folder, log)) as opened:
+        text = opened.read()
+    check("Outcome:        succeeded" in text, "the log tells of the update: %s" % text)
+    wait_for(lambda: tree.focused(main) is not None,
+             "the focus back on a control of the window after the log item", pump=tree.pump)
 
     tree.press(exit_button)
     status = desktop.demo_process.wait(timeout=desk.UI_DEADLINE)

@@ -177,6 +177,7 @@ class IdleRecorder final : public DialogView, public WorkerChannel {
   void ShowAboutBox() override {}
   std::string ShowHelp() override { return {}; }
   void CloseHelp() override {}
+  std::string OpenFolder(const std::filesystem::path&) override { return {}; }
   void EndDialog(int) override {}
   // An Idle dialog starts no worker.
   WorkerChannel& Worker() override { return *this; }

@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "FakeDialogView.h"
 #include "dialog/DialogIds.h"
+#include "dialog/DialogLog.h"
 #include "dialog/DialogView.h"
 #include "dialog/UpdateDialogCore.h"
 #include "engine/FirmwareImages.h"
@@ -33,197 +35,16 @@
 namespace selkin {
 namespace {
 
+using test::FakeView;
 using test::InstantSleeper;
 using test::kPortBusy;
+using test::Lines;
 using test::ProbeOnlyDriver;
-using Lines = std::vector<std::string>;
 
 constexpr const char* kTitle = "Orvane Selkin Update";
 constexpr const char* kPortOpenFailed = "Failed to open serial port.";
 constexpr const char* kCommunication = "The communication error occurred.";
 constexpr const char* kUnexpected = "The unexpected error occurred.";
-
-// A window as the dialog template makes it, recording everything the core does
-// to it. The worker's three calls are kept apart, under a lock.
-class FakeView final : public DialogView, public WorkerChannel {
- public:
-  struct Box {
-    std::string text;
-    std::string caption;
-    unsigned type;
-    bool updatingLook;  // Cancel was enabled while the box was up
-  };
-
-  int ShowMessageBox(const char* text, const char* caption, unsigned type) override {
-    boxes.push_back({text, caption, type, enabled[IDC_BTN_CANCEL]});
-    WhileUp(text);
-    if (answers.empty()) return IDOK;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void EnableControl(int id, bool on) override {
-    enabled.at(id) = on;
-    calls.push_back((on ? "enable " : "disable ") + std::to_string(id));
-  }
-  void SetDefaultButton(int id) override {
-    defaultButton = id;
-    calls.push_back("default " + std::to_string(id));
-  }
-  void FocusControl(int id) override {
-    focus = id;
-    calls.push_back("focus " + std::to_string(id));
-  }
-  int FocusedControl() const override { return focus; }
-  void SetControlText(int id, const char* text) override { texts.at(id) = text; }
-  void AnnounceProgress(bool phaseChanged) override {
-    announced.push_back((phaseChanged ? texts.at(IDC_PHASE_TEXT) + " " : std::string()) +
-                        texts.at(IDC_PERCENT_TEXT));
-  }
-  void SetProgressRange(int low, int high) override { range = {low, high}; }
-  void SetProgressPos(int position) override { progress = position; }
-  void SetListEntries(int id, const std::vector<std::string>& entries, int selected) override {
-    lists.at(id) = {entries, selected};
-  }
-  int GetListSelection(int id) const override { return lists.at(id).selected; }
-  void AppendMenuSeparator() override { menu.push_back("-"); }
-  void AppendMenuItem(unsigned command, const char* text) override {
-    menu.push_back(std::to_string(command) + " " + text);
-    menuEnabled[command] = true;
-  }
-  void EnableMenuCommand(unsigned command, bool on) override {
-    menuEnabled[command] = on;
-    calls.push_back(std::string(on ? "enable menu " : "gray menu ") + std::to_string(command));
-  }
-  void ShowAboutBox() override {
-    ++aboutBoxes;
-    WhileUp(kAboutBoxName);
-  }
-  std::string ShowHelp() override {
-    ++helpShown;
-    return helpFailure;
-  }
-  void CloseHelp() override { ++helpClosed; }
-  void EndDialog(int result) override { ended = result; }
-
-  WorkerChannel& Worker() override { return *this; }
-  bool Arm(unsigned id, unsigned periodMs) override {
-    std::lock_guard lock(mutex_);
-    armed_[id] = periodMs;
-    return timersWork_;
-  }
-  bool Stop(unsigned id) override {
-    std::lock_guard lock(mutex_);
-    armed_.erase(id);
-    return timersWork_;
-  }
-  bool Post(unsigned message, std::intptr_t wParam) override {
-    std::lock_guard lock(mutex_);
-    posted_.emplace_back(message, wParam);
-    posted_changed_.notify_all();
-    return true;
-  }
-
-  // The worker's side.
-  void RefuseTimers() {
-    std::lock_guard lock(mutex_);
-    timersWork_ = false;
-  }
-  std::map<unsigned, unsigned> Armed() const {
-    std::lock_guard lock(mutex_);
-    return armed_;
-  }
-  std::size_t PostedCount() const {
-    std::lock_guard lock(mutex_);
-    return posted_.size();
-  }
-  // The next message the worker posted, once it has; none after a few seconds.
-  std::optional<std::pair<unsigned, std::intptr_t>> TakePosted() {
-    std::unique_lock lock(mutex_);
-    if (!posted_changed_.wait_for(lock, std::chrono::seconds(10),
-                                  [this] { return !posted_.empty(); })) {
-      return std::nullopt;
-    }
-    auto message = posted_.front();
-    posted_.pop_front();
-    return message;
-  }
-
-  // What makes up Idle or Updating, as one comparable list.
-  Lines Look() const {
-    Lines look;
-    for (const auto& [id, on] : enabled) {
-      look.push_back(std::to_string(id) + (on ? " enabled" : " disabled"));
-    }
-    look.push_back("default " + std::to_string(defaultButton));
-    look.push_back("focus " + std::to_string(focus));
-    look.push_back("progress " + std::to_string(progress));
-    look.push_back("phase '" + texts.at(IDC_PHASE_TEXT) + "'");
-    look.push_back("percent '" + texts.at(IDC_PERCENT_TEXT) + "'");
-    look.push_back(std::string("menu Close ") + (menuEnabled.at(SC_CLOSE) ? "enabled" : "grayed"));
-    look.push_back(std::string("menu About ") +
-                   (menuEnabled.at(IDM_ABOUTBOX) ? "enabled" : "grayed"));
-    return look;
-  }
-
-  // The template's start: Cancel and the progress bar disabled.
-  std::map<int, bool> enabled = {
-      {IDOK, true},           {IDC_PORT_LIST, true},   {IDC_RATE_LIST, true},
-      {IDC_BTN_UPDATE, true}, {IDC_BTN_CANCEL, false}, {IDC_BTN_HELP, true},
-      {IDC_PROGRESS, false},
-  };
-  int defaultButton = IDC_BTN_UPDATE;
-  int focus = 0;
-  std::map<int, std::string> texts = {{IDC_PHASE_TEXT, ""}, {IDC_PERCENT_TEXT, ""}};
-  std::pair<int, int> range{0, 0};
-  struct List {
-    Lines entries;
-    int selected = -1;
-    friend bool operator==(const List&, const List&) = default;
-  };
-  // The two drop-down lists, empty at first. A test picks an entry as the user
-  // would by setting `selected`, then calls OnSelChangePort for the port list.
-  std::map<int, List> lists = {{IDC_PORT_LIST, {}}, {IDC_RATE_LIST, {}}};
-  std::string SelectedText(int id) const {
-    const List& list = lists.at(id);
-    return list.selected < 0 ? "" : list.entries.at(static_cast<std::size_t>(list.selected));
-  }
-  int progress = 0;
-  Lines menu;
-  std::map<unsigned, bool> menuEnabled = {{SC_RESTORE, true},  {SC_MOVE, true},
-                                          {SC_SIZE, true},     {SC_MINIMIZE, true},
-                                          {SC_MAXIMIZE, true}, {SC_CLOSE, true}};
-  std::vector<Box> boxes;
-  std::deque<int> answers;  // taken in order; IDOK once they run out
-  Lines calls;              // enabling, default button, focus and menu, in order
-  Lines announced;          // the phase (when it changed) and percentage told
-  int aboutBoxes = 0;
-  int helpShown = 0;
-  std::string helpFailure;  // what ShowHelp answers; "" for help that opens
-  int helpClosed = 0;
-  std::optional<int> ended;
-
-  // What reaches the window while the box saying `text` (kAboutBoxName for the
-  // about box) is up, as that box's own message loop would hand it over.
-  static constexpr const char* kAboutBoxName = "(about box)";
-  std::function<void(const std::string& text)> whileBoxUp;
-  int boxesUp = 0;
-  int mostBoxesUp = 0;  // at one time
-
- private:
-  void WhileUp(const std::string& text) {
-    ++boxesUp;
-    mostBoxesUp = std::max(mostBoxesUp, boxesUp);
-    if (whileBoxUp) whileBoxUp(text);
-    --boxesUp;
-  }
-
-  mutable std::mutex mutex_;
-  std::condition_variable posted_changed_;
-  std::map<unsigned, unsigned> armed_;
-  std::deque<std::pair<unsigned, std::intptr_t>> posted_;
-  bool timersWork_ = true;
-};
 
 // The engine with its two flags in view.
 class ObservedWriter final : public CFlashWriter {
@@ -233,26 +54,78 @@ class ObservedWriter final : public CFlashWriter {
   bool TimeoutRaised() const { return m_bTimeout.load() != 0; }
 };
 
+// The log item is enabled in both states.
 const Lines kIdle = {
-    "1 enabled",    "1001 enabled",  "1002 enabled",       "1004 enabled",       "1005 disabled",
-    "1006 enabled", "1008 disabled", "default 1004",       "focus 1004",         "progress 0",
-    "phase ''",     "percent ''",    "menu Close enabled", "menu About enabled",
+    "1 enabled",          "1001 enabled",       "1002 enabled",      "1004 enabled",
+    "1005 disabled",      "1006 enabled",       "1008 disabled",     "default 1004",
+    "focus 1004",         "progress 0",         "phase ''",          "percent ''",
+    "menu Close enabled", "menu About enabled", "menu Logs enabled",
 };
 const Lines kUpdating = {
     "1 disabled",   "1001 disabled", "1002 disabled",     "1004 disabled",     "1005 enabled",
     "1006 enabled", "1008 enabled",  "default 1005",      "focus 1005",        "progress 0",
-    "phase ''",     "percent ''",    "menu Close grayed", "menu About grayed",
+    "phase ''",     "percent ''",    "menu Close grayed", "menu About grayed", "menu Logs enabled",
+};
+
+// What the dialog asks of its log, as lines, and what the log answers.
+struct LogRecord {
+  Lines calls;  // "begin COM1 Auto", "phase 2" (each new one), "note ...", "finish 146", "abandon"
+  FailureDetail detail;             // of the last finish
+  std::uint32_t rateUsed = 0;       // of the last finish
+  std::deque<std::string> notices;  // TakeFailureNotice gives each once
+  std::string folderFailure;        // what ReadyFolder answers; "" for a folder that is there
+  std::filesystem::path folder = "/home/user/.local/state/selkin-update/logs";
+  int foldersReadied = 0;
+};
+
+class FakeLog final : public DialogLog {
+ public:
+  explicit FakeLog(LogRecord& record) : record_(record) {}
+  void Begin(const std::string& port, const std::string& rate) override {
+    lastPhase_ = 0;
+    record_.calls.push_back("begin " + port + " " + rate);
+  }
+  void Abandon() override { record_.calls.push_back("abandon"); }
+  void Note(const std::string& text) override { record_.calls.push_back("note " + text); }
+  void ObservePhase(std::int16_t phase) override {
+    if (phase == lastPhase_) return;
+    lastPhase_ = phase;
+    record_.calls.push_back("phase " + std::to_string(phase));
+  }
+  void Finish(int result, const FailureDetail& detail, std::uint32_t rateUsed) override {
+    record_.calls.push_back("finish " + std::to_string(result));
+    record_.detail = detail;
+    record_.rateUsed = rateUsed;
+  }
+  std::optional<std::string> TakeFailureNotice() override {
+    if (record_.notices.empty()) return std::nullopt;
+    std::string notice = record_.notices.front();
+    record_.notices.pop_front();
+    return notice;
+  }
+  std::string ReadyFolder(std::filesystem::path& folder) override {
+    ++record_.foldersReadied;
+    if (record_.folderFailure.empty()) folder = record_.folder;
+    return record_.folderFailure;
+  }
+
+ private:
+  LogRecord& record_;
+  std::int16_t lastPhase_ = 0;
 };
 
 struct Rig {
   // `realPorts`: the ports are serial devices, which may lead to a real radio;
-  // otherwise a program is at their other end.
-  explicit Rig(std::map<std::string, std::uint32_t> ports, bool realPorts = false)
+  // otherwise a program is at their other end. `logged`: the dialog keeps a
+  // log of its updates (a fake one, recorded in `log`).
+  explicit Rig(std::map<std::string, std::uint32_t> ports, bool realPorts = false,
+               bool logged = true)
       : driver(std::move(ports)) {
     driver.realPorts = realPorts;
     auto engine = std::make_unique<ObservedWriter>(driver, sleeper);
     writer = engine.get();
-    core = std::make_unique<UpdateDialogCore>(view, driver, std::move(engine));
+    core = std::make_unique<UpdateDialogCore>(view, driver, std::move(engine),
+                                              logged ? std::make_unique<FakeLog>(log) : nullptr);
   }
 
   // From Idle, starts an update that is running (or has posted its end, not yet
@@ -279,6 +152,7 @@ struct Rig {
   ProbeOnlyDriver driver;
   InstantSleeper sleeper;
   FakeView view;
+  LogRecord log;
   ObservedWriter* writer = nullptr;
   std::unique_ptr<UpdateDialogCore> core;
 };
@@ -289,10 +163,11 @@ TEST(UpdateDialogCoreTest, StartUpWithAndWithoutPorts) {
   Rig rig(kOnePort);
   rig.core->OnInitDialog();
   EXPECT_EQ(rig.view.Look(), kIdle);
-  EXPECT_EQ(rig.view.menu, (Lines{"-", "16 Selkin Update Version information(&A)..."}));
+  EXPECT_EQ(rig.view.menu,
+            (Lines{"-", "16 Selkin Update Version information(&A)...", "32 Show Update Logs..."}));
   const std::map<unsigned, bool> menu = {
-      {IDM_ABOUTBOX, true}, {SC_SIZE, false}, {SC_MOVE, true},     {SC_MINIMIZE, true},
-      {SC_MAXIMIZE, false}, {SC_CLOSE, true}, {SC_RESTORE, false},
+      {IDM_ABOUTBOX, true}, {IDM_SHOWLOGS, true}, {SC_SIZE, false}, {SC_MOVE, true},
+      {SC_MINIMIZE, true},  {SC_MAXIMIZE, false}, {SC_CLOSE, true}, {SC_RESTORE, false},
   };
   EXPECT_EQ(rig.view.menuEnabled, menu);
   EXPECT_EQ(rig.view.range, (std::pair{0, 100}));
@@ -472,7 +347,15 @@ struct UpdateFlow {
   UpdateDialogCore::State after;
   int workerOpens;
   std::optional<int> ended;
+  Lines logged;  // what the log was told, until the worker's message is handled
 };
+
+// The port could not be opened to probe it at Update: the update ends before
+// the engine starts, and its log says so.
+const Lines kLoggedBusyPort = {
+    "begin COM1 Auto",
+    "note The port could not be opened to learn the rates it takes; the engine was not started.",
+    "finish 144"};
 
 TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
   const std::pair<std::string, unsigned> confirm{kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL};
@@ -481,9 +364,18 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
   const std::pair<std::string, unsigned> portOpen{kPortOpenFailed, MB_ICONWARNING | MB_OK};
   using State = UpdateDialogCore::State;
   const UpdateFlow flows[] = {
-      {"declined", 115200, false, false, {IDCANCEL}, {confirm}, State::kIdle, 0, {}},
-      {"accepted", 115200, false, false, {IDOK}, {confirm}, State::kUpdating, 1, {}},
-      {"stand-in refused", 115200, true, true, {IDNO}, {standIn}, State::kIdle, 0, {}},
+      {"declined", 115200, false, false, {IDCANCEL}, {confirm}, State::kIdle, 0, {}, {}},
+      {"accepted",
+       115200,
+       false,
+       false,
+       {IDOK},
+       {confirm},
+       State::kUpdating,
+       1,
+       {},
+       {"begin COM1 Auto"}},
+      {"stand-in refused", 115200, true, true, {IDNO}, {standIn}, State::kIdle, 0, {}, {}},
       {"stand-in accepted, then declined",
        115200,
        true,
@@ -492,6 +384,7 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
        {standIn, confirm},
        State::kIdle,
        0,
+       {},
        {}},
       {"stand-in accepted",
        115200,
@@ -501,9 +394,10 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
        {standIn, confirm},
        State::kUpdating,
        1,
-       {}},
+       {},
+       {"begin COM1 Auto"}},
       // The rate list is empty and Start refuses an empty rate name: the dialog
-      // says so, then ends.
+      // says so, then ends. No update ran: the log begun is dropped.
       {"no rate",
        0,
        false,
@@ -512,9 +406,19 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
        {confirm, {kStartRefusedText, MB_ICONERROR}},
        State::kEnded,
        0,
-       IDOK},
+       IDOK,
+       {"begin COM1 ", "abandon"}},
       // A port whose probe could not open it is probed again, and fails at once.
-      {"port busy", kPortBusy, false, false, {IDOK}, {confirm, portOpen}, State::kIdle, 0, {}},
+      {"port busy",
+       kPortBusy,
+       false,
+       false,
+       {IDOK},
+       {confirm, portOpen},
+       State::kIdle,
+       0,
+       {},
+       kLoggedBusyPort},
       // The look at the port for the stand-in warning cannot open it either:
       // nothing to warn of, and the update fails as it does for any port.
       {"stand-in, real port busy",
@@ -525,7 +429,8 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
        {confirm, portOpen},
        State::kIdle,
        0,
-       {}},
+       {},
+       kLoggedBusyPort},
   };
   const bool standInBuild = EmbeddedImageDataKind() == ImageDataKind::StandIn;
   for (const UpdateFlow& flow : flows) {
@@ -561,6 +466,11 @@ TEST(UpdateDialogCoreTest, UpdateAsksFirstThenStartsOrNot) {
     EXPECT_EQ(rig.driver.workerOpens.load(), flow.workerOpens);
     // Every look at the port gave its handle back.
     EXPECT_EQ(rig.driver.openHandles, 0);
+    EXPECT_EQ(rig.log.calls, flow.logged);
+    if (flow.logged == kLoggedBusyPort) {
+      EXPECT_EQ(rig.log.detail.step, UpdateStep::kPortOpen);
+      EXPECT_EQ(rig.log.detail.cause, FailureCause::kOpenFailed);
+    }
   }
 }
 
@@ -1133,6 +1043,252 @@ TEST(UpdateDialogCoreTest, AnOutcomeArrivingUnderTheHelpBoxWaitsUntilItHasGone) 
     rig.core->OnBtnUpdate();
     EXPECT_EQ(rig.view.boxes.back().text, kConfirmText);
   }
+}
+
+struct LoggedEnd {
+  const char* name;
+  bool cancelled;  // the user pressed Cancel mid-transfer
+  unsigned message;
+  std::intptr_t wParam;
+  const char* finish;
+};
+
+// Each update's log: begun as the engine starts, told each new phase the
+// ticks show and the last one once more with the completion message, then
+// finished with the message's result, the engine's failure detail and the
+// rate it settled on, before any outcome box. The worker's own end (its port
+// cannot be opened) is replaced by the row's, as the outcome tests do.
+TEST(UpdateDialogCoreTest, EachUpdatesLogFollowsItFromStartToEnd) {
+  const LoggedEnd rows[] = {
+      {"completed", false, WM_UPDATE_DONE, 0, "finish 0"},
+      {"a radio error", false, WM_UPDATE_FAILED, 0x2A, "finish 42"},
+      {"cancelled", true, WM_UPDATE_FAILED, ERR_CANCELLED, "finish 146"},
+  };
+  for (const LoggedEnd& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    EXPECT_TRUE(rig.log.calls.empty());
+    rig.StartUpdate();
+    ASSERT_TRUE(rig.view.TakePosted().has_value());
+    EXPECT_EQ(rig.log.calls, Lines{"begin COM1 Auto"});
+
+    rig.writer->SetProgress(10, 1952, PHASE_PREPARE);
+    rig.core->OnTimer(TIMER_PROGRESS);
+    rig.core->OnTimer(TIMER_PROGRESS);
+    rig.writer->SetProgress(100, 262154, PHASE_TRANSFER);
+    rig.core->OnTimer(TIMER_PROGRESS);
+    if (row.cancelled) rig.core->OnBtnCancel();
+    // The verify phase begins after the last tick: the message tells of it.
+    rig.writer->SetProgress(0, 24577, PHASE_VERIFY);
+    Lines atFirstBox;
+    rig.view.whileBoxUp = [&](const std::string&) {
+      if (atFirstBox.empty()) atFirstBox = rig.log.calls;
+    };
+
+    rig.core->OnMessage(row.message, row.wParam);
+
+    const Lines logged = {"begin COM1 Auto", "phase 1", "phase 2", "phase 3", row.finish};
+    EXPECT_EQ(rig.log.calls, logged);
+    EXPECT_EQ(atFirstBox, logged) << "the log goes before the outcome's boxes";
+    // The detail the engine recorded, which here is its own failed open.
+    EXPECT_EQ(rig.log.detail.step, UpdateStep::kPortOpen);
+    EXPECT_EQ(rig.log.rateUsed, 0u);
+    ASSERT_EQ(rig.view.Look(), kIdle);
+
+    // A message with no update running (a stray, or the same one again) is
+    // no update's end.
+    rig.core->OnMessage(WM_UPDATE_FAILED, ERR_VERIFY);
+    EXPECT_EQ(rig.log.calls, logged);
+  }
+}
+
+// The engine keeps the last update's progress until the next one's first
+// phase: a tick before then, or an update that ends before it (its port does
+// not open), is no phase of the new update.
+TEST(UpdateDialogCoreTest, TheLastUpdatesProgressIsNoPhaseOfTheNext) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  rig.StartUpdate();
+  ASSERT_TRUE(rig.view.TakePosted().has_value());
+  rig.writer->SetProgress(2000, 2049, PHASE_VERIFY);
+  rig.core->OnMessage(WM_UPDATE_DONE, 0);
+  ASSERT_EQ(rig.log.calls, (Lines{"begin COM1 Auto", "phase 3", "finish 0"}));
+
+  // This worker's port does not open: it sets no progress at all.
+  rig.log.calls.clear();
+  rig.StartUpdate();
+  rig.core->OnTimer(TIMER_PROGRESS);
+  rig.DeliverPosted();
+  EXPECT_EQ(rig.log.calls, (Lines{"begin COM1 Auto", "finish 144"}));
+
+  // One that gets as far as its first phase.
+  rig.log.calls.clear();
+  rig.StartUpdate();
+  ASSERT_TRUE(rig.view.TakePosted().has_value());
+  rig.core->OnTimer(TIMER_PROGRESS);
+  rig.writer->SetProgress(0, 1952, PHASE_PREPARE);
+  rig.core->OnTimer(TIMER_PROGRESS);
+  rig.core->OnMessage(WM_UPDATE_FAILED, ERR_NOT_DETECTED);
+  EXPECT_EQ(rig.log.calls, (Lines{"begin COM1 Auto", "phase 1", "finish 145"}));
+}
+
+// The help box holds the outcome back; the update's end is when its message
+// came, so the log is finished then, not once the box has gone.
+TEST(UpdateDialogCoreTest, TheLogEndsWhenTheMessageComesNotWhenItsBoxesDo) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  rig.StartUpdate();
+  ASSERT_TRUE(rig.view.TakePosted().has_value());
+  rig.view.boxes.clear();
+  rig.view.helpFailure = kHelpMissing;
+  Lines underTheHelpBox;
+  rig.view.whileBoxUp = [&](const std::string& text) {
+    if (text != kHelpMissing || !underTheHelpBox.empty()) return;
+    rig.core->OnMessage(WM_UPDATE_FAILED, ERR_COMM);
+    underTheHelpBox = rig.log.calls;
+    EXPECT_EQ(rig.view.boxes.size(), 1u) << "no outcome box over the help's";
+  };
+  rig.core->OnBtnHelp();
+  EXPECT_EQ(underTheHelpBox, (Lines{"begin COM1 Auto", "finish 153"}));
+  EXPECT_EQ(rig.view.boxes.back().text, kCommunication);
+  EXPECT_EQ(rig.log.calls, underTheHelpBox);
+}
+
+// "Show Update Logs...": a log that could not be written is said once, in a
+// box of the window's, before the folder opens; then only the folder opens.
+// The same in both states: it touches neither the update nor the port, and
+// an outcome that arrives under its box waits until the box has gone.
+TEST(UpdateDialogCoreTest, TheLogItemSaysAFailedLogOnceThenOpensTheFolder) {
+  const std::string notice = "The update log could not be written to /x/logs: /x is not a folder.";
+  for (const bool updating : {false, true}) {
+    SCOPED_TRACE(updating ? "Updating" : "Idle");
+    Rig rig(kOnePort);
+    rig.OpenIn(updating);
+    if (updating) {
+      ASSERT_TRUE(rig.view.TakePosted().has_value());
+    }
+    rig.view.boxes.clear();
+    const Lines look = rig.view.Look();
+    rig.log.notices = {notice};
+    std::size_t openedUnderTheBox = 99;
+    rig.view.whileBoxUp = [&](const std::string& text) {
+      if (text != notice) return;
+      openedUnderTheBox = rig.view.opened.size();
+      rig.view.focus = 0;  // the box had the focus
+      if (updating) rig.core->OnMessage(WM_UPDATE_FAILED, ERR_VERIFY);
+    };
+
+    EXPECT_FALSE(rig.core->OnSysCommand(IDM_SHOWLOGS));
+
+    ASSERT_GE(rig.view.boxes.size(), 1u);
+    EXPECT_EQ(rig.view.boxes[0].text, notice);
+    EXPECT_EQ(rig.view.boxes[0].caption, kTitle);
+    EXPECT_EQ(rig.view.boxes[0].type, MB_ICONWARNING | MB_OK);
+    EXPECT_EQ(openedUnderTheBox, 0u) << "said before the folder opens";
+    EXPECT_EQ(rig.view.opened,
+              std::vector<std::filesystem::path>{"/home/user/.local/state/selkin-update/logs"});
+    EXPECT_EQ(rig.log.foldersReadied, 1);
+    if (updating) {
+      // The outcome came once the notice had gone, and then the window is Idle.
+      ASSERT_EQ(rig.view.boxes.size(), 2u);
+      EXPECT_EQ(rig.view.boxes[1].text, "Verify error.");
+      EXPECT_EQ(rig.view.Look(), kIdle);
+    } else {
+      EXPECT_EQ(rig.view.boxes.size(), 1u);
+      EXPECT_EQ(rig.view.Look(), look) << "the focus back where it was";
+    }
+
+    // Once said, it is not said again; any id whose masked value is the
+    // item's is the item, and none is the about item.
+    const std::size_t boxes = rig.view.boxes.size();
+    EXPECT_FALSE(rig.core->OnSysCommand(IDM_SHOWLOGS | 0x3));
+    EXPECT_EQ(rig.view.boxes.size(), boxes);
+    EXPECT_EQ(rig.view.opened.size(), 2u);
+    EXPECT_EQ(rig.view.aboutBoxes, 0);
+    EXPECT_EQ(rig.view.mostBoxesUp, 1);
+  }
+}
+
+struct FolderTrouble {
+  const char* name;
+  std::string folderFailure;  // ReadyFolder's answer
+  std::string openFailure;    // OpenFolder's answer
+  Lines boxes;
+  std::size_t opened;
+};
+
+TEST(UpdateDialogCoreTest, TheLogItemSaysWhyTheFolderCannotBeShown) {
+  const std::string folder = "/home/user/.local/state/selkin-update/logs";
+  const std::string notMade =
+      "The folder of the update logs could not be made: /home/user/.local is not a folder.";
+  const FolderTrouble rows[] = {
+      {"the folder cannot be made", notMade, "", {notMade}, 0},
+      {"no file manager",
+       "",
+       "xdg-open was not found (it comes with xdg-utils)",
+       {"The folder of the update logs could not be opened: xdg-open was not found (it comes "
+        "with xdg-utils).\n\nThe logs are in:\n" +
+        folder},
+       1},
+      {"opened", "", "", {}, 1},
+  };
+  for (const FolderTrouble& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    rig.log.folderFailure = row.folderFailure;
+    rig.view.openFailure = row.openFailure;
+    rig.core->OnSysCommand(IDM_SHOWLOGS);
+    Lines boxes;
+    for (const auto& box : rig.view.boxes) {
+      boxes.push_back(box.text);
+      EXPECT_EQ(box.caption, kTitle);
+      EXPECT_EQ(box.type, MB_ICONWARNING | MB_OK);
+    }
+    EXPECT_EQ(boxes, row.boxes);
+    EXPECT_EQ(rig.view.opened.size(), row.opened);
+    EXPECT_EQ(rig.view.Look(), kIdle);
+  }
+
+  // The file manager's own failure, told after the folder was handed over:
+  // at once with no box up; after the box that shows, not over it; not at all
+  // once the window has ended.
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  const std::string late =
+      "The folder of the update logs could not be opened: xdg-open found no program to open a "
+      "folder with.\n\nThe logs are in:\n" +
+      folder;
+  rig.core->OnFolderNotOpened(folder, "xdg-open found no program to open a folder with");
+  ASSERT_EQ(rig.view.boxes.size(), 1u);
+  EXPECT_EQ(rig.view.boxes[0].text, late);
+  rig.view.boxes.clear();
+  rig.view.whileBoxUp = [&](const std::string& text) {
+    if (text == kConfirmText) {
+      rig.core->OnFolderNotOpened(folder, "xdg-open found no program to open a folder with");
+    }
+  };
+  rig.view.answers = {IDCANCEL};
+  rig.core->OnBtnUpdate();
+  EXPECT_EQ(rig.view.boxes.size(), 2u);
+  EXPECT_EQ(rig.view.boxes.back().text, late);
+  EXPECT_EQ(rig.view.mostBoxesUp, 1);
+  rig.core->OnOK();
+  rig.core->OnFolderNotOpened(folder, "too late");
+  EXPECT_EQ(rig.view.boxes.size(), 2u);
+}
+
+TEST(UpdateDialogCoreTest, AWindowWithoutALogHasNoLogItem) {
+  Rig rig(kOnePort, false, false);
+  rig.core->OnInitDialog();
+  EXPECT_EQ(rig.view.menu, (Lines{"-", "16 Selkin Update Version information(&A)..."}));
+  EXPECT_FALSE(rig.core->OnSysCommand(IDM_SHOWLOGS));
+  EXPECT_TRUE(rig.view.opened.empty());
+  EXPECT_TRUE(rig.view.boxes.empty());
+  rig.StartUpdate();
+  rig.DeliverPosted();
+  EXPECT_EQ(rig.view.boxes.back().text, kPortOpenFailed);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       // The log of every update, for the command line and both windows alike.
       {"updatelog", {"words", "engine", "serial"}},
       // What the dialog decides, for every window: no toolkit.
-      {"dialog", {"words", "engine", "serial"}},
+      {"dialog", {"words", "engine", "serial", "updatelog"}},
       // One copy of a window at a time, on the platform's own calls.
       {"guard", {"serial"}},
       // The Qt window on the dialog's core, and its programs.

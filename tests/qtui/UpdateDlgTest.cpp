@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -10,11 +12,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +39,7 @@
 #include "support/PortDoubles.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingMessageBoxes.h"
+#include "version/SelkinVersion.h"
 #include "words/AboutTexts.h"
 #include "words/DialogTexts.h"
 
@@ -68,14 +73,21 @@ class ObservedWriter final : public CFlashWriter {
   std::uint32_t RateMaskGiven() const { return m_dwRateMask; }
 };
 
-// One window with its port, pauses, engine and recorded boxes. Opens the gate
-// before the window goes, so that a failed test never leaves a worker parked.
+// One window with its port, pauses, engine and recorded boxes; the folders it
+// would open in the file manager are recorded instead. Opens the gate before
+// the window goes, so that a failed test never leaves a worker parked.
 template <typename Driver, typename Pauses>
 struct Rig {
   template <typename... DriverArgs>
   explicit Rig(DriverArgs&&... args)
-      : driver(std::forward<DriverArgs>(args)...), dialog(MakeWriter(), driver, SimResolver) {
+      : driver(std::forward<DriverArgs>(args)...),
+        dialog([this](SerialDriver& engineDriver) { return MakeWriter(engineDriver); }, driver,
+               SimResolver) {
     dialog.SetMessageBoxes(&boxes);
+    dialog.SetFolderOpening([this](const std::filesystem::path& folder) {
+      opened.push_back(folder);
+      return openFailure;
+    });
   }
   ~Rig() {
     if constexpr (std::is_same_v<Pauses, GateSleeper>) sleeper.Open();
@@ -89,8 +101,9 @@ struct Rig {
     return QTest::qWaitForWindowActive(&dialog);
   }
 
-  std::unique_ptr<CFlashWriter> MakeWriter() {
-    auto made = std::make_unique<ObservedWriter>(driver, sleeper);
+  // The window's engine, on the driver the window gives it.
+  std::unique_ptr<CFlashWriter> MakeWriter(SerialDriver& engineDriver) {
+    auto made = std::make_unique<ObservedWriter>(engineDriver, sleeper);
     writer = made.get();
     return made;
   }
@@ -98,6 +111,8 @@ struct Rig {
   Driver driver;
   Pauses sleeper;
   RecordingMessageBoxes boxes;
+  std::vector<std::filesystem::path> opened;
+  std::string openFailure;           // what opening a folder answers; "" for opened
   ObservedWriter* writer = nullptr;  // owned by the window
   CUpdateDlg dialog;
 };
@@ -172,6 +187,8 @@ QStringList StateOf(CUpdateDlg& dialog) {
                .arg(MenuItemEnabled(dialog, SC_CLOSE) ? "enabled" : "grayed");
   state << QStringLiteral("menu About %1")
                .arg(MenuItemEnabled(dialog, IDM_ABOUTBOX) ? "enabled" : "grayed");
+  state << QStringLiteral("menu Logs %1")
+               .arg(MenuItemEnabled(dialog, IDM_SHOWLOGS) ? "enabled" : "grayed");
   return state;
 }
 
@@ -190,6 +207,7 @@ const QStringList kIdle = {
     "percent ''",
     "menu Close enabled",
     "menu About enabled",
+    "menu Logs enabled",
 };
 
 // The progress bar and the two texts are left out: they follow the engine.
@@ -198,7 +216,8 @@ const QStringList kUpdatingControls = {
     "IDOK disabled",           "IDC_PORT_LIST disabled", "IDC_RATE_LIST disabled",
     "IDC_PROGRESS enabled",    "default IDC_BTN_CANCEL", "focus IDC_BTN_CANCEL",
 };
-const QStringList kUpdatingMenu = {"menu Close grayed", "menu About grayed"};
+// The log item is no more grayed than Help is.
+const QStringList kUpdatingMenu = {"menu Close grayed", "menu About grayed", "menu Logs enabled"};
 
 QStringList Without(QStringList state, const QStringList& prefixes) {
   state.erase(std::remove_if(state.begin(), state.end(),
@@ -413,13 +432,42 @@ void ExpectWidgetsFollowLayout(QDialog& dialog, const DialogLayout& layout) {
   QCOMPARE(chain, tabStops);
 }
 
+// XDG_STATE_HOME for the windows made from here on; the logs of their updates
+// go under it. No window writes while it changes: each writes its last log
+// before it goes.
+void SetStateHome(const QString& folder) {
+  qputenv("XDG_STATE_HOME", QFile::encodeName(folder));
+}
+
+QString LogFolderUnder(const QString& state) {
+  return state + QStringLiteral("/selkin-update/logs");
+}
+
+QStringList LogsIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QString ReadText(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(in.readAll());
+}
+
 }  // namespace
 
 class UpdateDlgTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { CloseAllHelpWindows(); }
+  // No window of the suite writes into the logs of the user who runs it.
+  void initTestCase() {
+    QVERIFY(m_state.isValid());
+    SetStateHome(m_state.path());
+  }
+  void cleanup() {
+    CloseAllHelpWindows();
+    SetStateHome(m_state.path());
+  }
 
   void controlsFollowTheLayout();
   void mnemonicsReachTheListsAndButtons();
@@ -449,6 +497,13 @@ class UpdateDlgTest : public QObject {
   void helpOpensAtStartPageAndClosesWithTheWindow();
   void helpWindowTakesKeysWhileTheDialogAndItsBoxesAreModal();
   void f1InABoxOfTheWindowPutsNothingOverIt();
+  void anUpdateWritesItsLogIntoTheStateFolder();
+  void logItemAfterAboutOpensTheFolderInBothStates();
+  void logItemFromTheKeyboard();
+  void anUnwritableLogFolderLeavesTheUpdateAndIsSaidOnce();
+
+ private:
+  QTemporaryDir m_state;
 };
 
 void UpdateDlgTest::controlsFollowTheLayout() {
@@ -1051,7 +1106,7 @@ void UpdateDlgTest::windowMenuStatesAndAboutBox() {
   }
   QCOMPARE(items, (QStringList{"&Restore (grayed)", "&Move", "&Size (grayed)", "Mi&nimize",
                                "Ma&ximize (grayed)", "-", "&Close\tAlt+F4", "-",
-                               "Selkin Update Version information(&A)..."}));
+                               "Selkin Update Version information(&A)...", "Show Update Logs..."}));
 
   // Minimise and restore swap their items, chosen from the menu or done by
   // the title bar's buttons.
@@ -1221,6 +1276,164 @@ void UpdateDlgTest::f1InABoxOfTheWindowPutsNothingOverIt() {
   QTest::keyClick(rig.dialog.focusWidget(), Qt::Key_Return);
   QCOMPARE(next.text, QString::fromLatin1(kConfirmText));
   QCOMPARE(StateOf(rig.dialog), kIdle);
+}
+
+void UpdateDlgTest::anUpdateWritesItsLogIntoTheStateFolder() {
+  QTemporaryDir state;
+  QVERIFY(state.isValid());
+  SetStateHome(state.path());
+  const QString folder = LogFolderUnder(state.path());
+  {
+    SimRig rig(sim::RadioOptions{});
+    QVERIFY(rig.Open());
+    QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.boxes.size(), 3u, 120000);
+    QCOMPARE(rig.boxes.boxes[1].text, QString::fromLatin1(kCompletedText));
+    // Written off the window's thread, soon after the completion.
+    QTRY_COMPARE_WITH_TIMEOUT(LogsIn(folder).size(), 1, 20000);
+  }
+  const QStringList logs = LogsIn(folder);
+  QCOMPARE(logs.size(), 1);
+  const QString text = ReadText(folder + "/" + logs[0]);
+  const QString tool =
+      QStringLiteral("Tool:           %1 %2\n")
+          .arg(QCoreApplication::applicationName(), QLatin1String(SelkinVersion()));
+  QVERIFY2(text.contains(tool), qPrintable(text));
+  QVERIFY(text.contains(QStringLiteral("Port:           COM1\n")));
+  QVERIFY(text.contains(QStringLiteral("Device:         ") + QString::fromStdString(SimDevice())));
+  QVERIFY(text.contains(QStringLiteral("Rate asked for: Auto\n")));
+  // The phase it ended in, seen once more with the completion message; the
+  // dialog core's suite shows every phase seen on the ticks.
+  QVERIFY(text.contains(QStringLiteral("  Verifying the firmware...")));
+  QVERIFY(text.contains(QStringLiteral("Outcome:        succeeded\n")));
+  QVERIFY(!text.contains(QStringLiteral("Trace:")));
+}
+
+// The item comes right after the about item; chosen, it makes the folder the
+// logs go to and hands it to the file manager, while Idle and while Updating.
+void UpdateDlgTest::logItemAfterAboutOpensTheFolderInBothStates() {
+  QTemporaryDir state;
+  QVERIFY(state.isValid());
+  SetStateHome(state.path());
+  const QString folder = LogFolderUnder(state.path());
+  ParkedRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  auto* menu = Find<QMenu>(rig.dialog, "SystemMenu");
+  QVERIFY(menu != nullptr);
+  const QList<QAction*> actions = menu->actions();
+  QVERIFY(actions.size() >= 2);
+  QCOMPARE(actions[actions.size() - 2]->data().toUInt(), IDM_ABOUTBOX);
+  QCOMPARE(actions.last()->data().toUInt(), IDM_SHOWLOGS);
+  QCOMPARE(actions.last()->text(), QStringLiteral("Show Update Logs..."));
+  QVERIFY(!QDir(folder).exists());
+
+  MenuItem(rig.dialog, IDM_SHOWLOGS)->trigger();
+  QCOMPARE(rig.opened.size(), 1u);
+  QCOMPARE(QString::fromStdString(rig.opened[0].string()), folder);
+  QVERIFY(QDir(folder).exists());
+  QVERIFY(rig.boxes.boxes.empty());
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+
+  // Mid-update: the update goes on, as it was.
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QTRY_VERIFY(rig.sleeper.Entered());
+  const QStringList updating = UpdatingState(rig.dialog);
+  QVERIFY(MenuItemEnabled(rig.dialog, IDM_SHOWLOGS));
+  MenuItem(rig.dialog, IDM_SHOWLOGS)->trigger();
+  QCOMPARE(rig.opened.size(), 2u);
+  QCOMPARE(UpdatingState(rig.dialog), updating);
+
+  // A file manager that cannot open it: the window says so, and where the logs are.
+  rig.openFailure = "xdg-open was not found (it comes with xdg-utils)";
+  rig.boxes.boxes.clear();
+  MenuItem(rig.dialog, IDM_SHOWLOGS)->trigger();
+  QCOMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text,
+           QStringLiteral("The folder of the update logs could not be opened: xdg-open was not "
+                          "found (it comes with xdg-utils).\n\nThe logs are in:\n") +
+               folder);
+  QCOMPARE(rig.boxes.boxes[0].caption, QStringLiteral("Orvane Selkin Update"));
+  QCOMPARE(rig.boxes.boxes[0].type, MB_ICONWARNING | MB_OK);
+  QCOMPARE(UpdatingState(rig.dialog), updating);
+
+  // And the file manager's later word, which comes through the window's thread.
+  rig.boxes.boxes.clear();
+  FromWorker([&] {
+    QMetaObject::invokeMethod(
+        &rig.dialog, [&] { rig.dialog.OnFolderNotOpened(folder.toStdString(), "it failed"); },
+        Qt::QueuedConnection);
+    return true;
+  });
+  QTRY_COMPARE(rig.boxes.boxes.size(), 1u);
+  QVERIFY(rig.boxes.boxes[0].text.startsWith(
+      QStringLiteral("The folder of the update logs could not be opened: it failed.")));
+
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_CANCEL"), Qt::LeftButton);
+  rig.sleeper.Open();
+  QTRY_COMPARE(StateOf(rig.dialog), kIdle);
+}
+
+// Shift+F10, then Up to the last item, which is the log item, and Enter.
+void UpdateDlgTest::logItemFromTheKeyboard() {
+  ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+  QVERIFY(rig.Open());
+  auto* menu = Find<QMenu>(rig.dialog, "SystemMenu");
+  QTest::keyClick(rig.dialog.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+  QTRY_VERIFY(menu->isVisible());
+  QTest::keyClick(menu, Qt::Key_Up);
+  QTRY_COMPARE(menu->activeAction(), MenuItem(rig.dialog, IDM_SHOWLOGS));
+  QTest::keyClick(menu, Qt::Key_Return);
+  QTRY_COMPARE(rig.opened.size(), 1u);
+  QTRY_VERIFY(!menu->isVisible());
+  QApplication::setActiveWindow(&rig.dialog);
+  QVERIFY(QTest::qWaitForWindowActive(&rig.dialog));
+  QTRY_VERIFY(rig.dialog.focusWidget() != nullptr);
+}
+
+// XDG_STATE_HOME under a plain file: the update is as it would be; the item
+// then says once that the log could not be written, and each time that the
+// folder cannot be made, and hands nothing to the file manager.
+void UpdateDlgTest::anUnwritableLogFolderLeavesTheUpdateAndIsSaidOnce() {
+  QTemporaryDir temp;
+  QVERIFY(temp.isValid());
+  const QString plain = temp.path() + QStringLiteral("/plain");
+  {
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+  }
+  SetStateHome(plain + QStringLiteral("/state"));
+  SimRig rig(sim::RadioOptions{});
+  QVERIFY(rig.Open());
+  QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.boxes.size(), 3u, 120000);
+  QCOMPARE(rig.boxes.boxes[1].text, QString::fromLatin1(kCompletedText));
+  QCOMPARE(rig.boxes.boxes[2].text, QString::fromLatin1(kNormalModeText));
+  QCOMPARE(StateOf(rig.dialog), kIdle);
+
+  const QString notMade =
+      QStringLiteral("The folder of the update logs could not be made: %1 is not a folder.")
+          .arg(plain);
+  // The log is written soon after the update; until its failure is known the
+  // item has only the folder to tell of.
+  QStringList said;
+  for (int attempt = 0; attempt < 200 && said.size() != 2; ++attempt) {
+    if (attempt > 0) QTest::qWait(100);
+    rig.boxes.boxes.clear();
+    MenuItem(rig.dialog, IDM_SHOWLOGS)->trigger();
+    said.clear();
+    for (const auto& box : rig.boxes.boxes) said << box.text;
+  }
+  QCOMPARE(said.size(), 2);
+  QVERIFY2(said[0].startsWith(QStringLiteral("The update log could not be written to ")),
+           qPrintable(said[0]));
+  QVERIFY(said[0].contains(plain));
+  QCOMPARE(said[1], notMade);
+  rig.boxes.boxes.clear();
+  MenuItem(rig.dialog, IDM_SHOWLOGS)->trigger();
+  QCOMPARE(rig.boxes.boxes.size(), 1u);
+  QCOMPARE(rig.boxes.boxes[0].text, notMade);
+  QVERIFY(rig.opened.empty());
 }
 
 QTEST_MAIN(UpdateDlgTest)

@@ -2,8 +2,9 @@
 // (virtual) display under Wine, against the layouts they are written from:
 // the templates as stored, and every control's id, class, styles, place in
 // dialog units and tab order in the window; the about box's texts; the main
-// dialog opened on the simulated radio, Idle, with the about item last in its
-// window menu.
+// dialog opened on the simulated radio, Idle, with the about item and the log
+// item last in its window menu; an update's log in the local application
+// data folder.
 // Nothing here shows a message box.
 #include <gtest/gtest.h>
 
@@ -11,13 +12,16 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialog/DialogLayout.h"
 #include "engine/Sleeper.h"
 #include "sim/SimSerialDriver.h"
+#include "updatelog/LogLocation.h"
 #include "version/SelkinVersion.h"
 #include "winui/AboutDlg.h"
 #include "winui/ComboBoxEntries.h"
@@ -500,8 +504,8 @@ TEST(UpdateDlgTest, OpensIdleOnTheRadiosPortAndEscapeLeavesItOpen) {
   CUpdateDlg dialog(GetModuleHandleA(nullptr), radio, pause);
 
   struct Look {
-    std::string port, rate, lastMenuItem;
-    UINT aboutState = 0, closeState = 0;
+    std::string port, rate, lastMenuItem, aboveLast;
+    UINT aboutState = 0, logsState = 0, closeState = 0;
     bool updateEnabled = false, cancelEnabled = true, progressEnabled = true;
   } look;
   WhenShown closer(
@@ -517,7 +521,10 @@ TEST(UpdateDlgTest, OpensIdleOnTheRadiosPortAndEscapeLeavesItOpen) {
         char text[128] = {};
         GetMenuStringA(menu, static_cast<UINT>(last), text, sizeof(text), MF_BYPOSITION);
         look.lastMenuItem = text;
+        GetMenuStringA(menu, static_cast<UINT>(last - 1), text, sizeof(text), MF_BYPOSITION);
+        look.aboveLast = text;
         look.aboutState = GetMenuState(menu, IDM_ABOUTBOX, MF_BYCOMMAND);
+        look.logsState = GetMenuState(menu, IDM_SHOWLOGS, MF_BYCOMMAND);
         look.closeState = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
         // Through the dialog's own loop, as a key press comes, before the Exit below.
         PostMessageA(GetDlgItem(window, IDC_BTN_UPDATE), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -532,8 +539,12 @@ TEST(UpdateDlgTest, OpensIdleOnTheRadiosPortAndEscapeLeavesItOpen) {
   EXPECT_TRUE(look.updateEnabled);
   EXPECT_FALSE(look.cancelEnabled);
   EXPECT_FALSE(look.progressEnabled);
-  EXPECT_EQ(look.lastMenuItem, kAboutMenuText);
+  // The log item right after the about item.
+  EXPECT_EQ(look.aboveLast, kAboutMenuText);
+  EXPECT_EQ(look.lastMenuItem, kShowLogsMenuText);
   EXPECT_EQ(look.aboutState & MF_GRAYED, 0U);
+  EXPECT_NE(look.logsState, static_cast<UINT>(-1));
+  EXPECT_EQ(look.logsState & MF_GRAYED, 0U);
   EXPECT_EQ(look.closeState & MF_GRAYED, 0U);
 }
 
@@ -631,6 +642,20 @@ TEST(UpdateDlgTest, AnUpdateTellsAScreenReaderItsPhaseAndPercentage) {
   ASSERT_NE(hook, nullptr);
   std::vector<std::string> boxes;
   int focusAtTheEnd = 0;
+  std::string error;
+  const std::optional<std::filesystem::path> logs =
+      DefaultLogFolder(SystemLogFolderSources(), error);
+  ASSERT_TRUE(logs.has_value()) << error;
+  const auto logCount = [&logs] {
+    std::error_code ec;
+    std::size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator(*logs, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      ++count;
+    }
+    return count;
+  };
+  const std::size_t logsBefore = logCount();
   {
     CUpdateDlg dialog(GetModuleHandleA(nullptr), radio, pause);
     User user;
@@ -638,6 +663,10 @@ TEST(UpdateDlgTest, AnUpdateTellsAScreenReaderItsPhaseAndPercentage) {
     boxes = user.boxes;
     focusAtTheEnd = user.focusAtTheEnd;
   }
+  // The window wrote the update's log before it went, in %LOCALAPPDATA%.
+  EXPECT_EQ(logCount(), logsBefore + 1) << logs->string();
+  EXPECT_EQ(logs->filename(), "logs");
+  EXPECT_EQ(logs->parent_path().filename(), "Selkin Update");
   UnhookWinEvent(hook);
   CloseHandle(toldOfProgress);
 

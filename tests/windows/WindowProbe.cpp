@@ -7,7 +7,9 @@
 // Usage: winui_window_probe.exe DESKTOP COMMAND [ARGUMENT]... SECONDS
 //   box NAME            the focused window is a box of the program saying NAME's
 //                       text: standin, confirm, completed, normal-mode, cancelled,
-//                       help-missing (the help file is not beside the program)
+//                       help-missing (the help file is not beside the program),
+//                       log-not-written (an update's log could not be written),
+//                       log-folder-not-made (the log item cannot make the folder)
 //   only-box NAME       as box NAME, and no other box of the program is shown,
 //                       whether in front or behind
 //   state idle|updating the main window's buttons are those of that state, it
@@ -138,9 +140,15 @@ bool WaitUntil(double seconds, const std::function<bool()>& holds) {
   }
 }
 
-// A box's text, or its start where the box adds more (the help file's name).
+// How a box that the log writer fills in begins; the rest names the folder
+// and the system's reason.
+constexpr const char* kLogNotWrittenLead = "The update log could not be written";
+
+// A box's text, or its start where the box adds more (a file's or folder's name).
 const char* BoxText(const std::string& name) {
   if (name == "help-missing") return kHelpFileMissingText;
+  if (name == "log-not-written") return kLogNotWrittenLead;
+  if (name == "log-folder-not-made") return kLogFolderNotMadeText;
   if (name == "standin") return kStandInWarningText;
   if (name == "confirm") return kConfirmText;
   if (name == "completed") return kCompletedText;
@@ -159,7 +167,9 @@ const char* PhaseText(const std::string& name) {
 bool ProgramBoxSays(HWND window, const char* text) {
   if (!IsBox(window) || Text(window) != kDialogTitle) return false;
   const std::string said = Text(GetDlgItem(window, kBoxTextId));
-  return text == kHelpFileMissingText ? said.rfind(text, 0) == 0 : said == text;
+  const bool begins =
+      text == kHelpFileMissingText || text == kLogNotWrittenLead || text == kLogFolderNotMadeText;
+  return begins ? said.rfind(text, 0) == 0 : said == text;
 }
 
 bool FocusedBoxSays(const char* text) {

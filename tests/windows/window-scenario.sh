@@ -16,10 +16,13 @@
 # confirmation box adds nothing), a second copy started mid-update (it must end at once, unseen), a screenshot
 # mid-update; F1 mid-update says the help file is missing, in one box however
 # often it is pressed, and the update ends behind that box: its outcome boxes
-# come once the box has gone, then Idle again, where Enter starts the next
-# update; an update cancelled mid-way and its failure box; the about box from
-# the window menu (F1 in it adds nothing); with the help file now beside the
-# program, Help from F1; Exit.
+# come once the box has gone, then Idle again; the update's log in the
+# prefix's %LOCALAPPDATA%\Selkin Update\logs, and that folder shown by Wine's
+# explorer from the system menu's last item; Enter starts the next update; an
+# update cancelled mid-way and its failure box, its log folder made unwritable
+# first: the log item then says so once, and each time that the folder cannot
+# be made; the about box from the window menu (F1 in it adds nothing); with
+# the help file now beside the program, Help from F1; Exit.
 set -u
 . "$(dirname "$0")/sim-on-com1.sh"
 
@@ -223,13 +226,47 @@ shot 7-normal-mode-box
 keys Return
 expect state idle 10
 
+step="the update's log, in %LOCALAPPDATA%"
+appdata=$(wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d "\r")
+appdata=$(winepath -u "$appdata" 2>/dev/null </dev/null)
+[ -d "$appdata" ] || fail "no %LOCALAPPDATA% in the prefix: '$appdata'"
+logs="$appdata/Selkin Update/logs"
+for _ in $(seq 100); do
+  ls "$logs"/*.log >/dev/null 2>&1 && break
+  sleep 0.05
+done
+log=$(ls "$logs"/*.log 2>/dev/null | head -n1)
+[ -n "$log" ] || fail "no log in $logs"
+for line in "Tool: *selkin-update " "Port: *COM1" "Outcome: *succeeded" "Rate used: *[0-9]* bit/s"; do
+  grep -q "^$line" "$log" || fail "the log says no '$line': $(cat "$log")"
+done
+
+step="the log folder from the system menu"
+# The menu's last item, after the about item.
+keys alt+space
+sleep 0.3
+keys Up Return
+# Wine's explorer shows the folder, under the folder's name.
+expect window logs 20
+shot 8-log-folder
+keys alt+F4
+expect gone logs 10
+# The explorer gone, no window has the focus: a click on the caption gives it back.
+place=$(look where 5) || fail "$place"
+IFS='x+' read -r _ _ left top <<<"$place"
+timeout 10 xdotool mousemove $((left + 60)) $((top + 8)) click 1 || fail "xdotool could not click"
+expect state idle 10
+
 step="Enter, now that the boxes have gone, starts an update"
 keys Return
 expect box standin 10
 keys Return
 expect state idle 10
 
-step="an update cancelled mid-way fails"
+step="an update cancelled mid-way fails, its log not written"
+# "Selkin Update" a plain file: the log cannot be written, and nothing else changes.
+mv "$appdata/Selkin Update" "$work/kept-logs" || fail "could not move the log folder away"
+: >"$appdata/Selkin Update"
 keys alt+u
 expect box standin 10
 keys y
@@ -239,18 +276,38 @@ expect state updating 15
 expect phase transfer 0 30
 keys alt+c
 expect box cancelled 30
-shot 8-cancelled-box
+shot 9-cancelled-box
 keys Return
 expect state idle 10
 radio_says 2 "ended in"
 
-step="the about box from the window menu"
-# The menu's last item is the about item (Wine's own "About Wine" takes the A).
+step="the log item says once that the log could not be written"
 keys alt+space
 sleep 0.3
 keys Up Return
+expect only-box log-not-written 10
+shot 10-log-not-written-box
+keys Return
+expect only-box log-folder-not-made 10
+keys Return
+expect state idle 10
+keys alt+space
+sleep 0.3
+keys Up Return
+expect only-box log-folder-not-made 10
+keys Return
+expect state idle 10
+rm -f "$appdata/Selkin Update" && mv "$work/kept-logs" "$appdata/Selkin Update" ||
+  fail "could not put the log folder back"
+
+step="the about box from the window menu"
+# The about item comes before the log item, last (Wine's own "About Wine"
+# takes the A).
+keys alt+space
+sleep 0.3
+keys Up Up Return
 expect about 10
-shot 9-about-box
+shot 11-about-box
 # Here too F1 reaches the main window: still no help file, and no box over this one.
 keys F1 Return
 expect state idle 10
@@ -261,7 +318,7 @@ keys F1
 expect window "$help_title" 20
 # The help window draws its parts a moment after it appears.
 sleep 1
-shot 10-help
+shot 12-help
 keys alt+F4
 expect gone "$help_title" 10
 

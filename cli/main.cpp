@@ -74,7 +74,8 @@ int CheckCableOnPort(const CliOptions& options) {
   std::optional<TracingSerialDriver> tracer;
   if (options.trace) {
     traceOutput.emplace(std::cerr, "lines of the trace");
-    tracer.emplace(*platform, traceOutput->Stream());
+    tracer.emplace(*platform, traceOutput->Stream(), &std::chrono::steady_clock::now,
+                   TraceNamer(choice, resolver));
   }
   SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : *platform;
   std::string why;

@@ -46,6 +46,8 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
   // advice about ports and cables would mislead.
   if (detail.FromRadio() || FailedOffTheLine(detail)) return "";
   if (LineEchoesWhatWasSent(detail)) return kLoopedLineAdvice;
+  // Neither the cable nor the rate: the port itself is gone.
+  if (detail.cause == FailureCause::kDeviceGone) return kDisconnectedAdvice;
   switch (code) {
     case ERR_PORT_OPEN:
       switch (openFailure) {
@@ -53,8 +55,8 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
           return port + " is busy: another program holds it. Close that program and try again.";
         case PortOpenFailure::kNotPermitted:
           return "You are not permitted to open " + port +
-                 ": add your user to the dialout group (sudo usermod -aG dialout $USER), "
-                 "then log in again.";
+                 ": add your user to the dialout group (sudo adduser $USER dialout), "
+                 "then log out and in again.";
         case PortOpenFailure::kMissing:
           return port +
                  " does not exist: check that the cable or adapter is plugged in "

@@ -173,7 +173,15 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                "radio take), or 115200, 57600, 38400, 19200, 9600, 4800, 2400"},
       {.name = "--list",
        .take = options::SetTrue(request.list),
-       .help = "show the usable serial ports, their devices and rates"},
+       .help = "show every serial port the system has, with its state (free\n"
+               "with its rates, busy and who holds it, not permitted, the\n"
+               "console, a login's), its device and driver",
+       .manual = "A free port shows the rates it takes, the links to it, a USB adapter's latency "
+                 "timer and a UART's receive FIFO trigger; a busy one the program that holds it, "
+                 "by name and pid, and how to stop ModemManager or brltty; a port you may not "
+                 "open who may, and the group to join (sudo adduser $USER dialout, then log out "
+                 "and in); the kernel's console and a login's port are never opened. With no "
+                 "free port it ends with 1 and says why."},
       {.name = "--check-cable",
        .take = options::SetTrue(request.checkCable),
        .help = "check the cable and adapter before the radio is opened: with\n"

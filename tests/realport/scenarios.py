@@ -114,4 +114,8 @@ BENCHES = {
                                  host_checks=[verified_update("ttyS1")]),
     "bench_ftdi": Scenario("bench.sh", {"ttyUSB0": ["--pace"]},
                            host_checks=[verified_update("ttyUSB0")]),
+    # The cable check's prediction for the same paths, against a looped cable.
+    "bench_check_8250": Scenario("bench_check.sh", {"ttyS1": ["--loopback"]}),
+    "bench_check_8250_fifo8": Scenario("bench_check.sh", {"ttyS1": ["--loopback"]}),
+    "bench_check_ftdi": Scenario("bench_check.sh", {"ttyUSB0": ["--loopback"]}),
 }

@@ -60,11 +60,11 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
         case PortOpenFailure::kMissing:
           return port +
                  " does not exist: check that the cable or adapter is plugged in "
-                 "(selkin-flash --list shows the usable ports).";
+                 "(selkin-flash --list shows every serial port and its state).";
         case PortOpenFailure::kNotSerial:
           return port +
                  " is not a serial device: give the serial port the radio's cable is on "
-                 "(selkin-flash --list shows the usable ports).";
+                 "(selkin-flash --list shows every serial port and its state).";
         case PortOpenFailure::kSettingsRefused:
           return port +
                  " opened but refused the line settings (8 data bits, no parity, one stop bit, "

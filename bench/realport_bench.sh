@@ -8,6 +8,10 @@
 #   8250, FIFO 8   the same as a member of dialout who may not set the
 #                  trigger: it stays at the UART's 8 bytes
 #   FTDI           the FTDI adapter (guest ttyUSB0)
+# Then the cable check's prediction of an update's time (`--check-cable
+# --json` against selkin-radio-sim --loopback, which gives every byte its
+# line time) for each of the three guest paths, against the mean of those
+# updates' times.
 # Each row: the update's time as selkin-flash measured it (the end event of
 # --json), the limit (every byte at its line time plus the protocol's pauses,
 # as flash_bench counts them), and their ratio. Each guest run checks that the
@@ -59,6 +63,7 @@ row() {  # NAME SECONDS SENT RECEIVED
     "$(/usr/bin/python3 -c "print($2 / $limit)")" "$same"
 }
 
+declare -A updates
 printf '%-18s %9s %9s %7s   %s\n' "path" "update s" "limit s" "ratio" "same bytes"
 row "pty (flash_bench)" "$pty_wall" "$pty_sent" "$pty_recv"
 
@@ -87,5 +92,43 @@ for ((run = 1; run <= runs; run++)); do
       bench_ftdi) name="FTDI" ;;
     esac
     row "$name" "$seconds" "$sent" "$recv"
+    updates[$scenario]="${updates[$scenario]:-} $seconds"
+  done
+done
+
+# The cable check's prediction for each guest path, against the updates above.
+prediction_of() {
+  /usr/bin/python3 -c '
+import json, sys
+for line in open(sys.argv[1]):
+    e = json.loads(line)
+    if e["event"] == "prediction":
+        fifo = e["receiveFifoSeconds"]
+        print("%.3f %.3f %.3f %.3f %s" % (e["seconds"], e["lineSeconds"], e["pauseSeconds"],
+              e["turnSeconds"], "-" if fifo is None else "%.3f" % fifo))' "$1"
+}
+echo
+printf '%-18s %11s %37s %15s %9s\n' "path" "predicted s" "(line + pauses + turns; FIFO share)" \
+  "update s (mean)" "pred/upd"
+for ((run = 1; run <= runs; run++)); do
+  for scenario in bench_check_8250 bench_check_8250_fifo8 bench_check_ftdi; do
+    if ! /usr/bin/python3 tests/realport/realport.py --build-dir "$build" --guest-dir "$guest" \
+      --bound 200 "$scenario" >"$work/$scenario.log" 2>&1; then
+      cat "$work/$scenario.log"
+      echo "the guest run $scenario failed" >&2
+      exit 1
+    fi
+    read -r predicted line pauses turns fifo < <(prediction_of \
+      "$build/tests/realport/runs/$scenario/share/check.json")
+    update=${scenario/bench_check_/bench_}
+    case $scenario in
+      bench_check_8250) name="8250" ;;
+      bench_check_8250_fifo8) name="8250, FIFO 8" ;;
+      bench_check_ftdi) name="FTDI" ;;
+    esac
+    mean=$(/usr/bin/python3 -c 'import sys; v = [float(x) for x in sys.argv[1:]]; print("%.3f" % (sum(v) / len(v)))' ${updates[$update]})
+    printf '%-18s %11.3f %37s %15s %9.3f\n' "$name" "$predicted" \
+      "($line + $pauses + $turns; $fifo)" "$mean" \
+      "$(/usr/bin/python3 -c "print($predicted / $mean)")"
   done
 done

@@ -20,8 +20,11 @@
 #include "cli/terminal/QueuedOutput.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
+#include "serial/ForwardingSerialDriver.h"
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortResolver.h"
+#include "serial/PortSurvey.h"
+#include "serial/PortUsers.h"
 #include "serial/StandardDescriptors.h"
 #include "serial/WakeSignal.h"
 #include "version/SelkinVersion.h"
@@ -74,7 +77,8 @@ int CheckCableOnPort(const CliOptions& options) {
   std::optional<TracingSerialDriver> tracer;
   if (options.trace) {
     traceOutput.emplace(std::cerr, "lines of the trace");
-    tracer.emplace(*platform, traceOutput->Stream());
+    tracer.emplace(*platform, traceOutput->Stream(), &std::chrono::steady_clock::now,
+                   TraceNamer(choice, resolver));
   }
   SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : *platform;
   std::string why;
@@ -104,12 +108,11 @@ int CheckCableOnPort(const CliOptions& options) {
   return end(status, reason, "");
 }
 
-// --list: every usable port, probed as the window probes them.
-int ListUsablePorts(const CliOptions& options) {
+// --list: every port the system has, with its state; those left free are
+// probed as the window probes them.
+int ListAllPorts(const CliOptions& options) {
   std::string why;
   std::unique_ptr<SimulatedRadioLink> radio;
-  std::shared_ptr<SerialDriver> platform;
-  PortResolver resolver;
   std::optional<JsonRecord> record;
   if (options.json) {
     std::cout.flush();
@@ -130,32 +133,49 @@ int ListUsablePorts(const CliOptions& options) {
       std::cerr << "selkin-flash: the simulated radio could not be started: " << why << '\n';
       return end(kExitNotStarted, "notStarted", "the simulated radio could not be started: " + why);
     }
-    resolver = radio->Resolver();
-  } else {
-    resolver = MakeResolver(options.devicePath);
-    platform = MakePlatformSerialDriver(resolver);
   }
   if (record) record->Started(RecordedCommand::kList, {});
-  SerialDriver& chain = radio ? radio->Driver() : *platform;
+
+  // Each port the survey opens gets a driver of its own, with the trace in
+  // front of it; the drivers behind the traces live until the listing ends.
   std::optional<QueuedOutput> traceOutput;
-  std::optional<TracingSerialDriver> tracer;
-  if (options.trace) {
-    traceOutput.emplace(std::cerr, "lines of the trace");
-    tracer.emplace(chain, traceOutput->Stream());
+  if (options.trace) traceOutput.emplace(std::cerr, "lines of the trace");
+  std::vector<std::unique_ptr<SerialDriver>> traced;
+  const auto made = [&](std::unique_ptr<SerialDriver> driver,
+                        const PortResolver& resolver) -> std::unique_ptr<SerialDriver> {
+    if (!traceOutput) return driver;
+    traced.push_back(std::move(driver));
+    return std::make_unique<TracingSerialDriver>(*traced.back(), traceOutput->Stream(),
+                                                 &std::chrono::steady_clock::now,
+                                                 TraceNamer({}, resolver));
+  };
+  std::vector<SurveyedPort> ports;
+  if (radio) {
+    // The simulated radio's port alone, reached through its own chain.
+    const PortResolver& resolver = radio->Resolver();
+    const DriverMaker maker = [&](const PortResolver&) {
+      return made(std::make_unique<ForwardingSerialDriver>(radio->Driver()), resolver);
+    };
+    ports = SurveyDevices({{"COM1", resolver("COM1"), {}}}, PortUsers(), maker);
+  } else {
+    const DriverMaker maker = [&](PortResolver resolver) {
+      return made(MakeNativeSerialDriver(resolver), resolver);
+    };
+    ports = SurveyPorts(maker);
   }
-  SerialDriver& driver = tracer ? static_cast<SerialDriver&>(*tracer) : chain;
+
   std::optional<QueuedOutput> listing;
   if (!options.json) {
     std::cout.flush();
     listing.emplace(UpdateOutput(), "lines of the port list",
                     QueuedOutput::FailureNote{&std::cerr, "the port list", ""});
   }
-  const int status = ListPorts(driver, resolver, listing ? listing->Stream() : std::cerr, std::cerr,
-                               record ? &*record : nullptr);
+  const ListingEnd listed = ListPorts(ports, listing ? listing->Stream() : std::cerr, std::cerr,
+                                      record ? &*record : nullptr);
   if (traceOutput) traceOutput->Finish(OutputPatience{});
   if (listing) listing->Finish(patience);
   if (radio) radio->Stop();
-  return end(status, status == 0 ? "listed" : "noUsablePort", status == 0 ? "" : kNoPortText);
+  return end(listed.status, listed.status == 0 ? "listed" : "noUsablePort", listed.text);
 }
 
 int Run(const CliOptions& options) {
@@ -171,7 +191,7 @@ int Run(const CliOptions& options) {
                 << ImageIdentityText() << '\n';
       return 0;
     case CliAction::kList:
-      return ListUsablePorts(options);
+      return ListAllPorts(options);
     case CliAction::kUpdate:
       break;
   }

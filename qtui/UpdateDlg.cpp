@@ -18,7 +18,7 @@
 #include "qtui/HelpViewer.h"
 #include "qtui/UiResources.h"
 #include "serial/PlatformSerialDriver.h"
-#include "serial/PortInfo.h"
+#include "serial/PortDetails.h"
 #include "version/SelkinVersion.h"
 
 namespace selkin {
@@ -202,7 +202,7 @@ void CUpdateDlg::DefaultSysCommand(unsigned id) {
 QString CUpdateDlg::PortTooltip(const std::string& portName) const {
   const std::string device = m_resolver ? m_resolver(portName.c_str()) : std::string();
   if (device.empty()) return {};
-  return QString::fromStdString(PortDescription(DescribePortDevice(device)));
+  return QString::fromStdString(PortTooltipText(device));
 }
 
 QWidget* CUpdateDlg::ControlById(int id) const {

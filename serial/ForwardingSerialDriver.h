@@ -17,6 +17,7 @@ class ForwardingSerialDriver : public SerialDriver {
     return inner_.OpenPort(portName, probe);
   }
   void UseForUpdate(PortHandle port) override { inner_.UseForUpdate(port); }
+  bool TuneAsForUpdate(PortHandle port) override { return inner_.TuneAsForUpdate(port); }
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override {
     return inner_.SaveAndClearTimeouts(port, saved, savedOk);
   }

@@ -43,6 +43,10 @@ struct SurveyedPort {
 // Windows: COM1..COM16.
 std::vector<SerialDevice> SystemSerialDevices(const SystemPlaces& places = {});
 
+// The links that lead to `device` (Linux: /dev/serial/by-id, then by-path;
+// none on Windows), as SystemSerialDevices gives them.
+std::vector<std::string> AliasesOf(const std::string& device, const SystemPlaces& places = {});
+
 // Makes a driver whose ports all lead to the device the resolver names.
 using DriverMaker = std::function<std::unique_ptr<SerialDriver>(PortResolver)>;
 

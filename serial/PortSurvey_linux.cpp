@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "serial/PortSurvey.h"
 #include "serial/PortTables.h"
@@ -52,6 +54,26 @@ fs::path Canonical(const fs::path& p) {
   return ec ? fs::path() : c;
 }
 
+// Udev's links to serial devices (/dev/serial/by-id, then by-path), each
+// with the device it leads to, in name order; dangling ones left out.
+std::vector<std::pair<fs::path, fs::path>> StableLinks(const SystemPlaces& places) {
+  std::vector<std::pair<fs::path, fs::path>> found;
+  for (const char* folder : {"serial/by-id", "serial/by-path"}) {
+    std::vector<fs::path> links;
+    std::error_code linkError;
+    for (fs::directory_iterator e(fs::path(places.devRoot) / folder, linkError), end;
+         !linkError && e != end; e.increment(linkError)) {
+      links.push_back(e->path());
+    }
+    std::sort(links.begin(), links.end());
+    for (const fs::path& link : links) {
+      const fs::path target = Canonical(link);
+      if (!target.empty()) found.emplace_back(link, target);
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 std::vector<SerialDevice> SystemSerialDevices(const SystemPlaces& places) {
@@ -77,23 +99,22 @@ std::vector<SerialDevice> SystemSerialDevices(const SystemPlaces& places) {
   for (const std::string& name : others) devices.push_back({"", (dev / name).string(), {}});
 
   // Udev's stable names for the same devices.
-  for (const char* folder : {"serial/by-id", "serial/by-path"}) {
-    std::vector<fs::path> links;
-    std::error_code linkError;
-    for (fs::directory_iterator e(dev / folder, linkError), end; !linkError && e != end;
-         e.increment(linkError)) {
-      links.push_back(e->path());
-    }
-    std::sort(links.begin(), links.end());
-    for (const fs::path& link : links) {
-      const fs::path target = Canonical(link);
-      if (target.empty()) continue;
-      for (SerialDevice& d : devices) {
-        if (Canonical(d.device) == target) d.aliases.push_back(link.string());
-      }
+  for (const auto& [link, target] : StableLinks(places)) {
+    for (SerialDevice& d : devices) {
+      if (Canonical(d.device) == target) d.aliases.push_back(link.string());
     }
   }
   return devices;
+}
+
+std::vector<std::string> AliasesOf(const std::string& device, const SystemPlaces& places) {
+  std::vector<std::string> aliases;
+  const fs::path real = Canonical(device);
+  if (real.empty()) return aliases;
+  for (const auto& [link, target] : StableLinks(places)) {
+    if (target == real) aliases.push_back(link.string());
+  }
+  return aliases;
 }
 
 }  // namespace selkin

@@ -12,4 +12,9 @@ std::vector<SerialDevice> SystemSerialDevices(const SystemPlaces&) {
   return devices;
 }
 
+// No links lead to a COM port.
+std::vector<std::string> AliasesOf(const std::string&, const SystemPlaces&) {
+  return {};
+}
+
 }  // namespace selkin

@@ -303,6 +303,13 @@ void PosixSerialDriver::UseForUpdate(PortHandle port) {
   kept->tuning.LowerReceiveTrigger();
 }
 
+bool PosixSerialDriver::TuneAsForUpdate(PortHandle port) {
+  const int fd = ToFd(port);
+  const std::shared_ptr<Kept> kept = fd < 0 ? nullptr : FindKept(fd);
+  if (!kept || kept->probe) return false;
+  return kept->tuning.LowerReceiveTrigger() && kept->tuning.ReceiveTriggerLowered();
+}
+
 bool PosixSerialDriver::GiveBack(int fd, Kept& kept) {
   bool allBack = true;
   if (!kept.update) {

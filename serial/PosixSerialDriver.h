@@ -60,6 +60,7 @@ class PosixSerialDriver final : public SerialDriver {
   PortHandle OpenPort(const char* portName, bool probe) override;
   // Also lowers an 8250's receive FIFO trigger to 1 where this user may.
   void UseForUpdate(PortHandle port) override;
+  bool TuneAsForUpdate(PortHandle port) override;
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
   int SetLineRate(PortHandle port, std::uint32_t rate) override;
   bool WriteByte(PortHandle port, std::uint8_t byte) override;

@@ -68,6 +68,16 @@ class SerialDriver {
   // engine right after its open; a port never declared is a look.
   virtual void UseForUpdate(PortHandle port) { (void)port; }
 
+  // Tunes the open `port` (not a probe handle) as UseForUpdate would (on
+  // Linux: an 8250's receive FIFO trigger lowered to 1, where this user may)
+  // while it stays a look: ClosePort gives back all of it, the line settings
+  // too. The cable check times its turns so, as an update's will run. True
+  // when something was changed for it.
+  virtual bool TuneAsForUpdate(PortHandle port) {
+    (void)port;
+    return false;
+  }
+
   // Reads the port's timeouts into `saved` (setting `savedOk` to whether that read
   // worked; on failure nothing is stored and nothing is cleared), then clears all
   // five. Returns true only when both the read and the clear worked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/cable/UpdatePrediction.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
@@ -208,6 +209,20 @@ void RunOnOpenPort(Check& check, CableCheckResult& result, const CableCheckHooks
     end =
         check.TimeTurns(turnaround.rate, kReadBackTurnBytes, kReadBackSamples, turnaround.readBack);
   }
+  // The link-up's own turns, at its rate, where that is another.
+  std::vector<std::uint32_t> passed;
+  for (const RateCheck& r : result.rates) {
+    if (r.outcome == RateOutcome::kOk) passed.push_back(r.rate);
+  }
+  turnaround.linkRate = LinkUpRate(passed).value_or(0);
+  if (turnaround.linkRate == turnaround.rate) {
+    turnaround.linkOneByte = turnaround.oneByte;
+  } else if (end == ReadEnd::kAll && turnaround.linkRate != 0) {
+    end = check.SetRate(turnaround.linkRate);
+    if (end == ReadEnd::kAll) {
+      end = check.TimeTurns(turnaround.linkRate, 1, kOneByteSamples, turnaround.linkOneByte);
+    }
+  }
   if (end != ReadEnd::kAll) {
     result.end = EndOf(end);
     return;
@@ -253,6 +268,8 @@ CableCheckResult CheckCable(SerialDriver& driver, const char* portName, const Wa
     result.openFailure = driver.LastOpenFailure();
     return result;
   }
+  // Its turns are timed as an update's will run.
+  result.tunedAsForUpdate = driver.TuneAsForUpdate(port);
   CommTimeouts saved;
   bool savedOk = false;
   if (driver.SaveAndClearTimeouts(port, saved, savedOk)) {

@@ -52,6 +52,13 @@ struct Turnaround {
   TurnTimes oneByte;
   // A verify read's turn: its command and the answer, back to back.
   TurnTimes readBack;
+  // The link-up's rate (the first of the match rates that passed), where the
+  // boot program's echoed bytes and the set-up's first answers come, and one
+  // byte out and back timed at it; the same as `oneByte` when it is `rate`.
+  // A UART's receive FIFO holds a lone byte four character times, which at
+  // 9600 is twelve times what it is at 115200.
+  std::uint32_t linkRate = 0;
+  TurnTimes linkOneByte;
 };
 
 enum class CheckEnd {
@@ -65,6 +72,9 @@ enum class CheckEnd {
 struct CableCheckResult {
   CheckEnd end = CheckEnd::kDone;
   PortOpenFailure openFailure = PortOpenFailure::kNone;
+  // The port was tuned as an update tunes it (SerialDriver::TuneAsForUpdate:
+  // an 8250's receive FIFO trigger lowered to 1) for the check, and given back.
+  bool tunedAsForUpdate = false;
   std::vector<RateCheck> rates;  // highest rate first, as far as the check came
   std::optional<Turnaround> turnaround;
 };
@@ -109,9 +119,10 @@ inline constexpr std::chrono::milliseconds kEchoAllowance{500};
 inline constexpr std::chrono::milliseconds kLateEchoQuiet{500};
 inline constexpr std::chrono::seconds kLateEchoLimit{5};
 
-// Opens the port named `portName` through `driver`, runs the check and gives
-// the port back (timeouts restored, closed) however it ends. `stop` cuts it
-// short at the next wait.
+// Opens the port named `portName` through `driver`, tunes it as an update
+// would, runs the check and gives the port back (timeouts restored, closed,
+// and what the driver changed) however it ends. `stop` cuts it short at the
+// next wait.
 CableCheckResult CheckCable(SerialDriver& driver, const char* portName, const WakeSignal& stop,
                             const CableCheckHooks& hooks = {});
 

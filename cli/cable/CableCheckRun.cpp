@@ -1,10 +1,14 @@
 #include "cli/cable/CableCheckRun.h"
 
+#include <cctype>
+#include <string>
+
 #include "cli/cable/CableReport.h"
 #include "cli/cable/UpdatePrediction.h"
 #include "cli/record/JsonLines.h"
 #include "cli/run/OutcomeText.h"
 #include "engine/ResultCodes.h"
+#include "serial/PortDetails.h"
 #include "serial/PortInfo.h"
 
 namespace selkin {
@@ -16,6 +20,13 @@ double Ms(std::chrono::nanoseconds d) {
 
 double Seconds(std::chrono::nanoseconds d) {
   return static_cast<double>(d.count()) / 1e9;
+}
+
+// Windows' own driver of built-in serial ports, as the device's service names it.
+bool IsSystemUartDriver(const std::string& driver) {
+  std::string name;
+  for (char c : driver) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "serial";
 }
 
 class Teller {
@@ -45,8 +56,10 @@ class Teller {
     });
   }
 
-  void Turnaround(const selkin::Turnaround& t) {
+  void Turnaround(const selkin::Turnaround& t, const PortHint& hint) {
+    if (const std::string fifo = ReceiveFifoRow(hint); !fifo.empty()) Line(fifo);
     Line(TurnaroundRow(t));
+    if (const std::string link = LinkTurnaroundRow(t); !link.empty()) Line(link);
     const TurnCosts costs = TurnCostsFrom(t);
     Json("turnaround", [&](JsonLine& line) {
       line.Integer("rate", t.rate)
@@ -59,10 +72,25 @@ class Teller {
           .Number("readBackMedianMs", Ms(t.readBack.Median()))
           .Number("shortTurnBeyondLineMs", Ms(costs.shortTurn))
           .Number("longTurnBeyondLineMs", Ms(costs.longTurn));
+      if (t.linkRate != 0) {
+        line.Integer("linkRate", t.linkRate);
+      } else {
+        line.Null("linkRate");
+      }
+      line.Integer("linkOneByteSamples", static_cast<std::int64_t>(t.linkOneByte.samples.size()))
+          .Number("linkOneByteMinMs", Ms(t.linkOneByte.Min()))
+          .Number("linkOneByteMedianMs", Ms(t.linkOneByte.Median()))
+          .Number("linkShortTurnBeyondLineMs", Ms(costs.linkShortTurn));
+      if (hint.receiveTriggerBytes >= 0) {
+        line.Integer("receiveTriggerBytes", hint.receiveTriggerBytes);
+      } else {
+        line.Null("receiveTriggerBytes");
+      }
+      line.Boolean("receiveTriggerLowered", hint.triggerLowered);
     });
   }
 
-  void Prediction(const UpdatePrediction& p) {
+  void Prediction(const UpdatePrediction& p, const PortHint& hint) {
     Line(PredictionRow(p));
     Json("prediction", [&](JsonLine& line) {
       line.Integer("rate", p.workingRate)
@@ -75,6 +103,12 @@ class Teller {
           .Integer("turns", static_cast<std::int64_t>(p.turns))
           .Boolean("linksUp", p.LinksUp())
           .Number("linkUpWindowMs", Ms(LinkUpWindow(p.linkRate)));
+      // What a receive FIFO that stays above 1 byte costs, where there is one.
+      if (hint.FifoStays()) {
+        line.Number("receiveFifoSeconds", Seconds(p.fifoTime));
+      } else {
+        line.Null("receiveFifoSeconds");
+      }
     });
   }
 
@@ -111,7 +145,18 @@ int RunCableCheck(const CableCheckRequest& request, SerialDriver& driver,
     tell.Rate(r);
     if (hooks.onRate) hooks.onRate(r);
   };
+  // What the port is, before the check tunes it.
+  const PortDeviceInfo info =
+      request.device.empty() ? PortDeviceInfo{} : DescribePortDevice(request.device);
+  PortHint hint;
+  hint.syntax = output.syntax;
+  hint.device = request.device;
+  if (!request.device.empty()) hint.timerFile = LatencyTimerFile(request.device);
+  hint.receiveTriggerBytes = info.receiveTriggerBytes;
+  if (info.receiveTriggerBytes > 1) hint.triggerCommand = ReceiveTriggerCommand(info);
+  hint.windowsUart = output.syntax == PortSyntax::kWindows && IsSystemUartDriver(info.driver);
   const CableCheckResult result = CheckCable(driver, request.portName.c_str(), stop, withRows);
+  hint.triggerLowered = result.tunedAsForUpdate;
 
   switch (result.end) {
     case CheckEnd::kDone:
@@ -134,11 +179,9 @@ int RunCableCheck(const CableCheckRequest& request, SerialDriver& driver,
                              "Cancelled; the port has been given back.");
   }
 
-  if (result.turnaround) tell.Turnaround(*result.turnaround);
+  if (result.turnaround) tell.Turnaround(*result.turnaround, hint);
   const std::optional<UpdatePrediction> prediction = PredictFromCheck(result);
-  if (prediction) tell.Prediction(*prediction);
-  const LatencyHint hint{output.syntax, request.device,
-                         request.device.empty() ? std::string() : LatencyTimerFile(request.device)};
+  if (prediction) tell.Prediction(*prediction, hint);
   const CableVerdict verdict = Conclude(result.rates, prediction, hint);
   return tell.Conclusion(verdict.status, verdict.conclusion);
 }

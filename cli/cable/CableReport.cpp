@@ -11,6 +11,9 @@ using std::chrono::nanoseconds;
 // The adapter's latency is worth telling once the turns' waits beyond the
 // line make up this share of the update or more.
 constexpr double kLatencyShare = 0.25;
+// A receive FIFO whose trigger cannot be read (Windows) is worth telling from
+// this share on.
+constexpr double kFifoShare = 0.05;
 
 bool Failed(RateOutcome o) {
   return o == RateOutcome::kNothingBack || o == RateOutcome::kWrongBytes;
@@ -39,7 +42,7 @@ std::string UpdateTime(const UpdatePrediction& p, bool capital) {
 }
 
 // How to lower the adapter's latency timer, in this platform's terms.
-std::string TimerAdvice(const LatencyHint& hint) {
+std::string TimerAdvice(const PortHint& hint) {
   if (hint.syntax == PortSyntax::kWindows) {
     return "in Device Manager, open the port's Properties, Port Settings, Advanced, and set "
            "the Latency Timer to 1 ms.";
@@ -56,13 +59,38 @@ std::string TimerAdvice(const LatencyHint& hint) {
          file;
 }
 
-std::string LatencyAdvice(const UpdatePrediction& p, const LatencyHint& hint) {
-  const double share = static_cast<double>(p.turnTime.count()) /
-                       static_cast<double>(std::max<nanoseconds::rep>(1, p.Total().count()));
-  if (share < kLatencyShare || p.turns == 0) return "";
-  const nanoseconds perTurn = p.turnTime / static_cast<std::int64_t>(p.turns);
-  return " Of that, " + WholeSeconds(p.turnTime) + " is the adapter holding back " +
-         "each answer (" + Milliseconds(perTurn) + " ms a turn): " + TimerAdvice(hint);
+double ShareOf(nanoseconds part, const UpdatePrediction& p) {
+  return static_cast<double>(part.count()) /
+         static_cast<double>(std::max<nanoseconds::rep>(1, p.Total().count()));
+}
+
+// What the FIFO takes is not the adapter's latency.
+std::string LatencyAdvice(const UpdatePrediction& p, const PortHint& hint) {
+  const nanoseconds held = p.turnTime - (hint.FifoStays() ? p.fifoTime : nanoseconds::zero());
+  if (ShareOf(held, p) < kLatencyShare || p.turns == 0) return "";
+  const nanoseconds perTurn = held / static_cast<std::int64_t>(p.turns);
+  return " Of that, " + WholeSeconds(held) + " is the adapter holding back " + "each answer (" +
+         Milliseconds(perTurn) + " ms a turn): " + TimerAdvice(hint);
+}
+
+// A UART's receive FIFO above 1 byte holds each answer its timeout: what it
+// costs the update, and how to lower it.
+std::string FifoAdvice(const UpdatePrediction& p, const PortHint& hint) {
+  if (!hint.FifoStays()) return "";
+  if (hint.syntax == PortSyntax::kWindows) {
+    // Its trigger cannot be read there: only a share worth the change is told.
+    if (ShareOf(p.fifoTime, p) < kFifoShare) return "";
+    return " Of that, up to " + WholeSeconds(p.fifoTime) +
+           " may be the port's receive FIFO holding back each answer: in Device Manager, open "
+           "the port's Properties, Port Settings, Advanced, and set the Receive Buffer to its "
+           "lowest (1).";
+  }
+  return " Of that, " + WholeSeconds(p.fifoTime) +
+         " is the UART's receive FIFO holding back each answer (its trigger is " +
+         std::to_string(hint.receiveTriggerBytes) +
+         " bytes, and you may not lower it): lower it as root (" + hint.triggerCommand +
+         ", until the next boot), or install the package's udev rule (60-selkin-update.rules), "
+         "with which an update lowers it for a member of dialout.";
 }
 
 // "600 ms".
@@ -75,7 +103,7 @@ std::string WholeMilliseconds(nanoseconds duration) {
 // rates that passed.
 std::optional<nanoseconds> AnswerDelay(const std::vector<RateCheck>& rates,
                                        const std::optional<UpdatePrediction>& prediction) {
-  if (prediction) return prediction->costs.shortTurn;
+  if (prediction) return prediction->costs.linkShortTurn;
   std::optional<nanoseconds> latest;
   for (const RateCheck& r : rates) {
     if (r.outcome == RateOutcome::kOk && r.late)
@@ -85,6 +113,11 @@ std::optional<nanoseconds> AnswerDelay(const std::vector<RateCheck>& rates,
 }
 
 }  // namespace
+
+bool PortHint::FifoStays() const {
+  if (syntax == PortSyntax::kWindows) return windowsUart;
+  return receiveTriggerBytes > 1 && !triggerLowered;
+}
 
 const char* RateOutcomeName(RateOutcome outcome) {
   switch (outcome) {
@@ -141,12 +174,31 @@ std::string TurnaroundRow(const Turnaround& t) {
          kind(t.readBack);
 }
 
+std::string LinkTurnaroundRow(const Turnaround& t) {
+  if (t.linkRate == 0 || t.linkRate == t.rate) return "";
+  const std::string times = t.linkOneByte.samples.empty()
+                                ? "1 byte never came back"
+                                : "1 byte " + Milliseconds(t.linkOneByte.Median()) + " ms (min " +
+                                      Milliseconds(t.linkOneByte.Min()) + ")";
+  return "  turnaround at " + std::to_string(t.linkRate) + " (the link-up), out and back: " + times;
+}
+
+std::string ReceiveFifoRow(const PortHint& hint) {
+  if (hint.receiveTriggerBytes < 0) return "";
+  const std::string trigger =
+      "  receive FIFO trigger: " + std::to_string(hint.receiveTriggerBytes) +
+      (hint.receiveTriggerBytes == 1 ? " byte" : " bytes");
+  if (hint.triggerLowered) return trigger + ", lowered to 1 for the check, as an update lowers it";
+  if (hint.receiveTriggerBytes > 1) return trigger + ", which you may not lower";
+  return trigger;
+}
+
 std::string PredictionRow(const UpdatePrediction& p) {
   if (!p.LinksUp()) {
     return "  update at " + std::to_string(p.workingRate) + ": none, the rate match at " +
            std::to_string(p.linkRate) + " takes an answer only within " +
            Milliseconds(LinkUpWindow(p.linkRate)) + " ms and it comes back " +
-           Milliseconds(p.costs.shortTurn) + " ms late";
+           Milliseconds(p.costs.linkShortTurn) + " ms late";
   }
   return "  update at " + std::to_string(p.workingRate) + " (link-up at " +
          std::to_string(p.linkRate) + "): about " + WholeSeconds(p.Total()) + " = " +
@@ -157,7 +209,7 @@ std::string PredictionRow(const UpdatePrediction& p) {
 }
 
 CableVerdict Conclude(const std::vector<RateCheck>& rates,
-                      const std::optional<UpdatePrediction>& prediction, const LatencyHint& hint) {
+                      const std::optional<UpdatePrediction>& prediction, const PortHint& hint) {
   std::vector<std::uint32_t> passed, failed, refused;
   bool anyWrong = false;
   for (const RateCheck& r : rates) {
@@ -168,7 +220,8 @@ CableVerdict Conclude(const std::vector<RateCheck>& rates,
   }
   // The time an update takes, and what slows it where that is much.
   const auto timeSentence = [&](bool capital) {
-    return UpdateTime(*prediction, capital) + "." + LatencyAdvice(*prediction, hint);
+    return UpdateTime(*prediction, capital) + "." + FifoAdvice(*prediction, hint) +
+           LatencyAdvice(*prediction, hint);
   };
   const auto withTime = [&](const std::string& first) {
     return prediction ? first + " " + timeSentence(true) : first;

@@ -14,11 +14,14 @@ nanoseconds BeyondLine(const TurnTimes& times, std::uint32_t rate) {
   return std::max(nanoseconds::zero(), times.Median() - LineTime(times.bytes, rate));
 }
 
-void AddLeg(UpdatePrediction& p, const RateLeg& leg, const TurnCosts& costs) {
+void AddLeg(UpdatePrediction& p, const RateLeg& leg, nanoseconds shortTurn, nanoseconds longTurn) {
   p.lineTime += LineTime(leg.bytesOut + leg.bytesIn, leg.rate);
-  p.turnTime += static_cast<std::int64_t>(leg.shortTurns) * costs.shortTurn +
-                static_cast<std::int64_t>(leg.longTurns) * costs.longTurn;
+  const auto shortTurns = static_cast<std::int64_t>(leg.shortTurns);
+  const auto longTurns = static_cast<std::int64_t>(leg.longTurns);
+  p.turnTime += shortTurns * shortTurn + longTurns * longTurn;
   p.turns += leg.shortTurns + leg.longTurns;
+  const nanoseconds fifo = ReceiveFifoTimeout(leg.rate);
+  p.fifoTime += shortTurns * std::min(shortTurn, fifo) + longTurns * std::min(longTurn, fifo);
 }
 
 }  // namespace
@@ -32,16 +35,23 @@ nanoseconds LinkUpWindow(std::uint32_t rate) {
   return LineTime(static_cast<std::uint64_t>(kMatchBurstsPerRate) * kMatchBurstBytes - 2, rate);
 }
 
+nanoseconds ReceiveFifoTimeout(std::uint32_t rate) {
+  return LineTime(4, rate);
+}
+
 TurnCosts TurnCostsFrom(const Turnaround& t) {
-  return {BeyondLine(t.oneByte, t.rate), BeyondLine(t.readBack, t.rate)};
+  const nanoseconds shortTurn = BeyondLine(t.oneByte, t.rate);
+  return {shortTurn, BeyondLine(t.readBack, t.rate),
+          t.linkOneByte.samples.empty() ? shortTurn : BeyondLine(t.linkOneByte, t.linkRate)};
 }
 
 UpdatePrediction PredictUpdate(const UpdateTraffic& traffic, const TurnCosts& costs) {
   UpdatePrediction p;
   p.linkRate = traffic.linkUp.rate;
   p.workingRate = traffic.working.rate;
-  AddLeg(p, traffic.linkUp, costs);
-  AddLeg(p, traffic.working, costs);
+  // The link-up has no long turns; were there any, they would cost as the working rate's.
+  AddLeg(p, traffic.linkUp, costs.linkShortTurn, costs.longTurn);
+  AddLeg(p, traffic.working, costs.shortTurn, costs.longTurn);
   p.pauseTime = traffic.pauses;
   p.costs = costs;
   return p;
@@ -57,7 +67,7 @@ std::optional<std::uint32_t> LinkUpRate(const std::vector<std::uint32_t>& passed
 
 std::optional<UpdatePrediction> PredictFromCheck(const CableCheckResult& check) {
   if (!check.turnaround || check.turnaround->oneByte.samples.empty() ||
-      check.turnaround->readBack.samples.empty()) {
+      check.turnaround->readBack.samples.empty() || check.turnaround->linkOneByte.samples.empty()) {
     return std::nullopt;
   }
   std::vector<std::uint32_t> passed;

@@ -11,16 +11,23 @@
 namespace selkin {
 
 // What one turn costs beyond the line time of its bytes: the adapter's
-// latency, the system's hand-overs. Short turns are answered in a byte or a
-// few, long ones by a block read back.
+// latency, the system's hand-overs, a UART's receive FIFO. Short turns are
+// answered in a byte or a few, long ones by a block read back; at the working
+// rate, and the short ones also at the link-up's rate, where the boot
+// program's echoes and the set-up's first answers come.
 struct TurnCosts {
   std::chrono::nanoseconds shortTurn{0};
   std::chrono::nanoseconds longTurn{0};
+  std::chrono::nanoseconds linkShortTurn{0};
 };
 
 // From the turns timed on the looped cable, where a byte crosses the line
 // once: each median less its bytes' line time (never below zero).
 TurnCosts TurnCostsFrom(const Turnaround& turnaround);
+
+// How long a 16550-type UART's receive FIFO holds received bytes that fall
+// short of its trigger before it tells the driver: four character times.
+std::chrono::nanoseconds ReceiveFifoTimeout(std::uint32_t rate);
 
 // How late the radio's answer to the rate match at `rate` may come back,
 // beyond its own line time, for the link-up to take it: the engine looks for
@@ -38,12 +45,17 @@ struct UpdatePrediction {
   std::chrono::nanoseconds lineTime{0};
   std::chrono::nanoseconds turnTime{0};
   std::chrono::nanoseconds pauseTime{0};
-  // What one turn costs beyond its line time; the short one is also how late
-  // the radio's answer to the rate match comes back.
+  // Of turnTime, what a UART's receive FIFO above a trigger of 1 byte would
+  // account for: every answer ends in fewer bytes than the trigger, which wait
+  // its timeout (ReceiveFifoTimeout); each turn's share is bounded by what the
+  // turn was measured to cost. Only meant for a port that has such a FIFO.
+  std::chrono::nanoseconds fifoTime{0};
+  // What one turn costs beyond its line time; the link-up's short one is also
+  // how late the radio's answer to the rate match comes back.
   TurnCosts costs;
   std::chrono::nanoseconds Total() const { return lineTime + turnTime + pauseTime; }
   // Whether the link-up would take that answer at all (LinkUpWindow).
-  bool LinksUp() const { return costs.shortTurn < LinkUpWindow(linkRate); }
+  bool LinksUp() const { return costs.linkShortTurn < LinkUpWindow(linkRate); }
 };
 
 UpdatePrediction PredictUpdate(const UpdateTraffic& traffic, const TurnCosts& costs);
@@ -56,9 +68,9 @@ std::chrono::nanoseconds LineTime(std::uint64_t bytes, std::uint32_t rate);
 std::optional<std::uint32_t> LinkUpRate(const std::vector<std::uint32_t>& passed);
 
 // The prediction for the rates that passed the check: the link-up at the
-// rate it would match, the rest at the fastest rate that passed, the usual
-// programming unit and this build's firmware image. None without a rate the
-// link-up matches or without a turnaround.
+// rate it would match, the rest at the fastest rate that passed, each with the
+// turns timed at it, the usual programming unit and this build's firmware
+// image. None without a rate the link-up matches or without a turnaround.
 std::optional<UpdatePrediction> PredictFromCheck(const CableCheckResult& check);
 
 }  // namespace selkin

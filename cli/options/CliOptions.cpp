@@ -173,7 +173,15 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                "radio take), or 115200, 57600, 38400, 19200, 9600, 4800, 2400"},
       {.name = "--list",
        .take = options::SetTrue(request.list),
-       .help = "show the usable serial ports, their devices and rates"},
+       .help = "show every serial port the system has, with its state (free\n"
+               "with its rates, busy and who holds it, not permitted, the\n"
+               "console, a login's), its device and driver",
+       .manual = "A free port shows the rates it takes, the links to it, a USB adapter's latency "
+                 "timer and a UART's receive FIFO trigger; a busy one the program that holds it, "
+                 "by name and pid, and how to stop ModemManager or brltty; a port you may not "
+                 "open who may, and the group to join (sudo adduser $USER dialout, then log out "
+                 "and in); the kernel's console and a login's port are never opened. With no "
+                 "free port it ends with 1 and says why."},
       {.name = "--check-cable",
        .take = options::SetTrue(request.checkCable),
        .help = "check the cable and adapter before the radio is opened: with\n"
@@ -186,11 +194,15 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                  "came back\", \"N of M bytes wrong\", \"ok, but came back 600 ms late\" or "
                  "\"the port does not take this rate\". Then, at the fastest rate that passed "
                  "on time, it times one byte out and back and a read-back turn (12 + 134 "
-                 "bytes), each many times, and tells how long an update through this cable and "
-                 "adapter will take, counted from the update's own bytes, turns and pauses. "
-                 "The last line says what to do, and how to lower the adapter's latency timer "
-                 "when that is a large part of the time, or when the adapter holds answers "
-                 "back longer than an update's rate match waits for them (about 100 ms). It "
+                 "bytes), each many times, and one byte at the link-up's rate (9600), and tells "
+                 "how long an update through this cable and adapter will take, counted from "
+                 "the update's own bytes, turns and pauses. The port is tuned as an update "
+                 "tunes it: a built-in port's receive FIFO trigger is lowered to 1 where you "
+                 "may, and given back. The last line says what to do, and how to lower the "
+                 "adapter's latency timer when that is a large part of the time, or when the "
+                 "adapter holds answers back longer than an update's rate match waits for them "
+                 "(about 100 ms); through a receive FIFO you may not lower, what it costs and "
+                 "how to lower it. It "
                  "writes no firmware, so a build with stand-in images neither asks nor "
                  "refuses."},
       {.name = "--json",

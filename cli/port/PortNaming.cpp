@@ -1,8 +1,10 @@
 #include "cli/port/PortNaming.h"
 
 #include <cstring>
+#include <utility>
 
 #include "cli/terminal/PrintableText.h"
+#include "serial/PortTables.h"
 
 namespace selkin {
 
@@ -24,6 +26,15 @@ std::string RawPortLabelFor(const PortChoice& port, const std::string& device) {
 
 std::string PortLabelFor(const PortChoice& port, const std::string& device) {
   return PrintableText(RawPortLabelFor(port, device));
+}
+
+std::function<std::string(const char*)> TraceNamer(const PortChoice& port, PortResolver resolver) {
+  return [port, resolver = std::move(resolver)](const char* portName) {
+    const std::string name = portName != nullptr ? portName : "";
+    const std::string device = resolver ? resolver(name.c_str()) : std::string();
+    if (FindPortName(name.c_str()) < 0) return PrintableText(device.empty() ? name : device);
+    return PortLabelFor(name == port.portName ? port : PortChoice{name, "", ""}, device);
+  };
 }
 
 }  // namespace selkin

@@ -2,16 +2,22 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace selkin {
 
-TracingSerialDriver::TracingSerialDriver(SerialDriver& inner, std::ostream& out, Clock clock)
-    : ForwardingSerialDriver(inner), out_(out), clock_(std::move(clock)), start_(clock_()) {}
+TracingSerialDriver::TracingSerialDriver(SerialDriver& inner, std::ostream& out, Clock clock,
+                                         PortNamer namer)
+    : ForwardingSerialDriver(inner),
+      out_(out),
+      clock_(std::move(clock)),
+      namer_(std::move(namer)),
+      start_(clock_()) {}
 
 void TracingSerialDriver::Line(const char* format, ...) {
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(clock_() - start_).count();
-  char text[256];
+  char text[1024];  // room for a long device path
   int n =
       std::snprintf(text, sizeof text, "[%6lld.%06lld] ", static_cast<long long>(micros / 1000000),
                     static_cast<long long>(micros % 1000000));
@@ -31,7 +37,10 @@ void TracingSerialDriver::Note(const std::string& text) {
 
 PortHandle TracingSerialDriver::OpenPort(const char* portName, bool probe) {
   const PortHandle port = Inner().OpenPort(portName, probe);
-  Line("open %s%s: %s", portName != nullptr ? portName : "(none)", probe ? " (probe)" : "",
+  const std::string name = portName == nullptr ? std::string("(none)")
+                           : namer_            ? namer_(portName)
+                                               : std::string(portName);
+  Line("open %s%s: %s", name.c_str(), probe ? " (probe)" : "",
        port == INVALID_HANDLE_VALUE ? "failed" : "ok");
   return port;
 }

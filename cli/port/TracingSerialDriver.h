@@ -17,9 +17,13 @@ namespace selkin {
 class TracingSerialDriver final : public ForwardingSerialDriver {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // How an open's line names the port the engine asks for by its COM name:
+  // the device it leads to in this run (PortNaming's TraceNamer). Without one
+  // the name is shown as it was asked for.
+  using PortNamer = std::function<std::string(const char* portName)>;
 
   TracingSerialDriver(SerialDriver& inner, std::ostream& out,
-                      Clock clock = &std::chrono::steady_clock::now);
+                      Clock clock = &std::chrono::steady_clock::now, PortNamer namer = {});
 
   PortHandle OpenPort(const char* portName, bool probe) override;
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
@@ -38,6 +42,7 @@ class TracingSerialDriver final : public ForwardingSerialDriver {
 
   std::ostream& out_;
   Clock clock_;
+  PortNamer namer_;
   std::chrono::steady_clock::time_point start_;
   std::mutex mutex_;  // probes run on the main thread, the update on the worker
 };

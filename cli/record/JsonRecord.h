@@ -19,7 +19,7 @@ enum class RecordedCommand { kUpdate, kList, kCheckCable };
 // The record's format: the first event says it, so that a script can check
 // that it reads what it was written for. Raised whenever an event or a field
 // changes its meaning or goes away (new fields do not raise it).
-inline constexpr int kRecordFormat = 1;
+inline constexpr int kRecordFormat = 2;
 
 // The JSON Lines record of one run (--json), for every command alike: the
 // `run` event first, then the command's own events, the `finish` event last;

@@ -46,6 +46,8 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
   // advice about ports and cables would mislead.
   if (detail.FromRadio() || FailedOffTheLine(detail)) return "";
   if (LineEchoesWhatWasSent(detail)) return kLoopedLineAdvice;
+  // Neither the cable nor the rate: the port itself is gone.
+  if (detail.cause == FailureCause::kDeviceGone) return kDisconnectedAdvice;
   switch (code) {
     case ERR_PORT_OPEN:
       switch (openFailure) {
@@ -53,16 +55,16 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
           return port + " is busy: another program holds it. Close that program and try again.";
         case PortOpenFailure::kNotPermitted:
           return "You are not permitted to open " + port +
-                 ": add your user to the dialout group (sudo usermod -aG dialout $USER), "
-                 "then log in again.";
+                 ": add your user to the dialout group (sudo adduser $USER dialout), "
+                 "then log out and in again.";
         case PortOpenFailure::kMissing:
           return port +
                  " does not exist: check that the cable or adapter is plugged in "
-                 "(selkin-flash --list shows the usable ports).";
+                 "(selkin-flash --list shows every serial port and its state).";
         case PortOpenFailure::kNotSerial:
           return port +
                  " is not a serial device: give the serial port the radio's cable is on "
-                 "(selkin-flash --list shows the usable ports).";
+                 "(selkin-flash --list shows every serial port and its state).";
         case PortOpenFailure::kSettingsRefused:
           return port +
                  " opened but refused the line settings (8 data bits, no parity, one stop bit, "

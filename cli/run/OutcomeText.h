@@ -20,6 +20,12 @@ inline constexpr const char* kLoopedLineAdvice =
     "The line gives back every byte sent, as a cable does whose pins 2 and 3 are joined for "
     "--check-cable: take the loop out and plug the radio in.";
 
+// The advice for a port whose device went away mid-update (a USB adapter
+// pulled out): the radio stays in boot mode and can be updated again.
+inline constexpr const char* kDisconnectedAdvice =
+    "The serial adapter was disconnected. Once it is plugged in again, restart the radio in boot "
+    "mode (power off, switch S201 left ON, power on) and update it again.";
+
 // The whole failure report: the window's message (ResultMessageFor); where the update failed, when
 // `detail` tells; the code in hex, and whether the radio sent it; and the advice.
 // A code the radio sent gets none of the advice meant for the tool's own codes,

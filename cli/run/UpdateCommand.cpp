@@ -246,7 +246,8 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
     SerialDriver* chain = radio ? &radio->Driver() : s.platform.get();
     if (options.trace) {
       traceOutput.emplace(std::cerr, "lines of the trace");
-      tracer.emplace(*chain, traceOutput->Stream());
+      tracer.emplace(*chain, traceOutput->Stream(), &std::chrono::steady_clock::now,
+                     TraceNamer(s.choice, s.resolver));
       awakeTrace.emplace(*tracer);
       chain = &*tracer;
     }

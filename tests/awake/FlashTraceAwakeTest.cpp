@@ -108,7 +108,7 @@ TEST_F(FlashTraceAwakeTest, TheTraceTellsTheLockTakenBeforeTheOpenAndReleasedAft
   const FlashRun run = Update(true);
   EXPECT_EQ(run.exitStatus, ERR_COMM) << Joined(run.err);
   const long taken = Find(run.err, "] keep awake: logind inhibitor lock taken (sleep:idle, block)");
-  const long opened = Find(run.err, "] open COM1: ok");
+  const long opened = Find(run.err, "] open " + radio_->DevicePath() + ": ok");
   const long closed = Find(run.err, "] close");
   const long released = Find(run.err, "] keep awake: inhibitor lock released");
   ASSERT_GE(taken, 0) << Joined(run.err);

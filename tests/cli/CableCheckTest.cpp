@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <set>
 
 #include "serial/PortTables.h"
@@ -25,7 +26,10 @@ class FakeLoop final : public SerialDriver {
   // At these rates the pattern's last byte never comes back.
   std::set<std::uint32_t> shortRates;
   std::chrono::microseconds latency{0};
+  // What a lone echo waits beyond `latency` at a rate (a UART's FIFO timeout).
+  std::map<std::uint32_t, std::chrono::microseconds> heldAt;
   bool failTimeouts = false;
+  int tunes = 0;  // TuneAsForUpdate calls
 
   Clock::time_point now{};
   int opens = 0, closes = 0, restores = 0;
@@ -51,7 +55,12 @@ class FakeLoop final : public SerialDriver {
     if (silentRates.count(rate) > 0) return true;
     if (shortRates.count(rate) > 0 && index == kPatternBytes - 1) return true;
     if (garbledRates.count(rate) > 0 && index % 2 == 1) byte ^= 0x10;
-    echoes_.push_back({static_cast<std::uint8_t>(byte), rate, now + latency});
+    const auto held = heldAt.count(rate) > 0 ? heldAt.at(rate) : std::chrono::microseconds(0);
+    echoes_.push_back({static_cast<std::uint8_t>(byte), rate, now + latency + held});
+    return true;
+  }
+  bool TuneAsForUpdate(PortHandle) override {
+    ++tunes;
     return true;
   }
   bool BytesWaiting(PortHandle, std::uint32_t& count) override {
@@ -154,6 +163,39 @@ TEST(CableCheck, TimesBothTurnsAtTheFastestRate) {
   const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / 115200);
   EXPECT_EQ(t.oneByte.Median(), byteTime + 16ms);
   EXPECT_EQ(t.readBack.Median(), 146 * byteTime + 16ms);
+  EXPECT_EQ(t.linkRate, 9600u);
+  EXPECT_EQ(t.linkOneByte.Median(), std::chrono::nanoseconds(10'000'000'000LL / 9600) + 16ms);
+}
+
+// The link-up's echoes come at its own rate, where a UART's FIFO holds each
+// lone byte twelve times as long as at 115200: they are timed there too, on a
+// port tuned as the update will tune it.
+TEST(CableCheck, TimesTheLinkUpsTurnsAtItsOwnRate) {
+  FakeLoop loop;
+  loop.heldAt = {{115200, 347us}, {9600, 4167us}};
+  WakeSignal stop;
+  CableCheckResult result = Check(loop, stop);
+  EXPECT_EQ(loop.tunes, 1);
+  EXPECT_TRUE(result.tunedAsForUpdate);
+  ASSERT_TRUE(result.turnaround.has_value());
+  const auto byteAt = [](std::uint32_t rate) {
+    return std::chrono::nanoseconds(10'000'000'000LL / rate);
+  };
+  EXPECT_EQ(result.turnaround->oneByte.Median(), byteAt(115200) + 347us);
+  EXPECT_EQ(result.turnaround->linkRate, 9600u);
+  EXPECT_GE(result.turnaround->linkOneByte.samples.size(), kFewestSamples);
+  EXPECT_EQ(result.turnaround->linkOneByte.Median(), byteAt(9600) + 4167us);
+  EXPECT_EQ(result.rates.size(), 7u) << "the rates' rows stay as they were";
+
+  // Where the fastest rate that passed is the link-up's, one timing serves both.
+  FakeLoop slow;
+  slow.refusedRates = {115200, 57600, 38400, 19200};
+  slow.heldAt = {{9600, 4167us}};
+  result = Check(slow, stop);
+  ASSERT_TRUE(result.turnaround.has_value());
+  EXPECT_EQ(result.turnaround->rate, 9600u);
+  EXPECT_EQ(result.turnaround->linkRate, 9600u);
+  EXPECT_EQ(result.turnaround->linkOneByte.samples, result.turnaround->oneByte.samples);
 }
 
 // Behind a latency longer than a rate's window every echo comes back after

@@ -36,8 +36,18 @@ UpdatePrediction Prediction(std::uint32_t rate, std::chrono::nanoseconds turnTim
   p.lineTime = 41600ms;
   p.pauseTime = 7680ms;
   p.turnTime = turnTime;
+  // The short turns cost alike at both rates.
   p.costs.shortTurn = shortTurn;
+  p.costs.linkShortTurn = shortTurn;
   return p;
+}
+
+PortHint Hint(PortSyntax syntax, const std::string& device, const std::string& timerFile = "") {
+  PortHint hint;
+  hint.syntax = syntax;
+  hint.device = device;
+  hint.timerFile = timerFile;
+  return hint;
 }
 
 // Every rate came back right, `late` after its window.
@@ -75,7 +85,7 @@ TEST(CableReport, TellsEachRatesOutcomeInItsWords) {
 }
 
 TEST(CableReport, ConcludesWhatToDoAndTheExitStatus) {
-  const LatencyHint linux{PortSyntax::kPosix, "/dev/ttyUSB0", ""};
+  const PortHint linux = Hint(PortSyntax::kPosix, "/dev/ttyUSB0");
   const auto fast = Prediction(115200, 400ms);
   const struct {
     const char* name;
@@ -129,7 +139,7 @@ TEST(CableReport, ConcludesWhatToDoAndTheExitStatus) {
 // answer held back past the bursts (102 ms at 9600) is never taken, however
 // well the bytes come back, and the update would not find the radio.
 TEST(CableReport, ALoopTooLateForTheRateMatchRunsNoUpdate) {
-  const LatencyHint linux{PortSyntax::kPosix, "/dev/ttyUSB0", ""};
+  const PortHint linux = Hint(PortSyntax::kPosix, "/dev/ttyUSB0");
   const std::string advice =
       "it would not find the radio. Use another adapter or a serial port of the computer "
       "itself, or lower this one's latency: the driver's low-latency request (made on every "
@@ -187,22 +197,87 @@ TEST(CableReport, SaysHowToLowerALatencyThatIsMuchOfTheUpdate) {
   const std::string start =
       "The cable and adapter work at every rate; an update at 115200 will take about 128 s. "
       "Of that, 79 s is the adapter holding back each answer (16.14 ms a turn): ";
-  EXPECT_EQ(Conclude(rates, slow, {PortSyntax::kPosix, "/dev/ttyUSB1", ""}).conclusion,
+  EXPECT_EQ(Conclude(rates, slow, Hint(PortSyntax::kPosix, "/dev/ttyUSB1")).conclusion,
             start +
                 "the driver's low-latency request (made on every open; setserial "
                 "/dev/ttyUSB1 low_latency makes it by hand) did not lower it; set its timer "
                 "to 1 ms, as root: echo 1 > /sys/bus/usb-serial/devices/ttyUSB1/latency_timer");
-  EXPECT_TRUE(
-      Conclude(rates, slow,
-               {PortSyntax::kPosix, "/dev/ttyUSB1", "/sys/class/tty/ttyUSB1/device/latency_timer"})
-          .conclusion.ends_with("echo 1 > /sys/class/tty/ttyUSB1/device/latency_timer"));
-  EXPECT_EQ(Conclude(rates, slow, {PortSyntax::kWindows, "", ""}).conclusion,
+  EXPECT_TRUE(Conclude(rates, slow,
+                       Hint(PortSyntax::kPosix, "/dev/ttyUSB1",
+                            "/sys/class/tty/ttyUSB1/device/latency_timer"))
+                  .conclusion.ends_with("echo 1 > /sys/class/tty/ttyUSB1/device/latency_timer"));
+  EXPECT_EQ(Conclude(rates, slow, Hint(PortSyntax::kWindows, "")).conclusion,
             start +
                 "in Device Manager, open the port's Properties, Port Settings, Advanced, and "
                 "set the Latency Timer to 1 ms.");
   // 6.2 s of 55.5 s is less than a quarter.
-  EXPECT_EQ(Conclude(rates, Prediction(115200, 6200ms), {PortSyntax::kPosix, "", ""}).conclusion,
+  EXPECT_EQ(Conclude(rates, Prediction(115200, 6200ms), Hint(PortSyntax::kPosix, "")).conclusion,
             "The cable and adapter work at every rate; an update at 115200 will take about 55 s.");
+}
+
+// Through a UART whose receive FIFO stays above 1 byte (the user may not
+// lower it), the conclusion says what the FIFO costs and how to lower it; it
+// is not the adapter's latency. Where the check lowered it as the update
+// will, or the port has none, nothing is said of it.
+TEST(CableReport, SaysWhatAReceiveFifoThatStaysCostsAndHowToLowerIt) {
+  const auto rates = Rates({kOk, kOk, kOk, kOk, kOk, kOk, kOk});
+  UpdatePrediction p = Prediction(115200, 14s, 600us);
+  p.costs.linkShortTurn = 4600us;
+  p.fifoTime = 8800ms;
+  PortHint uart = Hint(PortSyntax::kPosix, "/dev/ttyS1");
+  uart.receiveTriggerBytes = 8;
+  uart.triggerCommand = "echo 1 | sudo tee /sys/class/tty/ttyS1/rx_trig_bytes";
+  EXPECT_TRUE(uart.FifoStays());
+  EXPECT_EQ(Conclude(rates, p, uart).conclusion,
+            "The cable and adapter work at every rate; an update at 115200 will take about 63 s. "
+            "Of that, 9 s is the UART's receive FIFO holding back each answer (its trigger is 8 "
+            "bytes, and you may not lower it): lower it as root (echo 1 | sudo tee "
+            "/sys/class/tty/ttyS1/rx_trig_bytes, until the next boot), or install the package's "
+            "udev rule (60-selkin-update.rules), with which an update lowers it for a member of "
+            "dialout.");
+  EXPECT_EQ(ReceiveFifoRow(uart), "  receive FIFO trigger: 8 bytes, which you may not lower");
+  // The FIFO's share is not counted as the adapter's latency: 25 s of turns,
+  // 16 of them the FIFO's, leave 9 s, less than a quarter of 74 s.
+  p.turnTime = 25s;
+  p.fifoTime = 16s;
+  EXPECT_EQ(Conclude(rates, p, uart).conclusion.find("adapter holding"), std::string::npos);
+
+  uart.triggerLowered = true;
+  EXPECT_FALSE(uart.FifoStays());
+  EXPECT_EQ(ReceiveFifoRow(uart),
+            "  receive FIFO trigger: 8 bytes, lowered to 1 for the check, as an update lowers it");
+  p = Prediction(115200, 3s, 300us);
+  p.fifoTime = 1s;
+  EXPECT_EQ(Conclude(rates, p, uart).conclusion,
+            "The cable and adapter work at every rate; an update at 115200 will take about 52 s.");
+  EXPECT_EQ(ReceiveFifoRow(Hint(PortSyntax::kPosix, "/dev/ttyUSB0")), "");
+
+  // Windows cannot read the trigger: a port of its own serial driver hears of
+  // Device Manager once the FIFO's share is worth it.
+  PortHint windows = Hint(PortSyntax::kWindows, "\\\\.\\COM1");
+  windows.windowsUart = true;
+  p = Prediction(115200, 12s, 600us);
+  p.fifoTime = 9s;
+  EXPECT_EQ(Conclude(rates, p, windows).conclusion,
+            "The cable and adapter work at every rate; an update at 115200 will take about 61 s. "
+            "Of that, up to 9 s may be the port's receive FIFO holding back each answer: in "
+            "Device Manager, open the port's Properties, Port Settings, Advanced, and set the "
+            "Receive Buffer to its lowest (1).");
+  p.fifoTime = 2s;  // 2 s of 51 s
+  EXPECT_EQ(Conclude(rates, p, windows).conclusion.find("FIFO"), std::string::npos);
+}
+
+TEST(CableReport, TheLinkUpsTurnsHaveARowOfTheirOwn) {
+  Turnaround t;
+  t.rate = 115200;
+  t.oneByte = {1, {690us, 640us}};
+  t.readBack = {146, {13500us}};
+  t.linkRate = 9600;
+  t.linkOneByte = {1, {6850us, 6500us, 7000us}};
+  EXPECT_EQ(LinkTurnaroundRow(t),
+            "  turnaround at 9600 (the link-up), out and back: 1 byte 6.85 ms (min 6.50)");
+  t.linkRate = 115200;
+  EXPECT_EQ(LinkTurnaroundRow(t), "");
 }
 
 }  // namespace

@@ -109,7 +109,9 @@ TEST_F(FlashEndToEndTest, ASilentRadioIsNotDetectedAndTheTraceShowsTheBursts) {
                        "Result code: 0x91 (145)\n"))
       << run.err;
   EXPECT_TRUE(Contains(run.err, "switch S201")) << run.err;
-  EXPECT_TRUE(Contains(run.err, "] open COM1: ok\n")) << run.err;
+  // The device opened, not the COM name the engine asks for it by.
+  EXPECT_TRUE(Contains(run.err, "] open " + path_ + ": ok\n")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "open COM1")) << run.err;
   EXPECT_TRUE(Contains(run.err, "] rate 9600: ok\n")) << run.err;
   EXPECT_TRUE(Contains(run.err, "] TX 00\n")) << run.err;
   EXPECT_TRUE(Contains(run.err, "] close\n")) << run.err;

@@ -150,6 +150,22 @@ TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
             "Result code: 0x99 (153)\n");
 }
 
+// An adapter pulled out mid-update: the window's words for the code stay, the
+// advice says what happened and how to go on, with nothing of cables or rates.
+TEST(OutcomeTextTest, ADeviceThatWentAwayIsToldAsADisconnectedAdapter) {
+  FailureDetail gone(ERR_COMM, UpdateStep::kProgramBlock, FailureCause::kDeviceGone);
+  gone.address = 0x1200;
+  EXPECT_EQ(FailureReport(ERR_COMM, "/dev/ttyUSB0", PortOpenFailure::kNone, gone),
+            "The communication error occurred.\n"
+            "Failed while programming the block at 0x00001200: the port's device went away.\n"
+            "Result code: 0x99 (153)\n"
+            "The serial adapter was disconnected. Once it is plugged in again, restart the radio "
+            "in boot mode (power off, switch S201 left ON, power on) and update it again.\n");
+  // Whatever step it went at, and a wait that ended with it.
+  gone = FailureDetail(ERR_TIMEOUT, UpdateStep::kBootUpload, FailureCause::kDeviceGone);
+  EXPECT_EQ(FailureAdvice(ERR_TIMEOUT, "COM5", PortOpenFailure::kNone, gone), kDisconnectedAdvice);
+}
+
 TEST(OutcomeTextTest, TimeTakenShowsTenthsAndMinutes) {
   using std::chrono::milliseconds;
   EXPECT_EQ(TimeTakenText(milliseconds(42049)), "Time taken: 42.0 s");

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/options/CliOptions.h"
+#include "cli/port/PortNaming.h"
+#include "serial/PortResolver.h"
 #include "support/NullSerialDriver.h"
 
 namespace selkin {
@@ -80,6 +83,45 @@ TEST(TracingSerialDriverTest, PassesEveryCallOnAndLogsBytesWithTheirTime) {
             "[     0.007500] RX 06\n"
             "[     0.009000] RX failed\n"
             "[     0.010500] close\n");
+}
+
+// The engine opens a device the user named by its path as "COM1": the trace
+// names the device each open leads to, as the run's messages name the port.
+TEST(TracingSerialDriverTest, AnOpenNamesTheDeviceItLeadsTo) {
+  const bool windows = NativePortSyntax() == PortSyntax::kWindows;
+  struct Case {
+    PortChoice port;  // the run's port, as the options give it
+    const char* opened;
+    std::string shown;
+  };
+  const std::string com2 = DefaultPortDevice("COM2");
+  // A device path given (on Windows a COM name past COM16), which the engine
+  // opens as COM1.
+  const PortChoice byPath = windows ? PortChoice{"COM1", "\\\\.\\COM20", "COM20"}
+                                    : PortChoice{"COM1", "/dev/ttyS1", "/dev/ttyS1"};
+  const Case cases[] = {
+      // Its path (Windows: the name given), not the COM name that stands for it.
+      {byPath, "COM1", windows ? "COM20" : "/dev/ttyS1"},
+      // A COM name given: the name with its own device (Windows: the name).
+      {{"COM2", "", "COM2"}, "COM2", windows ? "COM2" : "COM2 (" + com2 + ")"},
+      // Another COM name than the run's (the listing's probes): the same.
+      {byPath, "COM2", windows ? "COM2" : "COM2 (" + com2 + ")"},
+  };
+  for (const Case& c : cases) {
+    QueuePort port;
+    std::ostringstream log;
+    const PortResolver resolver = [&c](const char* name) {
+      return std::string(name) == c.port.portName && !c.port.devicePath.empty()
+                 ? c.port.devicePath
+                 : DefaultPortDevice(name);
+    };
+    TracingSerialDriver tracer(port, log, &std::chrono::steady_clock::now,
+                               TraceNamer(c.port, resolver));
+    tracer.OpenPort(c.opened, true);
+    const std::string line = log.str();
+    EXPECT_NE(line.find("] open " + c.shown + " (probe): "), std::string::npos)
+        << c.port.givenPort << " " << c.opened << ": " << line;
+  }
 }
 
 }  // namespace

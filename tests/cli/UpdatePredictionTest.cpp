@@ -22,11 +22,16 @@ TEST(UpdatePrediction, TheLinkUpTakesAnAnswerOnlyWhileItsBurstsLast) {
   EXPECT_EQ(LinkUpWindow(2400), LineTime(98, 2400));
   UpdatePrediction p;
   p.linkRate = 9600;
-  p.costs.shortTurn = 102ms;
+  p.costs.linkShortTurn = 102ms;
   EXPECT_TRUE(p.LinksUp());
-  p.costs.shortTurn = 103ms;
+  p.costs.linkShortTurn = 103ms;
   EXPECT_FALSE(p.LinksUp());
   p.linkRate = 4800;
+  EXPECT_TRUE(p.LinksUp());
+  // What a turn costs at the working rate is not what the rate match waits for.
+  p.linkRate = 9600;
+  p.costs.linkShortTurn = 5ms;
+  p.costs.shortTurn = 150ms;
   EXPECT_TRUE(p.LinksUp());
 }
 
@@ -39,31 +44,47 @@ TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
     TurnCosts costs;
     nanoseconds line, turns;
     std::uint64_t turnCount;
+    nanoseconds fifo;
   } cases[] = {
       {"no turn cost",
        {9600, 960, 0, 10, 0},
        {115200, 5760, 5760, 4, 2},
        500ms,
-       {0ns, 0ns},
+       {0ns, 0ns, 0ns},
        1s + 1s,
        0ns,
-       16},
+       16,
+       0ns},
       {"short and long turns",
        {9600, 480, 480, 100, 0},
        {115200, 0, 11520, 3, 5},
        0ms,
-       {200us, 1ms},
+       {200us, 1ms, 200us},
        1s + 1s,
        100 * 200us + 3 * 200us + 5 * 1ms,
-       108},
+       108,
+       // Each turn's share of a FIFO's four character times, at most what it costs.
+       100 * 200us + 3 * 200us + 5 * ReceiveFifoTimeout(115200)},
+      // A UART's FIFO at its trigger of 8: each lone answer byte waits four
+      // character times, 12 times as long at the link-up's 9600 as at 115200.
+      {"the link-up's turns at their own cost",
+       {9600, 480, 480, 100, 0},
+       {115200, 0, 11520, 3, 5},
+       0ms,
+       {400us, 1ms, 4600us},
+       1s + 1s,
+       100 * 4600us + 3 * 400us + 5 * 1ms,
+       108,
+       100 * ReceiveFifoTimeout(9600) + 8 * ReceiveFifoTimeout(115200)},
       {"another working rate",
        {4800, 48, 0, 1, 0},
        {38400, 3840, 0, 0, 1},
        7680ms,
-       {16ms, 16ms},
+       {16ms, 16ms, 16ms},
        100ms + 1s,
        2 * 16ms,
-       2},
+       2,
+       ReceiveFifoTimeout(4800) + ReceiveFifoTimeout(38400)},
   };
   for (const auto& c : cases) {
     UpdateTraffic traffic;
@@ -75,6 +96,7 @@ TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
     EXPECT_EQ(p.turnTime, c.turns) << c.name;
     EXPECT_EQ(p.pauseTime, c.pauses) << c.name;
     EXPECT_EQ(p.turns, c.turnCount) << c.name;
+    EXPECT_EQ(p.fifoTime, c.fifo) << c.name;
     EXPECT_EQ(p.Total(), c.line + c.turns + c.pauses) << c.name;
     EXPECT_EQ(p.linkRate, c.link.rate) << c.name;
     EXPECT_EQ(p.workingRate, c.working.rate) << c.name;
@@ -88,11 +110,15 @@ TEST(UpdatePrediction, TurnCostsAreTheMediansBeyondTheLine) {
   t.rate = 115200;
   t.oneByte = {1, {400us, 300us, 200us, 90us}};  // median 250 us, line 86.8 us
   t.readBack = {146, {13ms, 12ms, 14ms}};        // median 13 ms, line 12.67 ms
+  t.linkRate = 9600;
+  t.linkOneByte = {1, {7ms, 6ms, 8ms}};  // median 7 ms, line 1.04 ms
   const TurnCosts costs = TurnCostsFrom(t);
   EXPECT_EQ(costs.shortTurn, 250us - LineTime(1, 115200));
   EXPECT_EQ(costs.longTurn, 13ms - LineTime(146, 115200));
+  EXPECT_EQ(costs.linkShortTurn, 7ms - LineTime(1, 9600));
   t.oneByte = {1, {50us}};
   EXPECT_EQ(TurnCostsFrom(t).shortTurn, 0ns);
+  EXPECT_EQ(ReceiveFifoTimeout(9600), LineTime(4, 9600));
 }
 
 TEST(UpdatePrediction, LinksUpAtTheFirstMatchRateThatPassed) {
@@ -115,7 +141,13 @@ TEST(UpdatePrediction, FromACheckUsesTheEnginesCountAtTheRatesThatPassed) {
                            rate == 115200 ? 3u : 0u,
                            {}});
   }
-  check.turnaround = Turnaround{57600, {1, {1ms}}, {146, {30ms}}};
+  Turnaround turns;
+  turns.rate = 57600;
+  turns.oneByte = {1, {1ms}};
+  turns.readBack = {146, {30ms}};
+  turns.linkRate = 9600;
+  turns.linkOneByte = {1, {6ms}};
+  check.turnaround = turns;
   const std::optional<UpdatePrediction> p = PredictFromCheck(check);
   ASSERT_TRUE(p.has_value());
   const UpdateTraffic traffic =
@@ -125,6 +157,14 @@ TEST(UpdatePrediction, FromACheckUsesTheEnginesCountAtTheRatesThatPassed) {
   EXPECT_EQ(p->turns,
             traffic.linkUp.shortTurns + traffic.working.shortTurns + traffic.working.longTurns);
   EXPECT_EQ(p->pauseTime, traffic.pauses);
+  // The link-up's turns (the boot program's echoes) at what they cost at 9600.
+  const auto count = [](std::uint64_t n) { return static_cast<std::int64_t>(n); };
+  EXPECT_EQ(p->turnTime, count(traffic.linkUp.shortTurns) * (6ms - LineTime(1, 9600)) +
+                             count(traffic.working.shortTurns) * (1ms - LineTime(1, 57600)) +
+                             count(traffic.working.longTurns) * (30ms - LineTime(146, 57600)));
+  // Without the link-up's turns timed, nothing is predicted.
+  check.turnaround->linkOneByte.samples.clear();
+  EXPECT_FALSE(PredictFromCheck(check).has_value());
   check.turnaround.reset();
   EXPECT_FALSE(PredictFromCheck(check).has_value());
 }

@@ -53,7 +53,7 @@ human = run.stderr.decode("utf-8", errors="replace")
 check("Port" in human and "Completed!" in human, "the table is not on standard error")
 
 first = events[0]
-check(first["event"] == "run" and first["format"] == 1 and first["command"] == "update",
+check(first["event"] == "run" and first["format"] == 2 and first["command"] == "update",
       f"first {first}")
 check(re.fullmatch(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}",
                    first["runId"]), f"run id {first['runId']}")

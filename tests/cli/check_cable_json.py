@@ -77,9 +77,18 @@ def main():
     turnaround, prediction, conclusion, finish = events[9], events[10], events[11], events[12]
     if turnaround["rate"] != 115200 or turnaround["readBackBytes"] != 146:
         fail("turnaround: %s" % turnaround)
-    # Behind a 1 ms latency every turn costs at least that.
+    # Behind a 1 ms latency every turn costs at least that, at the link-up's
+    # rate too, where its own turns were timed.
     if not turnaround["shortTurnBeyondLineMs"] >= 0.9:
         fail("turnaround: %s" % turnaround)
+    if turnaround["linkRate"] != 9600 or turnaround["linkOneByteSamples"] < 5 or \
+            not turnaround["linkShortTurnBeyondLineMs"] >= 0.9 or \
+            not turnaround["linkOneByteMedianMs"] > turnaround["oneByteMedianMs"]:
+        fail("the link-up's turns: %s" % turnaround)
+    # A pseudo-terminal has no receive FIFO.
+    if turnaround["receiveTriggerBytes"] is not None or turnaround["receiveTriggerLowered"] or \
+            prediction["receiveFifoSeconds"] is not None:
+        fail("a FIFO on a pseudo-terminal: %s %s" % (turnaround, prediction))
     if prediction["rate"] != 115200 or prediction["linkRate"] != 9600 or prediction["turns"] < 4000:
         fail("prediction: %s" % prediction)
     if conclusion["status"] != 0 or not conclusion["text"].startswith(
@@ -88,7 +97,8 @@ def main():
     if finish["exitStatus"] != 0 or finish["reason"] != "checked":
         fail("finish: %s" % finish)
     human = run.stderr.decode("utf-8")
-    if conclusion["text"] + "\n" not in human or "  115200  ok\n" not in human:
+    if conclusion["text"] + "\n" not in human or "  115200  ok\n" not in human or \
+            "  turnaround at 9600 (the link-up), out and back: 1 byte " not in human:
         fail("standard error lacks the table and conclusion:\n" + human)
 
     # A name that is valid UTF-8 goes as it is, not escaped.

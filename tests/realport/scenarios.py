@@ -8,8 +8,13 @@ host_checks: functions of (radio logs by port, the run's shared folder) that
 return why the case fails, or None.
 """
 
+import os
 import re
+import sys
 from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "records"))
+from kept_records import keep_record  # noqa: E402
 
 
 @dataclass
@@ -55,6 +60,22 @@ def radio_traffic(port, want_bytes):
     return check
 
 
+def keeps_records(*names):
+    """The --json records the guest left in the shared folder (NAME.jsonl)
+    go to the suite's schema check (tests/records)."""
+
+    def check(_logs, share):
+        for name in names:
+            path = os.path.join(share, name + ".jsonl")
+            if not os.path.exists(path):
+                return f"the guest left no record {name}.jsonl"
+            with open(path, "rb") as f:
+                keep_record("realport-" + name, f.read())
+        return None
+
+    return check
+
+
 SCENARIOS = {
     # A whole update through each driver at Auto, and both at once.
     "update_8250": Scenario("update.sh", {"ttyS1": []}, host_checks=[verified_update("ttyS1")]),
@@ -73,13 +94,16 @@ SCENARIOS = {
                           host_checks=[radio_traffic("ttyS1", True)]),
     "cable_check": Scenario("cable_check.sh", {"ttyS1": ["--loopback"], "ttyUSB0": ["--loopback"]},
                             host_checks=[radio_traffic("ttyS1", True),
-                                         radio_traffic("ttyUSB0", True)]),
+                                         radio_traffic("ttyUSB0", True),
+                                         keeps_records("record-cable-user")]),
     "dialout_user": Scenario("dialout_user.sh", {"ttyS1": []},
                              host_checks=[verified_update("ttyS1")]),
     "standin_refusal": Scenario("standin_refusal.sh", {"ttyS1": [], "ttyUSB0": []},
                                 host_checks=[radio_traffic("ttyS1", False),
                                              radio_traffic("ttyUSB0", False)]),
-    "listing_states": Scenario("listing_states.sh", {"ttyUSB0": []}, null_uarts=[1, 2, 3]),
+    "listing_states": Scenario("listing_states.sh", {"ttyUSB0": []}, null_uarts=[1, 2, 3],
+                               host_checks=[keeps_records("record-list-root",
+                                                          "record-list-user")]),
 }
 
 # Paced updates for bench/realport_bench.sh, not test cases: the radio gives
@@ -90,4 +114,8 @@ BENCHES = {
                                  host_checks=[verified_update("ttyS1")]),
     "bench_ftdi": Scenario("bench.sh", {"ttyUSB0": ["--pace"]},
                            host_checks=[verified_update("ttyUSB0")]),
+    # The cable check's prediction for the same paths, against a looped cable.
+    "bench_check_8250": Scenario("bench_check.sh", {"ttyS1": ["--loopback"]}),
+    "bench_check_8250_fifo8": Scenario("bench_check.sh", {"ttyS1": ["--loopback"]}),
+    "bench_check_ftdi": Scenario("bench_check.sh", {"ttyUSB0": ["--loopback"]}),
 }

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <string>
 
+#include "serial/PortDetails.h"
 #include "serial/PortInfo.h"
+#include "serial/PortUsers.h"
 
 namespace selkin {
 namespace {
@@ -132,6 +134,52 @@ TEST(PortInfoTest, DescriptionDoesNotRepeatTheMaker) {
   EXPECT_EQ(PortDescription({"/dev/ttyUSB2", "cp210x", "Silicon Labs", "Silicon Labs CP2102"}),
             "/dev/ttyUSB2 - Silicon Labs CP2102 (cp210x)");
   EXPECT_EQ(PortDescription({"/dev/ttyUSB3", "", "", "USB Serial"}), "/dev/ttyUSB3 - USB Serial");
+}
+
+// Below a port's description line, the port list and the tooltip say the
+// links to it, the adapter's timer and the UART's FIFO trigger.
+TEST(PortInfoTest, DeviceLinesTellLinksTimerAndTrigger) {
+  PortDeviceInfo ftdi{"/dev/ttyUSB0", "ftdi_sio", "FTDI", "FT232R", 16, -1, false};
+  EXPECT_EQ(PortDeviceLines(ftdi, {"/dev/serial/by-id/usb-FTDI-if00", "/dev/serial/by-path/p0"}),
+            (std::vector<std::string>{"also /dev/serial/by-id/usb-FTDI-if00",
+                                      "also /dev/serial/by-path/p0", "latency timer: 16 ms"}));
+  PortDeviceInfo uart{"/dev/ttyS1", "serial8250", "", "", -1, 8, true};
+  EXPECT_EQ(PortDeviceLines(uart, {}),
+            std::vector<std::string>{"receive FIFO trigger: 8 bytes, lowered to 1 for an update"});
+  uart.receiveTriggerSettable = false;
+  EXPECT_EQ(PortDeviceLines(uart, {}, "/nonexistent/sys"),
+            std::vector<std::string>{
+                "receive FIFO trigger: 8 bytes; you may not lower it, so an update's answers each "
+                "wait 4 character times (echo 1 | sudo tee "
+                "/nonexistent/sys/class/tty/ttyS1/rx_trig_bytes)"});
+  uart.receiveTriggerBytes = 1;
+  EXPECT_EQ(PortDeviceLines(uart, {}), std::vector<std::string>{"receive FIFO trigger: 1 byte"});
+  PortDeviceInfo pty;
+  pty.device = "/dev/pts/3";
+  EXPECT_TRUE(PortDeviceLines(pty, {}).empty());
+}
+
+// The window's tooltip of a port: what the port list shows of it.
+TEST(PortInfoTest, TheTooltipSaysWhatThePortListSays) {
+  FakeSysfs sysfs;
+  const std::string usb = "pci0000:00/0000:00:14.0/usb1/";
+  sysfs.AddTerminal("ttyUSB0", usb + "1-2/1-2:1.0/ttyUSB0", "ftdi_sio");
+  sysfs.AddFile(usb + "1-2/idVendor", "0403\n");
+  sysfs.AddFile(usb + "1-2/manufacturer", "FTDI\n");
+  sysfs.AddFile(usb + "1-2/product", "FT232R USB UART\n");
+  sysfs.AddFile(usb + "1-2/1-2:1.0/ttyUSB0/latency_timer", "16\n");
+  const fs::path dev = sysfs.root() / "dev";
+  fs::create_directories(dev / "serial/by-id");
+  std::ofstream(dev / "ttyUSB0") << "";
+  fs::create_symlink("../../ttyUSB0", dev / "serial/by-id/usb-FTDI_FT232R-if00-port0");
+  SystemPlaces places;
+  places.sysRoot = sysfs.root().string();
+  places.devRoot = dev.string();
+  const std::string device = (dev / "ttyUSB0").string();
+  EXPECT_EQ(PortTooltipText(device, places),
+            device + " - FTDI FT232R USB UART (ftdi_sio)\nalso " +
+                (dev / "serial/by-id/usb-FTDI_FT232R-if00-port0").string() +
+                "\nlatency timer: 16 ms");
 }
 
 }  // namespace

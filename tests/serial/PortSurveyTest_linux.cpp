@@ -93,6 +93,10 @@ TEST(PortSurveyTest, ListsTheSixteenNamesDevicesFirstThenEveryOtherSerialTermina
       (std::vector<std::string>{sys.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"),
                                 sys.Dev("serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0")}));
   EXPECT_TRUE(devices[0].aliases.empty());
+  // One device's links alone, as the window's tooltip asks for them.
+  EXPECT_EQ(AliasesOf(sys.Dev("ttyUSB0"), sys.places), devices[2].aliases);
+  EXPECT_TRUE(AliasesOf(sys.Dev("ttyS0"), sys.places).empty());
+  EXPECT_TRUE(AliasesOf(sys.Dev("ttyUSB7"), sys.places).empty()) << "a dangling link leads nowhere";
 }
 
 TEST(PortSurveyTest, EachPortHasItsStateAndOnlyThoseLeftFreeAreOpened) {

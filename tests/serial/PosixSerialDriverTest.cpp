@@ -639,6 +639,45 @@ TEST_F(PosixSerialDriverTest, TheReceiveTriggerIsLoweredForAnUpdateAloneAndGiven
   EXPECT_TRUE(driver.LastCloseGaveBackAll());
 }
 
+// The cable check's look is tuned as an update will be, and gives everything
+// back, the trigger and the line settings alike.
+TEST_F(PosixSerialDriverTest, ALookTunedAsForAnUpdateGivesTheTriggerBackWithTheRest) {
+  const ScratchDir sys("sysfs");
+  const std::filesystem::path tty = sys.path / "class" / "tty" / SlaveName(pty_);
+  std::filesystem::create_directories(tty);
+  const std::filesystem::path trigger = tty / "rx_trig_bytes";
+  std::ofstream(trigger) << "8\n";
+  SystemPlaces places;
+  places.sysRoot = sys.path.string();
+  PosixSerialDriver driver(Resolver(), PosixSerialDriver::kDefaultWriteStallLimit, places);
+  const termios before = LineSeenFromMaster(pty_);
+
+  const PortHandle probe = driver.OpenPort("COM1", true);
+  ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(driver.TuneAsForUpdate(probe)) << "a probe handle is never tuned";
+  EXPECT_EQ(FileText(trigger), "8");
+  driver.ClosePort(probe);
+
+  const PortHandle look = driver.OpenPort("COM1", false);
+  ASSERT_NE(look, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(driver.TuneAsForUpdate(look));
+  EXPECT_EQ(FileText(trigger), "1");
+  ASSERT_EQ(driver.SetLineRate(look, 9600), 1);
+  driver.ClosePort(look);
+  EXPECT_EQ(FileText(trigger), "8");
+  const termios after = LineSeenFromMaster(pty_);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << "a look's rate goes back";
+  EXPECT_TRUE(driver.LastCloseGaveBackAll());
+
+  // Already at 1: nothing to change, nothing to give back.
+  std::ofstream(trigger) << "1\n";
+  const PortHandle again = driver.OpenPort("COM1", false);
+  ASSERT_NE(again, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(driver.TuneAsForUpdate(again));
+  driver.ClosePort(again);
+  EXPECT_EQ(FileText(trigger), "1");
+}
+
 // A terminal program that keeps to the UUCP convention holds a port by its
 // lock file alone: while that program lives the port is busy, and who holds
 // it is known. A lock whose process is gone is none.

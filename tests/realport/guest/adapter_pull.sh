@@ -1,8 +1,9 @@
 # The FTDI adapter pulled out mid-update (QEMU's monitor takes the device
 # away): the update ends promptly with the communication error (153), says
-# the adapter went away, and gives the port up, so that the adapter, plugged
-# in again, is ttyUSB0 once more. The radio paces the line, so that the pull
-# lands well inside the programming pass.
+# the adapter was disconnected and how to go on once it is back, and gives the
+# port up, so that the adapter, plugged in again, is ttyUSB0 once more. The
+# radio paces the line, so that the pull lands well inside the programming
+# pass.
 wait_device /dev/ttyUSB0
 say "selkin-flash --port /dev/ttyUSB0 --yes --allow-standin-data, pulled after 15 s"
 timeout -k 5 120 "$FLASH" --port /dev/ttyUSB0 --yes --allow-standin-data \
@@ -27,10 +28,12 @@ sed 's/^/    err| /' "$RESULTS/update.err" | tail -n 12
 expect_eq "exit status after the pull" "$STATUS" 153
 # The engine's account of the failure names the device's going.
 expect_grep "the failure says the device went away" "$RESULTS/update.err" "went away"
-# REALPORT-LATER: the command line's advice for a disconnected adapter (that
-# the radio can be updated again once the adapter is back and the radio
-# restarted in boot mode) is checked here once it says so:
-# expect_grep "the advice says the adapter was disconnected" "$RESULTS/update.err" "disconnected"
+# The window's words for the code stay; the advice says the adapter was
+# disconnected, and how the radio is updated again once it is back.
+expect_grep "the message stays the window's" "$RESULTS/update.err" "^The communication error occurred.$"
+expect_grep "the advice says the adapter was disconnected" "$RESULTS/update.err" \
+  "^The serial adapter was disconnected. Once it is plugged in again, restart the radio in boot mode (power off, switch S201 left ON, power on) and update it again.$"
+expect_no_grep "no cable or rate advice" "$RESULTS/update.err" "RS-232C cable"
 
 if [ -e /dev/ttyUSB0 ]; then fail "/dev/ttyUSB0 is still there after the pull"; fi
 ask_host "device_add usb-serial,id=ftdi2,bus=xhci.0,chardev=ftdi1"

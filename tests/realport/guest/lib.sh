@@ -55,6 +55,43 @@ expect_no_grep() {
   else pass "$1"; fi
 }
 
+# expect_lines WHAT FILE LINE...: the file holds the lines, one after the other.
+expect_lines() {
+  what=$1 file=$2
+  shift 2
+  for at in $(grep -n -x -F -e "$1" "$file" | cut -d: -f1); do
+    line=$at
+    for want in "$@"; do
+      [ "$(sed -n "${line}p" "$file")" = "$want" ] || continue 2
+      line=$((line + 1))
+    done
+    pass "$what"
+    return
+  done
+  fail "$what: $file has not these lines"
+  printf '    want| %s\n' "$@"
+  sed 's/^/    | /' "$file"
+}
+
+# expect_event WHAT FILE DEVICE TEXT...: the record's event for DEVICE
+# ("device":"DEVICE") holds every TEXT as it is.
+expect_event() {
+  what=$1 file=$2 device=$3
+  shift 3
+  line=$(grep -F "\"device\":\"$device\"" "$file" | head -n 1)
+  for text in "$@"; do
+    case "$line" in
+      *"$text"*) ;;
+      *)
+        fail "$what: no '$text' in the event of $device"
+        echo "    | $line"
+        return
+        ;;
+    esac
+  done
+  pass "$what"
+}
+
 # flash NAME SECONDS ARGS...: runs selkin-flash, bounded; its output goes to
 # $RESULTS/NAME.out and .err, its exit status to $STATUS. A run that outlives
 # its bound is killed and fails the scenario, with its output.

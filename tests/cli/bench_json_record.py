@@ -82,7 +82,9 @@ for index, port in enumerate(ports[:2]):
           mine[0]["rate"] == "Auto" and mine[0]["rates"][0] == 115200,
           f"{port!r}: start {mine[0]}")
     times = [e["time"] for e in mine if e["event"] == "progress"]
-    check(all(b - a >= 0.499 for a, b in zip(times, times[1:])),
+    # Each stamp is rounded to the millisecond, so two of them 500 ms apart
+    # may read as 499.
+    check(all(b - a >= 0.4985 for a, b in zip(times, times[1:])),
           f"{port!r}: progress closer than 500 ms: {times}")
     phases = [e["text"] for e in mine if e["event"] == "phase"]
     end = mine[-1]

@@ -214,6 +214,9 @@ void CUpdateDlg::OnSessionEnding() {
   // Once this returns the system may end the process at any moment.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   m_core->WaitLogWritten(std::max(left, std::chrono::milliseconds(0)));
+  // This was sent, not posted: the dialog's loop, which ends only between
+  // the messages it takes, is woken to see that the dialog has ended.
+  if (m_bEnded && m_hWnd != nullptr) PostMessageA(m_hWnd, WM_NULL, 0, 0);
 }
 
 HWND CUpdateDlg::Control(int id) const {

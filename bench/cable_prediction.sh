@@ -5,9 +5,11 @@
 # --latency MS`, then a full update (`selkin-flash --port DEVICE --rate 115200
 # --yes`) against `selkin-radio-sim --pace --latency MS --once`.
 # Prints, per latency: the prediction, its parts, the update's wall time and
-# prediction / wall.
+# prediction / wall; then the wall time of the same update against
+# `selkin-radio-sim --latency MS --once` without --pace (the line's bytes take
+# no time, only the adapter's timer does).
 #
-# Usage: bench/cable_prediction.sh [MS]...     (default: 0 1 16)
+# Usage: bench/cable_prediction.sh [MS]...     (default: 0 1 16 20)
 # Needs the release preset built (cmake --build --preset release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +33,7 @@ start_radio() {
   device=$(head -1 "$work/radio.out")
 }
 
-[ $# -gt 0 ] || set -- 0 1 16
+[ $# -gt 0 ] || set -- 0 1 16 20
 for ms in "$@"; do
   start_radio --loopback --latency "$ms"
   "$flash" --check-cable --json --port "$device" 2>/dev/null >"$work/check.json" || true
@@ -50,12 +52,19 @@ for line in open(sys.argv[1]):
   "$flash" --port "$device" --rate 115200 --yes >/dev/null 2>&1
   end=$(date +%s%N)
   wait "$radio"; radio=
+  start_radio --latency "$ms" --once
+  unpaced_start=$(date +%s%N)
+  "$flash" --port "$device" --rate 115200 --yes >/dev/null 2>&1
+  unpaced_end=$(date +%s%N)
+  wait "$radio"; radio=
   read -r seconds line pauses turns count <<<"$predicted"
   python3 -c '
 import sys
-ms, p, line, pauses, turns, count, wall = sys.argv[1:]
-p, wall = float(p), float(wall) / 1e9
+ms, p, line, pauses, turns, count, wall, unpaced = sys.argv[1:]
+p, wall, unpaced = float(p), float(wall) / 1e9, float(unpaced) / 1e9
 print("latency %s ms: predicted %.3f s (line %s, pauses %s, %s turns %s), update %.3f s, "
-      "prediction / update %.4f" % (ms, p, line, pauses, count, turns, wall, p / wall))
-' "$ms" "$seconds" "$line" "$pauses" "$turns" "$count" "$((end - start))"
+      "prediction / update %.4f; unpaced update %.3f s" % (ms, p, line, pauses, count, turns,
+                                                          wall, p / wall, unpaced))
+' "$ms" "$seconds" "$line" "$pauses" "$turns" "$count" "$((end - start))" \
+    "$((unpaced_end - unpaced_start))"
 done

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,10 @@ class DialogLog {
   // line rate `rateUsed` (0: none was settled on). Its log goes to be
   // written. Without an update begun, nothing.
   virtual void Finish(int result, const FailureDetail& detail, std::uint32_t rateUsed) = 0;
+
+  // Returns once every log finished so far has been written, or `patience`
+  // has passed: for a program about to be ended from outside.
+  virtual void WaitWritten(std::chrono::milliseconds patience) = 0;
 
   // The first failure to write a log, once; nothing before one and after.
   virtual std::optional<std::string> TakeFailureNotice() = 0;

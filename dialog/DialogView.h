@@ -72,6 +72,14 @@ class DialogView {
 
   // Ends the modal dialog with `result` (IDOK, IDCANCEL).
   virtual void EndDialog(int result) = 0;
+  // Closes the dialog's box that shows, if one does, as its user would
+  // dismiss it: its ShowMessageBox or ShowAboutBox returns (the box answers
+  // as one closed otherwise). For a dialog that ends with a box up.
+  virtual void CloseBoxes() = 0;
+  // While `held`, the session's end (a shutdown, a log-off) waits for the
+  // program, which says why (kSessionEndHeldText) where the system shows
+  // that; a system without such a hold does nothing.
+  virtual void HoldSessionEnd(bool held) = 0;
 
   // What the worker's thread reaches the window through. The window owns it
   // for as long as the window exists.

@@ -138,6 +138,8 @@ void UpdateDialogCore::OnBtnUpdate() {
     return;
   }
   if (ShowBox(kConfirmText, MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) return;
+  // The dialog may have ended while it asked.
+  if (state_ != State::kIdle) return;
 
   EnterState(State::kUpdating);
   view_.EnableMenuCommand(SC_CLOSE, false);
@@ -187,7 +189,10 @@ void UpdateDialogCore::StartEngine() {
     if (log_) log_->Abandon();
     ShowBox(kStartRefusedText, MB_ICONERROR);
     EndDialog(IDOK);
+    return;
   }
+  updateRunning_ = true;
+  view_.HoldSessionEnd(true);
 }
 
 void UpdateDialogCore::OnBtnCancel() {
@@ -343,12 +348,24 @@ void UpdateDialogCore::ShowProgress() {
 void UpdateDialogCore::OnMessage(unsigned message, std::intptr_t wParam) {
   // The update's end is the message's arrival, however long a box holds its
   // outcome back.
+  const bool completion = message == WM_UPDATE_DONE || message == WM_UPDATE_FAILED;
+  if (completion && updateRunning_) {
+    updateRunning_ = false;
+    view_.HoldSessionEnd(false);
+  }
   if (state_ == State::kUpdating) {
     if (message == WM_UPDATE_DONE) {
       FinishLog(0);
     } else if (message == WM_UPDATE_FAILED) {
       FinishLog(static_cast<int>(wParam));
     }
+  }
+  if (completion && endRequested_) {
+    // The program is ending: the outcome is in the log, and no box waits for
+    // a user who asked for the end.
+    view_.CloseBoxes();
+    EndDialog(IDCANCEL);
+    return;
   }
   // The box that may show now is the help's, opened mid-update; the outcome's
   // boxes come once it has gone rather than over it.
@@ -398,6 +415,7 @@ void UpdateDialogCore::OnUpdateFailed(int code) {
 }
 
 void UpdateDialogCore::ResetToIdle() {
+  if (state_ == State::kEnded) return;
   EnterState(State::kIdle);
   announcer_.Reset();
   view_.SetProgressPos(0);
@@ -411,7 +429,23 @@ void UpdateDialogCore::OnDestroy() {
   view_.CloseHelp();
 }
 
+void UpdateDialogCore::OnEndRequested(const char* why) {
+  if (state_ == State::kEnded || endRequested_) return;
+  if (updateRunning_) {
+    endRequested_ = true;
+    writer_->RequestCancel();
+    if (log_) log_->Note(std::string(kEndRequestedNote) + why + ".");
+    return;
+  }
+  // Any box (a question before an update, an outcome, the about box) answers
+  // as one closed otherwise once the dialog has ended.
+  EndDialog(IDCANCEL);
+  view_.CloseBoxes();
+}
+
 int UpdateDialogCore::ShowBox(const char* text, unsigned type) {
+  // Nothing is shown for a window that has ended; a box closed answers no.
+  if (state_ == State::kEnded) return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
   return boxes_.ShowMessageBox(text, kDialogTitle, type);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -98,6 +99,25 @@ class UpdateDialogCore final : public UpdateNotify {
   void OnMessage(unsigned message, std::intptr_t wParam);
   // The window is going: no help window outlives it.
   void OnDestroy();
+  // The program is asked from outside to end (`why`: a stop signal, the
+  // session's end), as the command line is: with no update running the dialog
+  // ends at once, closing any box it shows; with one running, the update is
+  // cancelled and the dialog ends once its completion has come and its log has
+  // been handed over, with no outcome box, so that the port is given back as
+  // after any update. Asked again meanwhile, nothing more happens.
+  void OnEndRequested(const char* why);
+  // How long a window waits, after OnEndRequested, for a running update's
+  // completion before it gives up on it. The engine looks at the cancel after
+  // every byte and every wait, so the completion comes in milliseconds; the
+  // bound is for a driver call the system itself holds up.
+  static constexpr std::chrono::seconds kEndPatience{10};
+  // Waits up to `patience` for the logs handed over so far to be written: for
+  // a program that may be ended by the system as soon as it returns.
+  void WaitLogWritten(std::chrono::milliseconds patience) {
+    if (log_) log_->WaitWritten(patience);
+  }
+  // Whether an update's worker runs: started, its completion not yet handled.
+  bool UpdateRunning() const { return updateRunning_; }
 
   void ShowProgress();
   void OnUpdateDone();
@@ -156,6 +176,11 @@ class UpdateDialogCore final : public UpdateNotify {
   ProgressAnnouncer announcer_;
   std::function<ProgressAnnouncer::Clock::time_point()> now_ = &ProgressAnnouncer::Clock::now;
   State state_ = State::kIdle;
+  // From a successful Start to the completion message; the outcome's boxes
+  // come after it, with the state still Updating.
+  bool updateRunning_ = false;
+  // OnEndRequested came while an update ran: its completion ends the dialog.
+  bool endRequested_ = false;
   // Before the engine, whose driver it may be.
   std::unique_ptr<DialogLog> log_;
   // The engine keeps the last update's progress until the next one's first

@@ -62,6 +62,11 @@ void WindowUpdateLog::Finish(int result, const FailureDetail& detail, std::uint3
   lastTicket_ = writer_.Submit(std::move(record), LogDestination::DefaultFolder());
 }
 
+void WindowUpdateLog::WaitWritten(std::chrono::milliseconds patience) {
+  // The writer takes the logs in turn: the last one written means all are.
+  lastTicket_.Wait(patience);
+}
+
 std::optional<std::string> WindowUpdateLog::TakeFailureNotice() {
   return writer_.TakeFailureNotice();
 }

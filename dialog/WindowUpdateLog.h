@@ -51,6 +51,7 @@ class WindowUpdateLog final : public DialogLog {
   void Note(const std::string& text) override;
   void ObservePhase(std::int16_t phase) override;
   void Finish(int result, const FailureDetail& detail, std::uint32_t rateUsed) override;
+  void WaitWritten(std::chrono::milliseconds patience) override;
   std::optional<std::string> TakeFailureNotice() override;
   std::string ReadyFolder(std::filesystem::path& folder) override;
 

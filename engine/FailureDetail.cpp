@@ -38,6 +38,10 @@ std::string CauseText(const FailureDetail& d) {
     case FailureCause::kCancelled:
       return "the update was cancelled";
     case FailureCause::kNoAnswer:
+      if (ReadAfterDeadline(d)) {
+        return "the reply had come, but was read only after its deadline had passed: this "
+               "program was held up (stopped, or the computer too busy)";
+      }
       if (got > 0) return Format("the reply stopped after %u of %u bytes", got, expected);
       return "no answer in time";
     case FailureCause::kNotDetected:
@@ -70,6 +74,11 @@ std::string CauseText(const FailureDetail& d) {
 bool LineEchoesWhatWasSent(const FailureDetail& detail) {
   if (detail.step != UpdateStep::kSync || detail.cause != FailureCause::kWrongByte) return false;
   return detail.got == 0x00 || detail.got == LINK_SYNC_REQUEST;
+}
+
+bool ReadAfterDeadline(const FailureDetail& detail) {
+  return detail.cause == FailureCause::kNoAnswer && detail.expected.value_or(0) > 0 &&
+         detail.got == detail.expected;
 }
 
 const char* StepName(UpdateStep step) {

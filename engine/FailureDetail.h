@@ -48,7 +48,8 @@ enum class FailureCause : std::uint8_t {
   kRateRefused,    // the port did not take the line rate (rate)
   kNoRate,         // "Auto", but the port took none of the rates
   kCancelled,      // the cancel flag was found set
-  kNoAnswer,       // the deadline passed: `got` of `expected` bytes had come
+  kNoAnswer,       // the deadline passed: `got` of `expected` bytes had come (read or
+                   // waiting) when it was seen; all of them: ReadAfterDeadline
   kNotDetected,    // no 0x00 answer to the bursts at any match rate
   kWrongByte,      // another byte than the one expected (expected, got)
   kBadReply,       // a reply byte the command does not allow (expected, got)
@@ -90,6 +91,12 @@ struct FailureDetail {
 // cable check) returns the rest of the bursts' 0x00 bytes, or the request
 // itself. True when the sync got either of those.
 bool LineEchoesWhatWasSent(const FailureDetail& detail);
+
+// The deadline of a read was seen with the whole reply there: the answer came
+// but was read too late, most likely because this program was held up
+// (stopped, or a machine too busy to run it), not because the radio or the
+// cable failed to answer.
+bool ReadAfterDeadline(const FailureDetail& detail);
 
 // "selecting the device", "programming the block" ...
 const char* StepName(UpdateStep step);

@@ -159,6 +159,10 @@ class CFlashWriter {
   static constexpr std::uint32_t kStatusBlockIndex = 4;
   static bool IsStatusBlock(std::uint32_t offset, std::uint32_t unit);
 
+  // Of the `missing` bytes a read that timed out still wanted, how many are
+  // waiting in the port's queue (asked once, nothing read; 0 when the port
+  // cannot tell).
+  std::uint32_t CameUnread(std::uint32_t missing);
   // A reply is read in pieces: after a failed later piece, counts the `earlier`
   // bytes of the reply in the recorded failure. Returns `result`.
   [[nodiscard]] int CountEarlierReplyBytes(int result, std::uint32_t earlier);

@@ -69,12 +69,24 @@ int CFlashWriter::Receive(std::uint32_t count, std::uint32_t seconds, std::uint8
       break;
     }
     if (m_bTimeout.load() == 1) {
-      result = Fail(ERR_TIMEOUT, FailureCause::kNoAnswer, count, stored);
+      result =
+          Fail(ERR_TIMEOUT, FailureCause::kNoAnswer, count, stored + CameUnread(count - stored));
       break;
     }
   }
   m_hWndNotify->KillTimer(TIMER_READ);
   return result;
+}
+
+std::uint32_t CFlashWriter::CameUnread(std::uint32_t missing) {
+  // The read has failed already; this only tells how much of it had come. A
+  // program held up (stopped, or starved of the processor) finds the deadline
+  // passed with the answer waiting, and reading one byte per poll it may see
+  // the flag before the rest: the port is asked, never read, so what came
+  // stays in its queue as after any failure.
+  std::uint32_t waiting = 0;
+  if (missing == 0 || !m_driver.BytesWaiting(m_hPort, waiting)) return 0;
+  return waiting < missing ? waiting : missing;
 }
 
 int CFlashWriter::Expect(std::uint8_t value, std::uint32_t seconds) {

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWindow>
 
 #include "dialog/DialogLayout.h"
@@ -20,6 +21,9 @@
 #include "serial/PlatformSerialDriver.h"
 #include "serial/PortDetails.h"
 #include "version/SelkinVersion.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace selkin {
 
@@ -115,7 +119,27 @@ int CUpdateDlg::DoModal() {
 void CUpdateDlg::OnInitDialog() {
   m_bInitialised = true;
   setWindowIcon(m_hIcon);
+  // Before the ports are probed: a signal meanwhile waits in the pipe and
+  // ends the window as soon as its loop runs.
+  m_stopSignals = std::make_unique<StopSignalWatch>([this](int signal) { OnStopSignal(signal); });
   m_core->OnInitDialog();
+}
+
+void CUpdateDlg::OnStopSignal(int signal) {
+  m_core->OnEndRequested(StopSignalWatch::SignalName(signal));
+  if (!m_core->UpdateRunning() || m_bPatienceStarted) return;
+  m_bPatienceStarted = true;
+  // The engine stops within milliseconds of a cancel; a port call the system
+  // holds up for longer would hold the program for good, so it ends without
+  // the update. Its worker is not joined then: it is stuck.
+  QTimer::singleShot(UpdateDialogCore::kEndPatience, this, [this, signal] {
+    if (!m_core->UpdateRunning()) return;
+    std::fprintf(stderr, "%s: the update did not stop within %lld s of %s; ending without it\n",
+                 qPrintable(QCoreApplication::applicationName()),
+                 static_cast<long long>(UpdateDialogCore::kEndPatience.count()),
+                 StopSignalWatch::SignalName(signal));
+    std::_Exit(EXIT_FAILURE);
+  });
 }
 
 void CUpdateDlg::SetMessageBoxes(MessageBoxes* boxes) {
@@ -345,6 +369,19 @@ void CUpdateDlg::OnFolderNotOpened(const std::filesystem::path& folder, const st
 void CUpdateDlg::EndDialog(int result) {
   m_bEnded = true;
   done(result);
+}
+
+void CUpdateDlg::CloseBoxes() {
+  // The message boxes and the about box are the window's children; each
+  // one's exec() returns as though it were closed from its title bar.
+  for (QDialog* box : findChildren<QDialog*>()) {
+    if (box->isVisible()) box->reject();
+  }
+}
+
+void CUpdateDlg::HoldSessionEnd(bool /*held*/) {
+  // A desktop session ends its programs with SIGTERM, which OnStopSignal
+  // takes as Windows' session end is taken; there is nothing to hold.
 }
 
 }  // namespace selkin

@@ -17,6 +17,7 @@
 #include "engine/Sleeper.h"
 #include "qtui/FolderOpener_linux.h"
 #include "qtui/MessageBoxes.h"
+#include "qtui/StopSignalWatch_posix.h"
 #include "qtui/SystemMenu.h"
 #include "qtui/WidgetNotify.h"
 #include "serial/PortResolver.h"
@@ -41,6 +42,10 @@ namespace selkin {
 //
 // Each update it starts leaves a log in the log folder (WindowUpdateLog), which
 // the window menu's "Show Update Logs..." opens in the file manager.
+//
+// From its initialisation on, SIGTERM, SIGHUP and SIGINT end it as the core's
+// OnEndRequested says: at once when no update runs, else once the cancelled
+// update has ended.
 class CUpdateDlg final : public QDialog, private DialogView {
   Q_OBJECT
  public:
@@ -92,6 +97,7 @@ class CUpdateDlg final : public QDialog, private DialogView {
   void OnDestroy();
   void OnSysCommand(unsigned id);
   void DefaultSysCommand(unsigned id);
+  void OnStopSignal(int signal);
   QString PortTooltip(const std::string& portName) const;
   QWidget* ControlById(int id) const;
 
@@ -115,6 +121,8 @@ class CUpdateDlg final : public QDialog, private DialogView {
   void CloseHelp() override;
   std::string OpenFolder(const std::filesystem::path& folder) override;
   void EndDialog(int result) override;
+  void CloseBoxes() override;
+  void HoldSessionEnd(bool held) override;
   WorkerChannel& Worker() override { return m_notify; }
 
   // Controls, children of the dialog.
@@ -141,6 +149,11 @@ class CUpdateDlg final : public QDialog, private DialogView {
   // Tells of xdg-open's late failures until it goes, which is before the
   // window's QObject does.
   FolderOpener m_folderOpener;
+
+  // Made as the window is initialised; it goes after the core, so that a
+  // signal during the core's last moments still only reaches the pipe.
+  std::unique_ptr<StopSignalWatch> m_stopSignals;
+  bool m_bPatienceStarted = false;
 
   // Decides what the window does; owns the engine (m_pWriter), the port and
   // rate lists the window shows and the rate mask. Made last, so that it goes

@@ -57,7 +57,7 @@ void CloseFd(int& fd) {
 
 PtyRadioServer::PtyRadioServer(RadioOptions options)
     : pace_(options.pace || options.loopback),
-      latency_(options.latency),
+      adapter_(options.latency),
       radio_(options),
       loop_(options.loopback ? std::optional<LoopbackCable>(std::in_place, options)
                              : std::nullopt) {}
@@ -215,18 +215,31 @@ void PtyRadioServer::FeedRadio(const std::uint8_t* bytes, std::size_t count) {
       toRadioFree_ = arrival;
     }
     radio_.Receive(bytes[i], rate);
-    // The adapter's latency holds back the start of each reply turn.
-    Clock::duration held = latency_;
     for (const OutByte& out : radio_.TakeOutput()) {
-      Clock::time_point release = std::max(arrival + out.delayBefore + held, fromRadioFree_);
-      held = Clock::duration::zero();
-      if (pace_) release += ByteTime(out.rate);
-      fromRadioFree_ = release;
-      outgoing_.push_back({out.byte, out.rate, release});
+      // The radio sends once it has answered and its line is free; the byte
+      // is at the adapter when its last bit is.
+      Clock::time_point atAdapter = std::max(arrival + out.delayBefore, fromRadioFree_);
+      if (pace_) atAdapter += ByteTime(out.rate);
+      fromRadioFree_ = atAdapter;
+      PassOn(out.byte, out.rate, atAdapter);
     }
   }
   // A pulled cable carries nothing more, not even replies already on their way.
-  if (radio_.CablePulled()) outgoing_.clear();
+  if (radio_.CablePulled()) {
+    outgoing_.clear();
+    adapter_.Start(now);
+  }
+}
+
+void PtyRadioServer::PassOn(std::uint8_t byte, std::uint32_t rate, Clock::time_point atAdapter) {
+  const AdapterLatencyTimer::Release release = adapter_.Arrive(atAdapter);
+  // Bytes held for a time-out go now with the packet this one filled; none of
+  // them is due yet, so none has been written.
+  for (std::size_t i = outgoing_.size() - std::min(release.earlierAlso, outgoing_.size());
+       i < outgoing_.size(); ++i) {
+    outgoing_[i].releaseAt = release.at;
+  }
+  outgoing_.push_back({byte, rate, release.at});
 }
 
 void PtyRadioServer::FeedLoop(const std::uint8_t* bytes, std::size_t count) {
@@ -239,10 +252,7 @@ void PtyRadioServer::FeedLoop(const std::uint8_t* bytes, std::size_t count) {
     const Clock::time_point arrival = std::max(now, toRadioFree_) + ByteTime(rate);
     toRadioFree_ = arrival;
     const std::optional<std::uint8_t> echo = loop_->Carry(bytes[i], rate);
-    if (!echo) continue;
-    const Clock::time_point release = std::max(arrival + latency_, fromRadioFree_);
-    fromRadioFree_ = release;
-    outgoing_.push_back({*echo, rate, release});
+    if (echo) PassOn(*echo, rate, arrival);
   }
 }
 
@@ -288,6 +298,8 @@ void PtyRadioServer::HandleOpenCloseEvents() {
       }
       if ((event->mask & IN_OPEN) != 0) {
         if (allClosed) reopened = true;
+        // The adapter is opened with the device: its timer counts from then.
+        if (openDescriptors_ == 0) adapter_.Start(Clock::now());
         ++openDescriptors_;
         toolAttached_ = true;
       }
@@ -309,6 +321,7 @@ void PtyRadioServer::EndSession(SessionEnd how) {
   outgoing_.clear();
   waitingToWrite_ = false;
   toRadioFree_ = fromRadioFree_ = Clock::time_point{};
+  adapter_.Start(Clock::now());
 
   SessionSummary summary;
   {

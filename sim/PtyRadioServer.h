@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "serial/SleepLead.h"
+#include "sim/AdapterLatencyTimer.h"
 #include "sim/LoopbackCable.h"
 #include "sim/RadioModel.h"
 #include "sim/RadioOptions.h"
@@ -90,8 +91,11 @@ class PtyRadioServer {
   void ReadFromTool();
   void FeedRadio(const std::uint8_t* bytes, std::size_t count);
   // With a looped cable in place of the radio: each byte comes back once it
-  // has crossed the line, held back by the adapter's latency.
+  // has crossed the line, and the adapter has passed it on.
   void FeedLoop(const std::uint8_t* bytes, std::size_t count);
+  // A byte of the radio's or the loop's, at the adapter at `atAdapter`,
+  // leaves for the tool when the adapter passes it on.
+  void PassOn(std::uint8_t byte, std::uint32_t rate, Clock::time_point atAdapter);
   void WriteDue();
   enum class SessionEnd { kClosed, kReopened, kStopped };
   void HandleOpenCloseEvents();
@@ -102,7 +106,6 @@ class PtyRadioServer {
   void CloseAll();
 
   const bool pace_;
-  const std::chrono::milliseconds latency_;
   SessionEndHandler onSessionEnd_;
   std::string devicePath_;
   int master_ = -1;
@@ -119,7 +122,9 @@ class PtyRadioServer {
   // own brief opens included): a session ends only when they all are closed.
   int openDescriptors_ = 0;
   Clock::time_point toRadioFree_{};
-  Clock::time_point fromRadioFree_{};
+  Clock::time_point fromRadioFree_{};  // when the radio's last byte has reached the adapter
+  // Between the line and the tool: what `latency` holds back, and how.
+  AdapterLatencyTimer adapter_;
   // A timed wake ends tens of microseconds late on a virtual machine; a
   // paced reply whose bytes each left that much after their time would count
   // against the tool as a slow turn. Each wake is asked that much early.

@@ -135,13 +135,13 @@ struct RadioOptions {
   std::optional<CablePull> cablePull;
   // Bytes take their time on the wire (10 bits per byte at the line rate), both ways.
   bool pace = false;
-  // Every reply turn (the bytes the radio sends in answer to one byte it
-  // received) reaches the tool this much later, as behind a USB serial
-  // adapter that holds received bytes until its latency timer runs out.
+  // The bytes on their way to the tool pass a USB serial adapter's latency
+  // timer of this length, which holds them until it runs out or they fill a
+  // packet (AdapterLatencyTimer); 0 passes each on at once.
   std::chrono::milliseconds latency{0};
   // No radio at all: the cable's transmit and receive pins are joined at its
-  // far end, so every byte comes back at line pace (LoopbackCable), held back
-  // by `latency`; `silent` makes it an open cable. Only the pseudo-terminal
+  // far end, so every byte comes back at line pace (LoopbackCable), through
+  // the same adapter (`latency`); `silent` makes it an open cable. Only the pseudo-terminal
   // server has it.
   bool loopback = false;
   // With `loopback`: at these rates some bytes come back wrong.

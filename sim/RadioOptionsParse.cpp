@@ -277,15 +277,22 @@ std::vector<options::Option> RadioOptionTable(RadioOptions& o) {
       {.name = "--latency",
        .valueName = "MS",
        .take = Latency(o.latency),
-       .help = "each reply turn reaches the tool MS milliseconds late, as\n"
-               "through a USB adapter's latency timer (default 0)"},
+       .help = "the bytes sent back pass a USB adapter's latency timer of\n"
+               "MS milliseconds, 0 to 1000 (default 0): held until it runs\n"
+               "out or 62 of them fill a packet",
+       .manual = "The timer is an FTDI adapter's, the kind most USB serial cables have and "
+                 "that sysfs's latency_timer sets: it counts from the adapter's last packet "
+                 "to the computer, also while the line is idle, so a byte waits up to MS, and "
+                 "a turn answered at once after the last packet takes MS or its own line "
+                 "time, whichever is longer. The radio's replies and --loopback's echoes "
+                 "pass it alike."},
       {.name = "--loopback",
        .take = options::SetTrue(o.loopback),
        .help = "no radio: a cable with its far end's transmit and receive\n"
                "pins joined; every byte comes back at line pace, as with\n"
                "--pace (takes --latency, --silent, --garble and --pace only)",
-       .manual = "For selkin-flash --check-cable. --latency holds each byte back as an "
-                 "adapter's timer does; with --silent nothing comes back (an open cable)."},
+       .manual = "For selkin-flash --check-cable. --latency holds the bytes back as it "
+                 "holds the radio's; with --silent nothing comes back (an open cable)."},
       {.name = "--garble",
        .valueName = "RATES",
        .take = Rates(o.garbledRates),

@@ -44,6 +44,7 @@ PortHandle SimSerialDriver::OpenPort(const char* portName, bool probe) {
     received_.clear();
     settled_ = 0;
     toRadioFree_ = fromRadioFree_ = Clock::time_point{};
+    adapter_.Start(Clock::now());
   }
   return openHandle_;
 }
@@ -79,14 +80,21 @@ int SimSerialDriver::SetLineRate(PortHandle port, std::uint32_t rate) {
 }
 
 void SimSerialDriver::Schedule(Clock::time_point arrival) {
-  // The adapter's latency holds back the start of each reply turn.
-  Clock::duration held = options_.latency;
   for (const OutByte& out : radio_.TakeOutput()) {
-    Clock::time_point release = std::max(arrival + out.delayBefore + held, fromRadioFree_);
-    held = Clock::duration::zero();
-    if (options_.pace) release += ByteTime(out.rate);
-    fromRadioFree_ = release;
-    received_.push_back({out.byte, out.rate, release, std::nullopt});
+    // The radio sends once it has answered and its line is free; the byte is
+    // at the adapter when its last bit is, and reaches the PC when the
+    // adapter passes it on.
+    Clock::time_point atAdapter = std::max(arrival + out.delayBefore, fromRadioFree_);
+    if (options_.pace) atAdapter += ByteTime(out.rate);
+    fromRadioFree_ = atAdapter;
+    const AdapterLatencyTimer::Release release = adapter_.Arrive(atAdapter);
+    // Bytes held for a time-out go now with the packet this one filled; they
+    // have not arrived yet, so they are past the settled part.
+    for (std::size_t i = received_.size() - std::min(release.earlierAlso, received_.size());
+         i < received_.size(); ++i) {
+      received_[i].releaseAt = release.at;
+    }
+    received_.push_back({out.byte, out.rate, release.at, std::nullopt});
   }
 }
 

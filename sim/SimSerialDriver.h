@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "serial/SerialDriver.h"
+#include "sim/AdapterLatencyTimer.h"
 #include "sim/RadioModel.h"
 #include "sim/RadioOptions.h"
 
@@ -92,9 +93,11 @@ class SimSerialDriver final : public selkin::SerialDriver {
   CommTimeouts timeouts_;
 
   std::deque<Pending> received_;
-  std::size_t settled_ = 0;            // how many at the front have arrived
+  std::size_t settled_ = 0;  // how many at the front have arrived
+  // Between the line and the PC: what `latency` holds back, and how.
+  AdapterLatencyTimer adapter_{options_.latency};
   Clock::time_point toRadioFree_{};    // when the wire towards the radio is free again
-  Clock::time_point fromRadioFree_{};  // ... and the wire back
+  Clock::time_point fromRadioFree_{};  // ... and the wire back, when its last byte has crossed
 };
 
 }  // namespace selkin::sim

@@ -1,5 +1,7 @@
 #include "winui/UpdateDlg.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 // After windows.h.
@@ -13,6 +15,7 @@
 #include "winui/HelpFile.h"
 #include "winui/WideText.h"
 #include "winui/WindowPlacement.h"
+#include "words/DialogTexts.h"
 
 namespace selkin::winui {
 
@@ -141,6 +144,15 @@ INT_PTR CUpdateDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       m_core->OnBtnHelp();
       SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, TRUE);
       return TRUE;
+    case WM_QUERYENDSESSION:
+      // While an update runs the session is held (HoldSessionEnd says why);
+      // whoever ends it anyway gets WM_ENDSESSION.
+      SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, m_core->UpdateRunning() ? FALSE : TRUE);
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam != FALSE) OnSessionEnding();
+      SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, 0);
+      return TRUE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(m_hIcon);
     case WM_DESTROY:
@@ -176,6 +188,35 @@ void CUpdateDlg::OnDestroy() {
   m_core->OnDestroy();
   m_liveTexts.Forget();
   m_notify.Detach();
+}
+
+void CUpdateDlg::OnSessionEnding() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + UpdateDialogCore::kEndPatience;
+  m_core->OnEndRequested(kSessionEndWhy);
+  // The completion comes as a posted message, which this sent one would
+  // otherwise hold back: the window's messages are handled here meanwhile.
+  while (m_core->UpdateRunning()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  // Once this returns the system may end the process at any moment.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  m_core->WaitLogWritten(std::max(left, std::chrono::milliseconds(0)));
+  // This was sent, not posted: the dialog's loop, which ends only between
+  // the messages it takes, is woken to see that the dialog has ended.
+  if (m_bEnded && m_hWnd != nullptr) PostMessageA(m_hWnd, WM_NULL, 0, 0);
 }
 
 HWND CUpdateDlg::Control(int id) const {
@@ -295,5 +336,38 @@ std::string CUpdateDlg::OpenFolder(const std::filesystem::path& folder) {
 void CUpdateDlg::EndDialog(int result) {
   m_nResult = result;
   m_bEnded = true;
+}
+
+namespace {
+
+BOOL CALLBACK CloseOwnedBox(HWND window, LPARAM owner) {
+  // The message boxes and the about box: dialogs the window owns. A box's
+  // own loop returns as though Escape closed it.
+  if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) && IsWindowVisible(window)) {
+    char className[16] = {};
+    if (GetClassNameA(window, className, sizeof className) > 0 &&
+        std::string(className) == "#32770") {
+      ::EndDialog(window, IDCANCEL);
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void CUpdateDlg::CloseBoxes() {
+  if (m_hWnd == nullptr) return;
+  EnumThreadWindows(GetCurrentThreadId(), CloseOwnedBox, reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CUpdateDlg::HoldSessionEnd(bool held) {
+  if (m_hWnd == nullptr) return;
+  // A hold that cannot be made leaves only the reason unshown: WM_QUERYENDSESSION
+  // still answers for the update.
+  if (held) {
+    ShutdownBlockReasonCreate(m_hWnd, Widen(kSessionEndHeldText).c_str());
+  } else {
+    ShutdownBlockReasonDestroy(m_hWnd);
+  }
 }
 }  // namespace selkin::winui

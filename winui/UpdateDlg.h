@@ -61,6 +61,10 @@ class CUpdateDlg final : private DialogView {
   // Keys the dialog manager would otherwise act on: true when handled here.
   bool PreTranslateMessage(const MSG& message);
   void OnDestroy();
+  // The session really ends (WM_ENDSESSION): a running update is cancelled
+  // and its end waited for, with the window's messages handled meanwhile,
+  // for UpdateDialogCore::kEndPatience at most; then its log.
+  void OnSessionEnding();
   HWND Control(int id) const;
 
   // DialogView.
@@ -83,6 +87,8 @@ class CUpdateDlg final : private DialogView {
   void CloseHelp() override;
   std::string OpenFolder(const std::filesystem::path& folder) override;
   void EndDialog(int result) override;
+  void CloseBoxes() override;
+  void HoldSessionEnd(bool held) override;
   WorkerChannel& Worker() override { return m_notify; }
 
   HINSTANCE m_hInstance;

@@ -77,6 +77,20 @@ inline constexpr const char* kLogFolderNotOpenedText =
     "The folder of the update logs could not be opened: ";
 inline constexpr const char* kLogFolderIsText = "The logs are in:\n";
 
+// The log's note when the program was asked to end mid-update; followed by
+// what asked (a signal's name, the session's end) and a full stop.
+inline constexpr const char* kEndRequestedNote =
+    "The program was asked to end, so the update was cancelled: ";
+
+// What asked, in that note, when Windows' session ends.
+inline constexpr const char* kSessionEndWhy = "the session is ending";
+
+// Why the session may not end while an update runs (Windows shows it with the
+// program's name when someone shuts down or logs off).
+inline constexpr const char* kSessionEndHeldText =
+    "The radio's firmware is being written. Stopping now would leave the radio without "
+    "working firmware.";
+
 inline constexpr const char* kAboutTitle = "Selkin Update Version information";
 // Followed by the version number.
 inline constexpr const char* kAboutVersionLead = "Orvane Selkin Update Version ";

@@ -74,8 +74,8 @@ TEST_F(CableCheckEndToEndTest, BytesWrongAboveARateNameTheRateToChoose) {
       << run.out;
 }
 
-// Behind a loop that holds every byte back 600 ms, each rate's echoes come
-// after its window: they still belong to it, come back right, and say how
+// Behind an adapter whose timer holds the echoes up to 600 ms, each rate's
+// echoes come after its window: they still belong to it, come back right, and say how
 // late; the conclusion is that the rate match could not take the radio's
 // answer.
 TEST_F(CableCheckEndToEndTest, ALateLoopIsToldLateAtEveryRateAndRunsNoUpdate) {
@@ -85,8 +85,13 @@ TEST_F(CableCheckEndToEndTest, ALateLoopIsToldLateAtEveryRateAndRunsNoUpdate) {
   EXPECT_EQ(run.exitStatus, kExitCableNoUpdate) << run.out << run.err;
   for (const char* rate :
        {"115200  ", "57600   ", "38400   ", "19200   ", "9600    ", "4800    ", "2400    "}) {
-    // 600 ms and the sleeps of a loaded machine.
-    EXPECT_TRUE(Contains(run.out, std::string("  ") + rate + "ok, but came back 6")) << run.out;
+    // The adapter's timer counts from its last packet, not from each byte,
+    // so at a slow rate some of the line time falls within the 600 ms; still
+    // well past every rate's window.
+    const std::string row = std::string("  ") + rate + "ok, but came back ";
+    const std::size_t at = run.out.find(row);
+    ASSERT_NE(at, std::string::npos) << row << run.out;
+    EXPECT_GT(std::stoi(run.out.substr(at + row.size())), 500) << row << run.out;
   }
   EXPECT_FALSE(Contains(run.out, "wrong")) << run.out;
   EXPECT_TRUE(Contains(run.out, "\nBytes come back, but 6")) << run.out;

@@ -179,6 +179,8 @@ class IdleRecorder final : public DialogView, public WorkerChannel {
   void CloseHelp() override {}
   std::string OpenFolder(const std::filesystem::path&) override { return {}; }
   void EndDialog(int) override {}
+  void CloseBoxes() override {}
+  void HoldSessionEnd(bool) override {}
   // An Idle dialog starts no worker.
   WorkerChannel& Worker() override { return *this; }
   bool Arm(unsigned, unsigned) override { return false; }

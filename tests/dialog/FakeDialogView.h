@@ -36,6 +36,10 @@ class FakeView final : public DialogView, public WorkerChannel {
   int ShowMessageBox(const char* text, const char* caption, unsigned type) override {
     boxes.push_back({text, caption, type, enabled[IDC_BTN_CANCEL]});
     WhileUp(text);
+    if (closeBoxesAsked) {
+      closeBoxesAsked = false;
+      return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+    }
     if (answers.empty()) return IDOK;
     const int answer = answers.front();
     answers.pop_front();
@@ -77,6 +81,7 @@ class FakeView final : public DialogView, public WorkerChannel {
   void ShowAboutBox() override {
     ++aboutBoxes;
     WhileUp(kAboutBoxName);
+    closeBoxesAsked = false;
   }
   std::string ShowHelp() override {
     ++helpShown;
@@ -88,6 +93,12 @@ class FakeView final : public DialogView, public WorkerChannel {
     return openFailure;
   }
   void EndDialog(int result) override { ended = result; }
+  // The box up, if one is, answers as one closed otherwise once it returns.
+  void CloseBoxes() override {
+    ++boxesClosed;
+    closeBoxesAsked = boxesUp > 0;
+  }
+  void HoldSessionEnd(bool held) override { sessionHolds.push_back(held); }
 
   WorkerChannel& Worker() override { return *this; }
   bool Arm(unsigned id, unsigned periodMs) override {
@@ -191,6 +202,9 @@ class FakeView final : public DialogView, public WorkerChannel {
   std::vector<std::filesystem::path> opened;  // by OpenFolder, in order
   std::string openFailure;                    // what OpenFolder answers; "" for a folder opened
   std::optional<int> ended;
+  int boxesClosed = 0;             // CloseBoxes calls
+  bool closeBoxesAsked = false;    // the box up is to answer as closed
+  std::vector<bool> sessionHolds;  // HoldSessionEnd's arguments, in turn
 
   // What reaches the window while the box saying `text` (kAboutBoxName for the
   // about box) is up, as that box's own message loop would hand it over.

@@ -97,6 +97,9 @@ class FakeLog final : public DialogLog {
     record_.detail = detail;
     record_.rateUsed = rateUsed;
   }
+  void WaitWritten(std::chrono::milliseconds /*patience*/) override {
+    record_.calls.push_back("wait written");
+  }
   std::optional<std::string> TakeFailureNotice() override {
     if (record_.notices.empty()) return std::nullopt;
     std::string notice = record_.notices.front();
@@ -1153,6 +1156,91 @@ TEST(UpdateDialogCoreTest, TheLogEndsWhenTheMessageComesNotWhenItsBoxesDo) {
   EXPECT_EQ(underTheHelpBox, (Lines{"begin COM1 Auto", "finish 153"}));
   EXPECT_EQ(rig.view.boxes.back().text, kCommunication);
   EXPECT_EQ(rig.log.calls, underTheHelpBox);
+}
+
+// Asked from outside to end (a stop signal, the session's end) with no update
+// running, the dialog ends at once, and a box it shows, whichever, answers as
+// one closed: no update starts from the question, no second outcome box comes
+// and the window does not turn Idle again.
+TEST(UpdateDialogCoreTest, AnEndWithNoUpdateRunningEndsAtOnceClosingAnyBox) {
+  struct Row {
+    const char* name;
+    const char* endUnder;  // the box the end comes under; null: none up
+    bool fromAnUpdate;     // the box is an outcome's, after an update
+  };
+  const Row rows[] = {
+      {"idle", nullptr, false},
+      {"at the confirmation", kConfirmText, false},
+      {"at the about box", FakeView::kAboutBoxName, false},
+      {"at the outcome", kCommunication, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig(kOnePort);
+    rig.core->OnInitDialog();
+    if (row.fromAnUpdate) {
+      rig.StartUpdate();
+      ASSERT_TRUE(rig.view.TakePosted().has_value());
+    }
+    rig.view.boxes.clear();
+    rig.log.calls.clear();
+    rig.view.whileBoxUp = [&](const std::string& text) {
+      if (row.endUnder != nullptr && text == row.endUnder) rig.core->OnEndRequested("SIGTERM");
+    };
+    if (row.endUnder == nullptr) {
+      rig.core->OnEndRequested("SIGTERM");
+    } else if (row.fromAnUpdate) {
+      rig.core->OnMessage(WM_UPDATE_FAILED, ERR_COMM);
+    } else if (row.endUnder == FakeView::kAboutBoxName) {
+      rig.core->OnSysCommand(IDM_ABOUTBOX);
+    } else {
+      rig.core->OnBtnUpdate();
+    }
+    EXPECT_EQ(rig.view.ended, IDCANCEL);
+    EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kEnded);
+    EXPECT_EQ(rig.view.boxes.size(),
+              row.endUnder == nullptr || row.endUnder == FakeView::kAboutBoxName ? 0u : 1u);
+    EXPECT_EQ(rig.view.boxesClosed, 1);
+    EXPECT_FALSE(rig.view.closeBoxesAsked) << "the box up was closed";
+    EXPECT_FALSE(rig.core->UpdateRunning());
+    // No update began; an update's own log ended with its message.
+    EXPECT_EQ(rig.log.calls, row.fromAnUpdate ? Lines{"finish 153"} : Lines{});
+    rig.core->OnEndRequested("SIGTERM");
+    EXPECT_EQ(rig.view.boxesClosed, 1) << "asked again, nothing more";
+  }
+}
+
+// Mid-update, the end cancels the update and waits for it: the dialog ends
+// only with its completion, which finishes the log (with a note of what asked)
+// and shows no outcome box; the session's end is held while the worker runs.
+// A second request meanwhile changes nothing.
+TEST(UpdateDialogCoreTest, AnEndMidUpdateCancelsItAndEndsWithItsCompletion) {
+  Rig rig(kOnePort);
+  rig.core->OnInitDialog();
+  rig.StartUpdate();
+  EXPECT_TRUE(rig.core->UpdateRunning());
+  EXPECT_EQ(rig.view.sessionHolds, std::vector<bool>{true});
+  rig.view.boxes.clear();
+
+  rig.core->OnEndRequested("SIGHUP");
+  rig.core->OnEndRequested("SIGTERM");
+  EXPECT_TRUE(rig.writer->CancelRaised());
+  EXPECT_FALSE(rig.view.ended.has_value()) << "not before the update has ended";
+  EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kUpdating);
+
+  // The worker's own completion, as the cancel or its closed port made it.
+  const auto message = rig.view.TakePosted();
+  ASSERT_TRUE(message.has_value());
+  rig.core->OnMessage(message->first, message->second);
+  EXPECT_EQ(rig.view.ended, IDCANCEL);
+  EXPECT_EQ(rig.core->GetState(), UpdateDialogCore::State::kEnded);
+  EXPECT_TRUE(rig.view.boxes.empty());
+  EXPECT_EQ(rig.view.sessionHolds, (std::vector<bool>{true, false}));
+  ASSERT_EQ(rig.log.calls.size(), 3u);
+  EXPECT_EQ(rig.log.calls[0], "begin COM1 Auto");
+  EXPECT_EQ(rig.log.calls[1], std::string("note ") + kEndRequestedNote + "SIGHUP.");
+  EXPECT_EQ(rig.log.calls[2].rfind("finish ", 0), 0u);
+  EXPECT_FALSE(rig.core->UpdateRunning());
 }
 
 // "Show Update Logs...": a log that could not be written is said once, in a

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "serial/ForwardingSerialDriver.h"
 #include "support/EngineFixture.h"
 
 namespace selkin::test {
@@ -119,15 +120,159 @@ TEST_F(FramingTest, FlagsSeenAfterTheLastByteStillFailTheRead) {
   }
 }
 
+// A program held up mid-update (stopped with Ctrl-Z or SIGSTOP, or starved of
+// the processor) wakes with its deadline passed and the answer waiting. The
+// read still fails, as the checks after every poll say; what it tells must be
+// what happened: the reply had come and was read late, not that it stopped.
+// The radio held up too is the other case, told as before.
+TEST_F(FramingTest, AReplyThatCameWholeButWasReadLateIsToldSo) {
+  // Stands in for the scheduler: at the driver's `at`-th wait the program
+  // is held up while `reply` comes and the clock passes the deadline, then
+  // runs on without waiting.
+  class HeldUp final : public ForwardingSerialDriver {
+   public:
+    HeldUp(FakeSerialDriver& fake, VirtualTime& time)
+        : ForwardingSerialDriver(fake), fake_(fake), time_(time) {}
+    int at = 0;  // 0: never
+    Bytes reply;
+    void WaitReadable(PortHandle port, std::chrono::milliseconds maxWait, const WakeSignal& wake,
+                      std::uint32_t bytesWanted) override {
+      if (++waits_ != at) {
+        // A wait that ends early, as a bounded one may; the fake's own wait
+        // would move time on to the deadline.
+        if (at != 0) return;
+        fake_.WaitReadable(port, maxWait, wake, bytesWanted);
+        return;
+      }
+      fake_.Preload(reply);
+      time_.Advance(5000);
+    }
+
+   private:
+    FakeSerialDriver& fake_;
+    VirtualTime& time_;
+    int waits_ = 0;
+  };
+  enum class Reader { kProgramBlock, kReadReply, kReadDataReply };
+  struct Row {
+    const char* what;
+    Reader reader;
+    Bytes there;     // waiting before the read begins
+    Bytes comes;     // comes while the program is held up
+    int heldAtWait;  // 0: held up right after reading the first byte instead
+    std::uint32_t expected, got;
+    const char* told;
+  };
+  const char* late =
+      "the reply had come, but was read only after its deadline had passed: this program was "
+      "held up (stopped, or the computer too busy)";
+  const Row rows[] = {
+      {"a block's acknowledge, read as the deadline passed",
+       Reader::kProgramBlock,
+       {0x06},
+       {},
+       0,
+       1,
+       1,
+       late},
+      {"an error reply's head, one byte read as the deadline passed",
+       Reader::kReadDataReply,
+       {0xD2, 0x11},
+       {},
+       0,
+       2,
+       2,
+       late},
+      {"an acknowledge there when the held-up program saw its deadline",
+       Reader::kReadReply,
+       {},
+       {0x06},
+       2,
+       1,
+       1,
+       late},
+      {"half an error reply there when the deadline was seen",
+       Reader::kReadDataReply,
+       {},
+       {0xD2},
+       2,
+       2,
+       1,
+       "the reply stopped after 1 of 2 bytes"},
+      {"nothing there when the deadline was seen",
+       Reader::kReadReply,
+       {},
+       {},
+       2,
+       1,
+       0,
+       "no answer in time"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    HeldUp heldUp(driver, time);
+    heldUp.at = row.heldAtWait;
+    heldUp.reply = row.comes;
+    EngineUnderTest held(heldUp, sleeper, images.View(), awake);
+    time.SetTickHandler([&](unsigned id) {
+      if (id == TIMER_READ) held.SignalTimeout();
+    });
+    held.AttachForSteps(notify, port);
+    driver.Preload(row.there);
+    if (row.heldAtWait == 0) {
+      driver.onRead = [&](std::size_t) {
+        if (held.TimeoutFlag() == 0) time.Advance(5000);
+      };
+    }
+
+    std::uint8_t buffer[134] = {};
+    std::uint32_t count = 0;
+    const std::uint8_t block[128] = {};
+    int result = 0;
+    switch (row.reader) {
+      case Reader::kProgramBlock:
+        result = held.ProgramBlock(block, 0x8680, sizeof block);
+        break;
+      case Reader::kReadReply:
+        result = held.ReadReply(2, &count, buffer);
+        break;
+      case Reader::kReadDataReply:
+        result = held.ReadDataReply(sizeof buffer, &count, buffer);
+        break;
+    }
+    EXPECT_EQ(result, ERR_TIMEOUT);
+    const FailureDetail detail = held.GetFailureDetail();
+    EXPECT_EQ(detail.cause, FailureCause::kNoAnswer);
+    EXPECT_EQ(detail.expected, row.expected);
+    EXPECT_EQ(detail.got, row.got);
+    EXPECT_EQ(ReadAfterDeadline(detail), row.told == late);
+    const std::string text = DescribeFailure(detail);
+    EXPECT_NE(text.find(std::string(": ") + row.told + "."), std::string::npos) << text;
+    if (row.reader == Reader::kProgramBlock) {
+      EXPECT_EQ(text,
+                std::string("Failed while programming the block at 0x00008680: ") + late + ".");
+    }
+    // What came and was not read stays in the queue, as after any failure.
+    EXPECT_EQ(driver.Unread(), row.there.size() + row.comes.size() - driver.reads);
+
+    driver.onRead = nullptr;
+    driver.Restart({});
+    driver.reads = 0;
+    time.SetTickHandler(nullptr);
+  }
+}
+
 TEST_F(FramingTest, ReceiveWithNothingArrivingTimesOutAtItsDeadlineWithoutSpinning) {
   std::uint8_t byte = 0;
   EXPECT_EQ(engine->Receive(1, 2, &byte), ERR_TIMEOUT);
   EXPECT_EQ(time.Now(), 2000u);
   EXPECT_EQ(engine->TimeoutFlag(), 1);
   // Every poll that found nothing was followed by a wait for the port, and
-  // the first look came after one.
+  // the first look came after one; the last empty look, after the deadline,
+  // only told how much of the reply had come.
   EXPECT_GT(driver.emptyPolls, 0u);
-  EXPECT_EQ(driver.waits, driver.emptyPolls + 1);
+  const std::size_t lookAtTheDeadline = 1;
+  EXPECT_EQ(driver.waits, driver.emptyPolls - lookAtTheDeadline + 1);
   EXPECT_FALSE(time.Armed(TIMER_READ));
 
   // Only a read's own deadline fails it: the next read starts with the flag clear.

@@ -45,8 +45,10 @@ TEST_F(RealTimeTest, ReplyThatNeverComesTimesOutAfterItsDeadline) {
   // Never before the deadline; how much later is up to the machine.
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
   // It slept in the driver between polls instead of spinning (and once before
-  // its first look).
-  EXPECT_EQ(driver.waits, driver.emptyPolls + 1);
+  // its first look); its last look, after the deadline, only told how much of
+  // the reply had come.
+  const std::size_t lookAtTheDeadline = 1;
+  EXPECT_EQ(driver.waits, driver.emptyPolls - lookAtTheDeadline + 1);
 }
 
 TEST_F(RealTimeTest, CancelFromAnotherThreadEndsAWaitingRead) {

@@ -17,6 +17,9 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -35,6 +38,8 @@
 #include "qtui/HelpViewer.h"
 #include "qtui/UpdateDlg.h"
 #include "serial/PortTables.h"
+#include "serial/PlatformSerialDriver.h"
+#include "sim/PtyRadioServer.h"
 #include "sim/SimSerialDriver.h"
 #include "support/PortDoubles.h"
 #include "support/PseudoTerminal.h"
@@ -501,6 +506,8 @@ class UpdateDlgTest : public QObject {
   void logItemAfterAboutOpensTheFolderInBothStates();
   void logItemFromTheKeyboard();
   void anUnwritableLogFolderLeavesTheUpdateAndIsSaidOnce();
+  void aStopSignalWithNoUpdateEndsTheWindowAtOnce();
+  void aStopSignalMidUpdateCancelsItAndEndsOnceItHasStopped();
 
  private:
   QTemporaryDir m_state;
@@ -1434,6 +1441,97 @@ void UpdateDlgTest::anUnwritableLogFolderLeavesTheUpdateAndIsSaidOnce() {
   QCOMPARE(rig.boxes.boxes.size(), 1u);
   QCOMPARE(rig.boxes.boxes[0].text, notMade);
   QVERIFY(rig.opened.empty());
+}
+
+
+// SIGTERM, SIGHUP or SIGINT to an idle window ends it at once, as a close
+// would, also with the question before an update up; once it has gone the
+// signal does nothing (the next window takes it again).
+void UpdateDlgTest::aStopSignalWithNoUpdateEndsTheWindowAtOnce() {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    const QString name = QString::fromLatin1(StopSignalWatch::SignalName(signal));
+    for (const bool asking : {false, true}) {
+      {
+        ProbeRig rig(std::map<std::string, std::uint32_t>{{"COM1", 115200}});
+        QVERIFY(rig.Open());
+        QSignalSpy finished(&rig.dialog, &QDialog::finished);
+        if (asking) {
+          // The box is recorded, not shown: the signal comes while it is up.
+          rig.boxes.whileShown = [&](const QString&) {
+            raise(signal);
+            // The box's own loop lets the signal's news in.
+            // Had it not ended, the answer starts an update, which fails the case.
+            return QTest::qWaitFor([&] { return finished.size() == 1; }, 10000) ? IDCANCEL
+                                                                                : IDOK;
+          };
+          QTest::mouseClick(Button(rig.dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+        } else {
+          raise(signal);
+          QTRY_COMPARE(finished.size(), 1);
+        }
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toInt(), static_cast<int>(IDCANCEL));
+        QVERIFY2(rig.writer == nullptr || rig.writer->RateMaskGiven() == 0, qPrintable(name));
+      }
+      // This process would have been ended by it otherwise.
+      raise(signal);
+    }
+  }
+}
+
+// As the demo runs: the simulated radio paced on a pseudo-terminal behind the
+// platform's driver. SIGTERM mid-transfer cancels the update; the window stays
+// until the worker has ended, the port closed and the radio's session with
+// it, then ends with the log written, cancelled, noting the signal. A second
+// signal meanwhile changes nothing.
+void UpdateDlgTest::aStopSignalMidUpdateCancelsItAndEndsOnceItHasStopped() {
+  QTemporaryDir state;
+  QVERIFY(state.isValid());
+  SetStateHome(state.path());
+  const QString folder = LogFolderUnder(state.path());
+
+  sim::RadioOptions options;
+  options.pace = true;
+  sim::PtyRadioServer radio(options);
+  std::string error;
+  QVERIFY2(radio.Start(&error), error.c_str());
+  const std::string device = radio.DevicePath();
+  const PortResolver onlyCom1 = [device](const char* name) {
+    return name != nullptr && std::string(name) == "COM1" ? device : std::string();
+  };
+  const auto driver = MakePlatformSerialDriver(onlyCom1);
+  RealSleeper sleeper;
+  RecordingMessageBoxes boxes;
+  {
+    CUpdateDlg dialog(*driver, sleeper, onlyCom1);
+    dialog.SetMessageBoxes(&boxes);
+    dialog.OnInitDialog();
+    dialog.show();
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    QTest::mouseClick(Button(dialog, "IDC_BTN_UPDATE"), Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1u);  // the question, answered OK
+    // Well into the boot program's upload.
+    auto* percent = dialog.findChild<QProgressBar*>(QStringLiteral("IDC_PROGRESS"));
+    QVERIFY(percent != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(percent->value() >= 1, 60000);
+
+    QCOMPARE(kill(getpid(), SIGTERM), 0);
+    QCOMPARE(kill(getpid(), SIGHUP), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(finished[0][0].toInt(), static_cast<int>(IDCANCEL));
+    // No outcome box for a program asked to end.
+    QCOMPARE(boxes.boxes.size(), 1u);
+    QVERIFY(radio.WaitForSessions(1, std::chrono::seconds(10)));
+  }
+  const QStringList logs = LogsIn(folder);
+  QCOMPARE(logs.size(), 1);
+  const QString text = ReadText(folder + "/" + logs[0]);
+  QVERIFY2(text.contains(QStringLiteral("Outcome:        cancelled\n")), qPrintable(text));
+  QVERIFY2(text.contains(QString::fromLatin1(kEndRequestedNote) + QStringLiteral("SIGTERM.")),
+           qPrintable(text));
+  QVERIFY2(!text.contains(QStringLiteral("SIGHUP")), qPrintable(text));
+  const auto session = radio.Sessions().front();
+  QVERIFY(session.bytesReceived > 0);
 }
 
 QTEST_MAIN(UpdateDlgTest)

@@ -85,7 +85,7 @@ class Radio:
                 if line.startswith("selkin-radio-sim: now: "):
                     return line
             time.sleep(0.05)
-        return "no answer from the radio"
+        return "Error: the radio gave no account of its session"
 
     def stop(self):
         """Ends the radio (its session summaries go to its log) and returns the log."""
@@ -163,22 +163,55 @@ def qemu_command(kernel, initrd, run_dir, share, monitor_path, ports, null_uarts
     return cmd
 
 
-def serve_guest_requests(share, handle, handled, log):
-    """Answers what the guest asked for (request-N files): see `handle`."""
-    for name in sorted(os.listdir(share)):
-        if not name.startswith("request-") or name.endswith(".done") or name in handled:
-            continue
+# What the guest writes while it is being written, then renames to request-N.
+_REQUEST_NAME = re.compile(r"request-([0-9]+)")
+
+# A request line that starts with this expects the monitor to refuse the
+# command; any other request whose reply is an error fails the case.
+EXPECT_ERROR = "expect-error "
+
+
+def monitor_error(reply):
+    """The line of a monitor reply that says the command failed, or None."""
+    for line in reply.splitlines():
+        line = line.strip()
+        if line.startswith("Error:") or line.startswith("unknown command"):
+            return line
+    return None
+
+
+def serve_guest_requests(share, handle, handled, log, failures):
+    """Answers what the guest asked for (request-N files): see `handle`.
+
+    Each request runs once: only the name the guest renames a request to
+    counts, never the file it writes first. A reply that is an error the
+    request did not expect is added to `failures`, for the case to fail with.
+    """
+    names = [n for n in os.listdir(share) if _REQUEST_NAME.fullmatch(n) and n not in handled]
+    for name in sorted(names, key=lambda n: int(_REQUEST_NAME.fullmatch(n).group(1))):
         path = os.path.join(share, name)
         with open(path) as f:
             line = f.read().strip()
         if not line:
-            continue  # still being written
+            continue  # renamed before its line reached the share: read again next time
         handled.add(name)
-        reply = handle(line)
+        expect_error = line.startswith(EXPECT_ERROR)
+        command = line[len(EXPECT_ERROR):] if expect_error else line
+        reply = handle(command)
+        error = monitor_error(reply)
         log.write(f"request: {line}\n{reply}\n")
-        with open(path + ".tmp", "w") as f:
+        if error and not expect_error:
+            why = f"the host's answer to the guest's '{command}' is an error: {error}"
+            log.write(f"UNEXPECTED: {why}\n")
+            failures.append(why)
+        elif expect_error and not error:
+            why = f"the guest's '{command}' was to fail, and did not: {reply.strip()!r}"
+            log.write(f"UNEXPECTED: {why}\n")
+            failures.append(why)
+        log.flush()
+        with open(path + ".reply", "w") as f:
             f.write(reply)
-        os.rename(path + ".tmp", path + ".done")
+        os.rename(path + ".reply", path + ".done")
 
 
 def tail(path, lines):
@@ -234,6 +267,8 @@ def run(args):
             words = line.split()
             if len(words) == 2 and words[0] == "radio" and words[1] in radios:
                 return radios[words[1]].summary_now()
+            if words and words[0] == "radio":
+                return f"Error: no radio is behind '{' '.join(words[1:])}'"
             return monitor.command(line)
 
         runner_log.write(" ".join(cmd) + "\n")
@@ -242,15 +277,18 @@ def run(args):
         qemu = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=runner_log,
                                 stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         handled = set()
+        request_failures = []
         while qemu.poll() is None:
             if time.monotonic() - started > args.bound:
                 failure = (f"the guest was still running after {args.bound} s and was "
                            "killed: a program in it hangs")
                 qemu.kill()
                 break
-            serve_guest_requests(share, handle, handled, runner_log)
+            serve_guest_requests(share, handle, handled, runner_log, request_failures)
             time.sleep(0.1)
         qemu.wait()
+        if request_failures and failure is None:
+            failure = "; ".join(request_failures)
         runner_log.write(f"guest ran {time.monotonic() - started:.1f} s\n")
     except (RuntimeError, OSError) as e:
         failure = str(e)

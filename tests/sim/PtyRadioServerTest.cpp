@@ -177,23 +177,31 @@ TEST_F(PtyRadio, GarbageAndATruncatedFrameLeaveTheServerServing) {
   CloseAsTool(fd);
 }
 
-TEST(PtyRadioServer, EveryReplyTurnComesLateByTheLatency) {
-  RadioOptions options;
-  options.latency = 40ms;
-  PtyRadioServer server(options);
-  std::string error;
-  ASSERT_TRUE(server.Start(&error)) << error;
-  const int fd = OpenAsTool(server.DevicePath());
-  ASSERT_GE(fd, 0);
-  FdLine line(fd);
-  for (const auto& [sent, answer] : {std::pair<std::uint8_t, std::uint8_t>{0x00, 0x00},
-                                     std::pair<std::uint8_t, std::uint8_t>{0x55, 0xAA}}) {
+// The radio's replies and a looped cable's echoes pass the same adapter: the
+// answers to turns made one after the other come at its timer's time-outs, a
+// latency apart, however soon the other end answered.
+TEST(PtyRadioServer, RepliesAndEchoesPassTheAdaptersTimerAlike) {
+  for (const bool loopback : {false, true}) {
+    SCOPED_TRACE(loopback ? "looped cable" : "radio");
+    RadioOptions options;
+    options.latency = 40ms;
+    options.loopback = loopback;
+    PtyRadioServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const int fd = OpenAsTool(server.DevicePath());
+    ASSERT_GE(fd, 0);
+    FdLine line(fd);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(line.Write(Bytes{sent}));
-    ASSERT_EQ(line.Read(1, 5s), Bytes{answer});
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms) << "answer to " << int{sent};
+    for (const auto& [sent, answer] : {std::pair<std::uint8_t, std::uint8_t>{0x00, 0x00},
+                                       std::pair<std::uint8_t, std::uint8_t>{0x55, 0xAA}}) {
+      ASSERT_TRUE(line.Write(Bytes{sent}));
+      ASSERT_EQ(line.Read(1, 5s), Bytes{loopback ? sent : answer});
+    }
+    // The second answer came at a time-out after the one that carried the first.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
+    CloseAsTool(fd);
   }
-  CloseAsTool(fd);
 }
 
 // A paced radio answers no sooner than the command's bytes and its own take on
@@ -220,7 +228,7 @@ TEST(PtyRadioServer, APacedReplyTakesItsLineTimeBothWays) {
 }
 
 // In place of the radio, a looped cable: every byte is back after its one
-// crossing of the line and the adapter's latency, at a rate that garbles
+// crossing of the line and the adapter, at a rate that garbles
 // every fourth one wrong, and the session says it was a loop.
 TEST(PtyRadioServer, ALoopedCableSendsEveryByteBackAtLinePace) {
   RadioOptions options;
@@ -243,7 +251,8 @@ TEST(PtyRadioServer, ALoopedCableSendsEveryByteBackAtLinePace) {
   expected[7] = Garbled(sent[7]);
   EXPECT_EQ(back, expected);
   constexpr auto kByteAt9600 = std::chrono::nanoseconds(1'000'000'000 / 960);
-  EXPECT_GE(took, 8 * kByteAt9600 + 20ms - SleepLead::kMaxLead);
+  // The adapter's timer may run out as the last byte comes.
+  EXPECT_GE(took, 8 * kByteAt9600 - SleepLead::kMaxLead);
   CloseAsTool(fd);
   ASSERT_TRUE(server.WaitForSessions(1, 5s));
   const auto session = server.Sessions().front();

@@ -30,7 +30,10 @@ TEST(RadioOptionsParse, AppliesEachOption) {
       {"--latency=16", [](RadioOptions& o) { o.latency = 16ms; }},
       {"--latency=0", [](RadioOptions& o) { o.latency = 0ms; }},
       {"--loopback", [](RadioOptions& o) { o.loopback = true; }},
-      {"--garble=57600,115200", [](RadioOptions& o) { o.garbledRates = {57600, 115200}; }},
+      {"--garble=57600,115200",
+       [](RadioOptions& o) {
+         o.garbledRates = {57600, 115200};
+       }},
       {"--error=block#3:51",
        [](RadioOptions& o) { o.faults = {Fault::Error(ReplyPoint::kBlock, 0x51, 3)}; }},
       {"--error=rate:0x24",
@@ -79,29 +82,13 @@ TEST(RadioOptionsParse, AppliesEachOption) {
 }
 
 TEST(RadioOptionsParse, RefusesBadValuesAndLeavesTheOptionsAlone) {
-  const char* cases[] = {"--unit=65536",
-                         "--unit=",
-                         "--unit",
-                         "--unit=12x",
-                         "--match=1234",
-                         "--match-zeros=0",
-                         "--rates=9600,",
-                         "--pace=1",
-                         "--loopback=1",
-                         "--garble=1234",
-                         "--error=block:",
-                         "--error=nowhere:51",
-                         "--error=block#x:51",
-                         "--reply=sync:XYZ",
-                         "--reply=sync",
-                         "--bad-sum=unit:1",
-                         "--delay=unit",
-                         "--flip=262144",
-                         "--flip=5:00",
-                         "--pull=nowhere",
-                         "--read-length=3",
-                         "--bogus",
-                         "unit=5"};
+  const char* cases[] = {
+      "--unit=65536",       "--unit=",          "--unit",         "--unit=12x",
+      "--match=1234",       "--match-zeros=0",  "--rates=9600,",  "--pace=1",
+      "--loopback=1",       "--garble=1234",    "--error=block:", "--error=nowhere:51",
+      "--error=block#x:51", "--reply=sync:XYZ", "--reply=sync",   "--bad-sum=unit:1",
+      "--delay=unit",       "--flip=262144",    "--flip=5:00",    "--pull=nowhere",
+      "--read-length=3",    "--bogus",          "unit=5"};
   for (const char* arg : cases) {
     RadioOptions options;
     options.unit = 77;

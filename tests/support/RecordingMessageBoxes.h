@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -24,6 +25,9 @@ class RecordingMessageBoxes final : public MessageBoxes {
 
   std::vector<Box> boxes;
   std::deque<int> answers;  // taken in order; IDOK once they run out
+  // When set, runs while each box is up, as the box's own loop would let
+  // the window's events in, and gives the answer in place of `answers`.
+  std::function<int(const QString& text)> whileShown;
 };
 
 }  // namespace selkin::test

@@ -28,6 +28,10 @@
 //   gone TITLE          no window has the title TITLE
 //   second-copy EXE     EXE (a Windows path) started on DESKTOP ends with status
 //                       0 without ever showing a window
+//   end-session         the session ends as a log-off ends it: asked first
+//                       (WM_QUERYENDSESSION), the main window says no, as it
+//                       must mid-update; then told (WM_ENDSESSION), it answers
+//                       once its update has stopped, and goes
 // Exit status 0 when it came to pass within SECONDS; 1, with what the desktop
 // shows, when not; 2 for a wrong command line.
 #include <chrono>
@@ -287,11 +291,42 @@ bool SecondCopyEndsUnseen(const std::string& exe, std::string desktop, double se
   return ended && !windowShown && status == 0;
 }
 
+bool SessionEndIsHeldThenWaitedFor(double seconds) {
+  HWND main = nullptr;
+  WaitUntil(seconds, [&] { return (main = MainWindow()) != nullptr; });
+  if (main == nullptr) {
+    std::printf("no main window to end the session of; ");
+    return false;
+  }
+  const auto patience = static_cast<UINT>(seconds * 1000);
+  DWORD_PTR answer = TRUE;
+  if (SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, patience,
+                          &answer) == 0) {
+    std::printf("WM_QUERYENDSESSION got no answer (error %lu); ", GetLastError());
+    return false;
+  }
+  if (answer != FALSE) {
+    std::printf("the window let the session end mid-update; ");
+    return false;
+  }
+  if (SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, patience,
+                          &answer) == 0) {
+    std::printf("WM_ENDSESSION did not return (error %lu); ", GetLastError());
+    return false;
+  }
+  if (!WaitUntil(seconds, [] { return MainWindow() == nullptr; })) {
+    std::printf("the window stayed after WM_ENDSESSION; ");
+    return false;
+  }
+  return true;
+}
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: winui_window_probe DESKTOP "
-               "box|only-box|state|focus|phase|about|where|closed|window|gone|second-copy "
-               "[ARGUMENT]... SECONDS\n");
+  std::fprintf(
+      stderr,
+      "usage: winui_window_probe DESKTOP "
+      "box|only-box|state|focus|phase|about|where|closed|window|gone|second-copy|end-session "
+      "[ARGUMENT]... SECONDS\n");
   return 2;
 }
 
@@ -355,6 +390,10 @@ int Run(const std::vector<std::string>& args) {
     const std::string title = operands[0];
     holds = [title] { return !TitleShown(title); };
     expected = "no window \"" + title + "\"";
+  } else if (command == "end-session" && operands.empty()) {
+    if (SessionEndIsHeldThenWaitedFor(seconds)) return 0;
+    DescribeDesktop();
+    return 1;
   } else if (command == "second-copy" && operands.size() == 1) {
     if (SecondCopyEndsUnseen(operands[0], desktopName, seconds)) return 0;
     DescribeDesktop();

@@ -22,7 +22,9 @@
 # update cancelled mid-way and its failure box, its log folder made unwritable
 # first: the log item then says so once, and each time that the folder cannot
 # be made; the about box from the window menu (F1 in it adds nothing); with
-# the help file now beside the program, Help from F1; Exit.
+# the help file now beside the program, Help from F1; Exit. Started again,
+# an update that the session's end (a log-off) meets: the window holds the
+# session, then, told it ends, stops the update and goes, its log written.
 set -u
 . "$(dirname "$0")/sim-on-com1.sh"
 
@@ -331,5 +333,21 @@ timeout 10 xdotool mousemove $((left + 60)) $((top + 8)) click 1 || fail "xdotoo
 expect state idle 10
 keys alt+e
 expect closed 10
+
+step="the session ends mid-update: held, then waited for"
+wine explorer "/desktop=$desktop,800x600" "$program" </dev/null >>"$work/program.log" 2>&1 &
+expect state idle 30
+keys alt+u
+expect box standin 10
+keys y
+expect box confirm 10
+keys Return
+expect state updating 15
+expect phase transfer 0 30
+expect end-session 30
+radio_says 3 "ended in"
+log=$(ls -t "$logs"/*.log 2>/dev/null | head -n1)
+grep -q "^Outcome: *cancelled" "$log" && grep -qF "the update was cancelled: the session is ending." "$log" ||
+  fail "the last log does not say the session's end cancelled it: $log"
 
 echo "ok: the window scenario took $(elapsed) s; screenshots in $shots"

@@ -150,10 +150,14 @@ wait_device() {
   done
 }
 
-# ask_host COMMAND: the host runs a QEMU monitor command; its reply is printed.
+# ask_host COMMAND: the host runs COMMAND once, a QEMU monitor command or
+# "radio PORT" (that radio's account so far); its reply is printed. A reply
+# that is an error fails the scenario (here and on the host), unless COMMAND
+# begins with "expect-error ": then a reply that is none does.
 ask_host() {
   STEP=$((STEP + 1))
   f="$RESULTS/request-$STEP"
+  # Written under another name first: the host takes only request-N, whole.
   echo "$*" > "$f.tmp" && mv "$f.tmp" "$f"
   tries=0
   while [ ! -e "$f.done" ]; do
@@ -161,6 +165,11 @@ ask_host() {
     if [ $tries -gt 300 ]; then fail "the host did not run '$*'"; return 1; fi
     sleep 0.1
   done
+  refused='^Error:\|^unknown command'
+  case "$*" in
+    "expect-error "*) grep -q "$refused" "$f.done" || fail "the host's '$*' did not fail" ;;
+    *) ! grep -q "$refused" "$f.done" || fail "the host's '$*' failed: $(cat "$f.done")" ;;
+  esac
   cat "$f.done"
 }
 

@@ -3,6 +3,7 @@
 #include "cli/run/OutcomeText.h"
 #include "cli/run/RadioUpdate.h"
 #include "cli/terminal/BenchDisplay.h"
+#include "cli/terminal/PrintableText.h"
 #include "words/DialogTexts.h"
 
 namespace selkin {
@@ -16,15 +17,26 @@ std::string ListOfNames(const std::vector<std::string>& names) {
   return text;
 }
 
-OnePortTelling OnePortOutcomeText(const UpdateRequest& request, const PortOutcome& outcome) {
+std::string LogPathLine(const std::string& path) {
+  return "The update's log, to send to whoever helps you: " + PrintableText(path) + '\n';
+}
+
+OnePortTelling OnePortOutcomeText(const UpdateRequest& request, const PortOutcome& outcome,
+                                  const std::optional<std::string>& log) {
   const std::string& port = request.portLabel;
+  // After a failed update: how the radio is updated again, once, and its log.
+  const auto failed = [&log](std::string report) {
+    report += UpdateAgainText() + '\n';
+    if (log) report += LogPathLine(*log);
+    return OnePortTelling{std::move(report), false};
+  };
   switch (outcome.kind) {
     case PortOutcome::Kind::kNoRate:
       return {NoRateReport(port), false};
     case PortOutcome::Kind::kStartRefused:
       return {"selkin-flash: the update could not be started\n", false};
     case PortOutcome::Kind::kNotOpened:
-      return {OpenFailureReport(port, outcome.openFailure), false};
+      return failed(OpenFailureReport(port, outcome.openFailure));
     case PortOutcome::Kind::kUpdated:
       break;
   }
@@ -35,15 +47,16 @@ OnePortTelling OnePortOutcomeText(const UpdateRequest& request, const PortOutcom
     if (outcome.workingRate != 0) text += " at " + std::to_string(outcome.workingRate) + " bit/s";
     return {text + '\n', true};
   }
-  return {
-      FailureReport(outcome.result.value_or(ERR_COMM), port, outcome.openFailure, outcome.detail),
-      false};
+  return failed(
+      FailureReport(outcome.result.value_or(ERR_COMM), port, outcome.openFailure, outcome.detail));
 }
 
 std::string BenchOutcomeText(const std::vector<PortRun>& ports,
-                             const std::vector<PortOutcome>& outcomes) {
+                             const std::vector<PortOutcome>& outcomes,
+                             const std::vector<std::optional<std::string>>& logs) {
   std::vector<BenchRow> rows;
   std::string advice;
+  std::string logLines;
   std::vector<std::string> verified, others;
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const PortOutcome& outcome = outcomes[i];
@@ -53,6 +66,9 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
     const std::string line = AdviceFor(outcome, port);
     if (!line.empty()) advice += port + ": " + line + '\n';
     (outcome.Verified() ? verified : others).push_back(port);
+    if (!outcome.Verified() && i < logs.size() && logs[i]) {
+      logLines += "  " + port + ": " + PrintableText(*logs[i]) + '\n';
+    }
   }
   std::string text = "\n";
   text += BenchTable(rows);
@@ -69,12 +85,14 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
   if (!others.empty()) {
     const bool one = others.size() == 1;
     text += '\n';
-    text += std::string(one ? "Leave the radio on " : "Leave the radios on ") +
-            ListOfNames(others) + " in boot mode (switch S201 ON) and update " +
-            (one ? "it" : "them") + " again once what the lines above advise is done: " +
-            (one ? "its firmware was not verified, and it"
-                 : "their firmware was not verified, and they") +
-            " may not start in normal mode.\n";
+    text += std::string(one ? "The radio on " : "The radios on ") + ListOfNames(others) +
+            (one ? " was not verified and may not start in normal mode: leave it in boot mode "
+                 : " were not verified and may not start in normal mode: leave them in boot mode ") +
+            "(switch S201 ON). Once what the lines above advise is done, " +
+            (one ? "it" : "each") + " can be updated again: " + kUpdateAgainSteps + ".\n";
+  }
+  if (!logLines.empty()) {
+    text += "\nThe failed updates' logs, to send to whoever helps you:\n" + logLines;
   }
   return text;
 }

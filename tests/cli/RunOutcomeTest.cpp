@@ -33,6 +33,12 @@ FailureDetail Detail(int result, UpdateStep step, FailureCause cause,
   return d;
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 PortRun Port(const std::string& label) {
   PortRun port;
   port.request.portName = "COM1";
@@ -47,8 +53,10 @@ struct AdviceCase {
 };
 
 // Whatever the number of ports, a failure gets the same advice: in the report
-// of a run of one, on the failure's line of a bench, and nowhere for what is
-// not on the line.
+// of a run of one and on the failure's line of a bench; a cable's advice
+// nowhere for what is not on the line. How the radio is updated again follows
+// once: after a run of one's report, and once for all the failed radios of a
+// bench.
 TEST(RunOutcomeTest, OnePortAndABenchGiveTheSameAdvice) {
   const AdviceCase cases[] = {
       {"a line that echoes what was sent",
@@ -62,12 +70,19 @@ TEST(RunOutcomeTest, OnePortAndABenchGiveTheSameAdvice) {
        nullptr},
       {"a code the radio sent",
        Updated(0x90, Detail(0x90, UpdateStep::kDeviceSelect, FailureCause::kRadioError, 0x90)),
-       nullptr},
+       "The radio refused that step with an error code of its own"},
       {"not detected",
        Updated(ERR_NOT_DETECTED,
                Detail(ERR_NOT_DETECTED, UpdateStep::kRateMatch, FailureCause::kNotDetected)),
        "switch S201"},
-      {"cancelled", Updated(ERR_CANCELLED), nullptr},
+      {"timed out",
+       Updated(ERR_TIMEOUT, Detail(ERR_TIMEOUT, UpdateStep::kSync, FailureCause::kNoAnswer)),
+       "The radio stopped answering"},
+      {"a verify error", Updated(ERR_VERIFY), "update the radio again"},
+      {"cancelled", Updated(ERR_CANCELLED), "update it again before you use it"},
+      {"a device that went away",
+       Updated(ERR_COMM, Detail(ERR_COMM, UpdateStep::kProgramBlock, FailureCause::kDeviceGone)),
+       "The serial adapter was disconnected"},
       {"a port that does not exist", NotOpenedOutcome(PortOpenFailure::kMissing),
        "/dev/ttyUSB3 does not exist"},
       {"a port another program holds", NotOpenedOutcome(PortOpenFailure::kBusy),
@@ -75,30 +90,42 @@ TEST(RunOutcomeTest, OnePortAndABenchGiveTheSameAdvice) {
       {"a port that takes no rate", NoRateOutcome(), "takes none of the rates"},
   };
   const std::string port = "/dev/ttyUSB3";
+  const std::string again = UpdateAgainText() + "\n";
+  const std::string log = "/home/ana/.local/state/selkin-update/logs/2027-01-05_14-03-22.log";
   for (const AdviceCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string advice = AdviceFor(c.outcome, port);
-    const OnePortTelling alone = OnePortOutcomeText(Port(port).request, c.outcome);
+    const OnePortTelling alone = OnePortOutcomeText(Port(port).request, c.outcome, log);
     const std::string bench =
-        BenchOutcomeText({Port("/dev/ttyUSB0"), Port(port)}, {Updated(0), c.outcome});
+        BenchOutcomeText({Port("/dev/ttyUSB0"), Port(port), Port("/dev/ttyUSB5")},
+                         {Updated(0), c.outcome, Updated(ERR_TIMEOUT)}, {"a.log", log, "b.log"});
+    EXPECT_FALSE(alone.onOut);
+    // Once for the radio, and once on a bench for its failed radios together.
+    const bool started = c.outcome.kind != PortOutcome::Kind::kNoRate;
+    EXPECT_EQ(Count(alone.text, "S201 ON, power it on"), started ? 1u : 0u) << alone.text;
+    if (started) {
+      EXPECT_NE(alone.text.find(again + LogPathLine(log)), std::string::npos) << alone.text;
+    }
+    EXPECT_EQ(Count(bench, "S201 ON, power it on"), 1u) << bench;
+    EXPECT_NE(bench.find("  " + port + ": " + log + "\n"), std::string::npos) << bench;
+    EXPECT_EQ(bench.find("a.log"), std::string::npos) << "a verified radio's log: " << bench;
     if (c.advice == nullptr) {
       EXPECT_EQ(advice, "");
       EXPECT_EQ(alone.text.find("Check the RS-232C cable"), std::string::npos) << alone.text;
-      EXPECT_EQ(bench.find(port + ": "), std::string::npos) << bench;
+      EXPECT_EQ(bench.find(port + ": "), bench.find("  " + port + ": ") + 2) << bench;
       continue;
     }
     EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
     EXPECT_NE(bench.find(port + ": " + advice + "\n"), std::string::npos) << bench;
-    if (c.outcome.kind != PortOutcome::Kind::kNoRate) {
-      EXPECT_NE(alone.text.find(advice + "\n"), std::string::npos) << alone.text;
+    if (started) {
+      EXPECT_NE(alone.text.find(advice + "\n" + again), std::string::npos) << alone.text;
     }
-    EXPECT_FALSE(alone.onOut);
   }
 }
 
 // After mixed outcomes the steps back to normal mode name the radios they are
-// for, and the others are to stay in boot mode; with every radio verified the
-// steps stand alone, as the window gives them.
+// for, and the others are to stay in boot mode and how they are updated again;
+// with every radio verified the steps stand alone, as the window gives them.
 TEST(RunOutcomeTest, TheStepsBackToNormalModeNameTheirRadios) {
   const std::vector<PortRun> ports{Port("/dev/pts/7"), Port("/dev/pts/8"), Port("/dev/pts/9")};
   const PortOutcome failed = Updated(ERR_TIMEOUT);
@@ -108,19 +135,24 @@ TEST(RunOutcomeTest, TheStepsBackToNormalModeNameTheirRadios) {
                        std::string(kNormalModeText)),
             std::string::npos)
       << mixed;
-  EXPECT_NE(mixed.find("Leave the radio on /dev/pts/8 in boot mode (switch S201 ON) and update it "
-                       "again"),
+  EXPECT_NE(mixed.find("The radio on /dev/pts/8 was not verified and may not start in normal "
+                       "mode: leave it in boot mode (switch S201 ON). Once what the lines above "
+                       "advise is done, it can be updated again: power it off, leave the switch "
+                       "S201 ON, power it on, and update it again.\n"),
             std::string::npos)
       << mixed;
+  EXPECT_EQ(mixed.find("logs"), std::string::npos) << "none was written: " << mixed;
 
   const std::string all = BenchOutcomeText(ports, {Updated(0), Updated(0), Updated(0)});
   EXPECT_NE(all.find("\n\n" + std::string(kNormalModeText) + "\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("verified on"), std::string::npos) << all;
-  EXPECT_EQ(all.find("Leave"), std::string::npos) << all;
+  EXPECT_EQ(all.find("boot mode"), std::string::npos) << all;
 
   const std::string none = BenchOutcomeText(ports, {failed, failed, NoRateOutcome()});
   EXPECT_EQ(none.find(kNormalModeText), std::string::npos) << none;
-  EXPECT_NE(none.find("Leave the radios on /dev/pts/7, /dev/pts/8 and /dev/pts/9 in boot mode"),
+  EXPECT_NE(none.find("The radios on /dev/pts/7, /dev/pts/8 and /dev/pts/9 were not verified and "
+                      "may not start in normal mode: leave them in boot mode (switch S201 ON). "
+                      "Once what the lines above advise is done, each can be updated again: "),
             std::string::npos)
       << none;
 }

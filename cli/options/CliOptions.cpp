@@ -256,9 +256,7 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                  "on standard error, to send to whoever helps you. A log that cannot be written "
                  "is said once on standard error; the update and its exit status are as they "
                  "would be."},
-      {.name = "--no-log",
-       .take = options::SetTrue(o.noLog),
-       .help = "write no log of the update"},
+      {.name = "--no-log", .take = options::SetTrue(o.noLog), .help = "write no log of the update"},
       {.name = "--simulate",
        .take = options::SetTrue(o.simulate),
        .help = windows ? "update a simulated radio inside this program instead of a\n"

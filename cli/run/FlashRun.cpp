@@ -88,7 +88,7 @@ PortOutcome UpdateOnePort(std::size_t index, const PortRun& port, Sleeper& sleep
       DriveUpdate(request, probe.mask, driver, sleeper, hooks, interrupt);
   if (port.log) port.log->ObservePhase(outcome.phase);
   // The engine's open was the driver's last: its reason is the one to tell.
-  return UpdateOutcome(outcome, driver.LastOpenFailure());
+  return UpdateOutcome(outcome, driver.LastOpenFailure(), request.rateName != kAutoRateName);
 }
 
 // The port's update log handed over once it has ended, with the advice the run
@@ -97,7 +97,8 @@ PortOutcome UpdateOnePort(std::size_t index, const PortRun& port, Sleeper& sleep
 std::optional<std::string> FinishLog(const PortRun& port, const PortOutcome& outcome,
                                      const std::string& advice, const OutputPatience& patience) {
   if (port.log == nullptr || !outcome.result) return std::nullopt;
-  if (outcome.kind != PortOutcome::Kind::kUpdated && outcome.kind != PortOutcome::Kind::kNotOpened) {
+  if (outcome.kind != PortOutcome::Kind::kUpdated &&
+      outcome.kind != PortOutcome::Kind::kNotOpened) {
     return std::nullopt;
   }
   if (!advice.empty()) port.log->Note("Advice given: " + advice);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/options/CliOptions.h"
+#include "engine/BootCommands.h"
 #include "engine/ResultCodes.h"
 #include "words/ResultMessages.h"
 
@@ -46,17 +47,30 @@ std::string RadioRefusalAdvice(const std::string& code) {
          "service.";
 }
 
+// The radio refused the working rate the user gave (0x24 to the new-rate
+// request): with Auto the tool itself goes down the rates the radio takes.
+bool RefusedTheRateGiven(const FailureDetail& detail, bool rateFixed) {
+  return rateFixed && detail.FromRadio() && detail.step == UpdateStep::kRateRequest &&
+         detail.got == RADIO_RATE_REJECTED;
+}
+
 }  // namespace
 
 std::string FailureAdvice(int code, const std::string& port, PortOpenFailure openFailure,
-                          const FailureDetail& detail) {
+                          const FailureDetail& detail, bool rateFixed) {
+  if (RefusedTheRateGiven(detail, rateFixed)) {
+    return "The radio does not take that rate: --rate Auto, or a lower rate, may work.";
+  }
   // The number alone would read as the tool's own code of that value, and
   // advice about ports and cables would mislead.
   if (detail.FromRadio()) return RadioRefusalAdvice("");
   if (FailedOffTheLine(detail)) return "";
   if (LineEchoesWhatWasSent(detail)) return kLoopedLineAdvice;
-  // Neither the cable nor the rate: the port itself is gone.
+  // Neither the cable nor the rate: the port itself is gone, or its calls fail.
   if (detail.cause == FailureCause::kDeviceGone) return kDisconnectedAdvice;
+  if (detail.cause == FailureCause::kWriteFailed || detail.cause == FailureCause::kReadFailed) {
+    return kPortCallFailedAdvice;
+  }
   switch (code) {
     case ERR_PORT_OPEN:
       switch (openFailure) {
@@ -114,7 +128,7 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
 }
 
 std::string FailureReport(int code, const std::string& port, PortOpenFailure openFailure,
-                          const FailureDetail& detail) {
+                          const FailureDetail& detail, bool rateFixed) {
   char codeLine[48];
   std::snprintf(codeLine, sizeof codeLine, "Result code: 0x%02X (%d)", static_cast<unsigned>(code),
                 code);
@@ -129,7 +143,7 @@ std::string FailureReport(int code, const std::string& port, PortOpenFailure ope
                   : ", sent by the radio";
   }
   report += '\n';
-  const std::string advice = FailureAdvice(code, port, openFailure, detail);
+  const std::string advice = FailureAdvice(code, port, openFailure, detail, rateFixed);
   if (!advice.empty()) report += advice + '\n';
   return report;
 }

@@ -47,8 +47,8 @@ OnePortTelling OnePortOutcomeText(const UpdateRequest& request, const PortOutcom
     if (outcome.workingRate != 0) text += " at " + std::to_string(outcome.workingRate) + " bit/s";
     return {text + '\n', true};
   }
-  return failed(
-      FailureReport(outcome.result.value_or(ERR_COMM), port, outcome.openFailure, outcome.detail));
+  return failed(FailureReport(outcome.result.value_or(ERR_COMM), port, outcome.openFailure,
+                              outcome.detail, outcome.rateFixed));
 }
 
 std::string BenchOutcomeText(const std::vector<PortRun>& ports,
@@ -57,7 +57,11 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
   std::vector<BenchRow> rows;
   std::string advice;
   std::string logLines;
-  std::vector<std::string> verified, others;
+  // `others`: the radios to update again; `missing`: ports that are not there,
+  // so no radio was reached through them; `othersAdvised`: whether a line above
+  // says what to do for one of the others.
+  std::vector<std::string> verified, others, missing;
+  bool othersAdvised = false;
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const PortOutcome& outcome = outcomes[i];
     const std::string& port = ports[i].request.portLabel;
@@ -65,7 +69,15 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
         {port, outcome.words, outcome.result, outcome.seconds, DescribeFailure(outcome.detail)});
     const std::string line = AdviceFor(outcome, port);
     if (!line.empty()) advice += port + ": " + line + '\n';
-    (outcome.Verified() ? verified : others).push_back(port);
+    if (outcome.Verified()) {
+      verified.push_back(port);
+    } else if (outcome.kind == PortOutcome::Kind::kNotOpened &&
+               outcome.openFailure == PortOpenFailure::kMissing) {
+      missing.push_back(port);
+    } else {
+      others.push_back(port);
+      othersAdvised = othersAdvised || !line.empty();
+    }
     if (!outcome.Verified() && i < logs.size() && logs[i]) {
       logLines += "  " + port + ": " + PrintableText(*logs[i]) + '\n';
     }
@@ -75,7 +87,7 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
   text += advice;
   if (!verified.empty()) {
     text += '\n';
-    if (!others.empty()) {
+    if (!others.empty() || !missing.empty()) {
       text += "The firmware was updated and verified on " + ListOfNames(verified) + ". For " +
               (verified.size() == 1 ? "that radio" : "those radios") + ":\n";
     }
@@ -85,11 +97,25 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
   if (!others.empty()) {
     const bool one = others.size() == 1;
     text += '\n';
-    text += std::string(one ? "The radio on " : "The radios on ") + ListOfNames(others) +
-            (one ? " was not verified and may not start in normal mode: leave it in boot mode "
-                 : " were not verified and may not start in normal mode: leave them in boot mode ") +
-            "(switch S201 ON). Once what the lines above advise is done, " +
-            (one ? "it" : "each") + " can be updated again: " + kUpdateAgainSteps + ".\n";
+    text +=
+        std::string(one ? "The radio on " : "The radios on ") + ListOfNames(others) +
+        (one ? " was not verified and may not start in normal mode: leave it in boot mode "
+             : " were not verified and may not start in normal mode: leave them in boot mode ") +
+        "(switch S201 ON). ";
+    // Pointing at the lines above only where one of them speaks of these radios.
+    if (othersAdvised) {
+      text += std::string("Once what the lines above advise is done, ") + (one ? "it" : "each");
+    } else {
+      text += one ? "It" : "Each";
+    }
+    text += std::string(" can be updated again: ") + kUpdateAgainSteps + ".\n";
+  }
+  if (!missing.empty()) {
+    const bool one = missing.size() == 1;
+    text += '\n';
+    text += std::string(one ? "There is no port " : "There are no ports ") + ListOfNames(missing) +
+            ": no radio was reached through " + (one ? "it" : "them") +
+            ". Check the name given with --port (selkin-flash --list shows every serial port).\n";
   }
   if (!logLines.empty()) {
     text += "\nThe failed updates' logs, to send to whoever helps you:\n" + logLines;

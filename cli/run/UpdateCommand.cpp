@@ -145,7 +145,8 @@ UpdateLogStart LogStartFor(const Station& s, const CliOptions& options, bool ben
   // The port as the user named it (a bench's file names carry it); the device
   // and adapter follow on lines of their own.
   const std::string named = s.choice.givenPort.empty() ? s.choice.portName : s.choice.givenPort;
-  start.port = LogPortFor(named, s.device.empty() ? PortDeviceInfo{} : DescribePortDevice(s.device));
+  start.port =
+      LogPortFor(named, s.device.empty() ? PortDeviceInfo{} : DescribePortDevice(s.device));
   if (start.port.device.empty()) start.port.device = s.device;
   start.bench = bench;
   start.rateAsked = options.rateName;

@@ -92,6 +92,10 @@ ALONE = [
     ("a code the radio sent", ["--error=device:2A"], None, None, 42,
      "The communication error occurred.",
      "The radio refused that step with an error code of its own: update it again", CABLE),
+    # --rate 115200 is given: Auto would have gone down to a rate the radio takes.
+    ("a rate given that the radio refuses", ["--rates", "57600"], None, None, 36,
+     "The communication error occurred.",
+     "The radio does not take that rate: --rate Auto, or a lower rate, may work.", CABLE),
     ("a port that does not exist", None, "/dev/selkin-no-such-port", None, 144,
      "Failed to open serial port.", "/dev/selkin-no-such-port does not exist", None),
     ("cancelled", ["--pace"], None, lambda run, radio: interrupt_after(run, 1.5), 146,
@@ -102,7 +106,7 @@ ALONE = [
     ("a unit of 0", ["--unit", "0"], None, None, 153, "The communication error occurred.", None,
      CABLE),
     ("gone", ["--pace"], None, lambda run, radio: vanish_after([radio], 1.5), 153,
-     "The communication error occurred.", GONE, CABLE),
+     "The communication error occurred.", GONE, "--rate"),
 ]
 for name, options, port, meanwhile, status, words, advice, unwanted in ALONE:
     radio = None

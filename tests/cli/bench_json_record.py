@@ -143,8 +143,12 @@ check(any("0x90 (144)" in line for line in table), f"no table row for {missing}:
 shown_link = human.split("The firmware was updated and verified on ")[-1].split(". For ")[0]
 check(shown_link.endswith("radio-\\xFF\\xFE\"\\\\-one") and
       "For that radio:\nTo return the Selkin to normal mode:" in human, f"steps: {human}")
-check(f"The radios on {devices[1]} and {missing} were not verified and may not start in normal "
-      "mode: leave them in boot mode (switch S201 ON)" in human, f"the others: {human}")
+# A port that does not exist reached no radio: its name is to be checked instead.
+check(f"The radio on {devices[1]} was not verified and may not start in normal mode: leave it in "
+      "boot mode (switch S201 ON). Once what the lines above advise is done, it can be updated "
+      "again: power it off, leave the switch S201 ON, power it on, and update it again.\n" in human
+      and f"There is no port {missing}: no radio was reached through it. Check the name given "
+      "with --port" in human, f"the others: {human}")
 
 listing = subprocess.run([flash, "--list", "--simulate", "--json"], capture_output=True,
                          timeout=60)

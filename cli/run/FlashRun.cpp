@@ -199,8 +199,12 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
 
   if (display) progressWritten = display->Finish(patience, kStoppedOutputWait);
   if (output.traceEnd) output.traceEnd(patience);
-  Tell(progressWritten.value_or(true) ? output.out : output.err,
-       BenchOutcomeText(ports, outcomes, logs), patience);
+  Tell(progressWritten.value_or(true) ? output.out : output.err, BenchOutcomeText(ports, outcomes),
+       patience);
+  // Beside the failure itself, on the error stream, as for a run of one.
+  if (const std::string told = BenchLogsText(ports, outcomes, logs); !told.empty()) {
+    Tell(output.err, '\n' + told, patience);
+  }
   tellLogFailure();
   return status;
 }

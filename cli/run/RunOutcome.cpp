@@ -52,11 +52,9 @@ OnePortTelling OnePortOutcomeText(const UpdateRequest& request, const PortOutcom
 }
 
 std::string BenchOutcomeText(const std::vector<PortRun>& ports,
-                             const std::vector<PortOutcome>& outcomes,
-                             const std::vector<std::optional<std::string>>& logs) {
+                             const std::vector<PortOutcome>& outcomes) {
   std::vector<BenchRow> rows;
   std::string advice;
-  std::string logLines;
   // `others`: the radios to update again; `missing`: ports that are not there,
   // so no radio was reached through them; `othersAdvised`: whether a line above
   // says what to do for one of the others.
@@ -77,9 +75,6 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
     } else {
       others.push_back(port);
       othersAdvised = othersAdvised || !line.empty();
-    }
-    if (!outcome.Verified() && i < logs.size() && logs[i]) {
-      logLines += "  " + port + ": " + PrintableText(*logs[i]) + '\n';
     }
   }
   std::string text = "\n";
@@ -117,10 +112,19 @@ std::string BenchOutcomeText(const std::vector<PortRun>& ports,
             ": no radio was reached through " + (one ? "it" : "them") +
             ". Check the name given with --port (selkin-flash --list shows every serial port).\n";
   }
-  if (!logLines.empty()) {
-    text += "\nThe failed updates' logs, to send to whoever helps you:\n" + logLines;
-  }
   return text;
+}
+
+std::string BenchLogsText(const std::vector<PortRun>& ports,
+                          const std::vector<PortOutcome>& outcomes,
+                          const std::vector<std::optional<std::string>>& logs) {
+  std::string lines;
+  for (std::size_t i = 0; i < ports.size() && i < logs.size(); ++i) {
+    if (outcomes[i].Verified() || !logs[i]) continue;
+    lines += "  " + ports[i].request.portLabel + ": " + PrintableText(*logs[i]) + '\n';
+  }
+  if (lines.empty()) return "";
+  return "The failed updates' logs, to send to whoever helps you:\n" + lines;
 }
 
 }  // namespace selkin

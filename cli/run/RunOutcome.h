@@ -25,11 +25,15 @@ OnePortTelling OnePortOutcomeText(const UpdateRequest& request, const PortOutcom
 // Several ports: a table of every port's outcome, a line of advice for each
 // failure where one helps, the steps back to normal mode, saying which radios
 // they are for, how the others are updated again, once for them all, and
-// where the failed updates' logs are (`logs`, a port's own where one was
-// written; empty for none).
+// which ports reached no radio.
 std::string BenchOutcomeText(const std::vector<PortRun>& ports,
-                             const std::vector<PortOutcome>& outcomes,
-                             const std::vector<std::optional<std::string>>& logs = {});
+                             const std::vector<PortOutcome>& outcomes);
+
+// Where the failed updates' logs of a bench are (`logs`: a port's own, where one
+// was written), for the error stream; "" when there is none to tell.
+std::string BenchLogsText(const std::vector<PortRun>& ports,
+                          const std::vector<PortOutcome>& outcomes,
+                          const std::vector<std::optional<std::string>>& logs);
 
 // The line after a failure's report that says where its log is.
 std::string LogPathLine(const std::string& path);

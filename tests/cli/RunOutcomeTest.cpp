@@ -122,9 +122,10 @@ TEST(RunOutcomeTest, OnePortAndABenchGiveTheSameAdvice) {
     SCOPED_TRACE(c.name);
     const std::string advice = AdviceFor(c.outcome, port);
     const OnePortTelling alone = OnePortOutcomeText(Port(port).request, c.outcome, log);
-    const std::string bench =
-        BenchOutcomeText({Port("/dev/ttyUSB0"), Port(port), Port("/dev/ttyUSB5")},
-                         {Updated(0), c.outcome, Updated(ERR_TIMEOUT)}, {"a.log", log, "b.log"});
+    const std::vector<PortRun> ports{Port("/dev/ttyUSB0"), Port(port), Port("/dev/ttyUSB5")};
+    const std::vector<PortOutcome> outcomes{Updated(0), c.outcome, Updated(ERR_TIMEOUT)};
+    const std::string bench = BenchOutcomeText(ports, outcomes);
+    const std::string logs = BenchLogsText(ports, outcomes, {"a.log", log, "b.log"});
     EXPECT_FALSE(alone.onOut);
     EXPECT_EQ(alone.text.find(c.wrongWay), std::string::npos) << alone.text;
     EXPECT_EQ(advice.find(c.wrongWay), std::string::npos) << advice;
@@ -135,12 +136,13 @@ TEST(RunOutcomeTest, OnePortAndABenchGiveTheSameAdvice) {
       EXPECT_NE(alone.text.find(again + LogPathLine(log)), std::string::npos) << alone.text;
     }
     EXPECT_EQ(Count(bench, "S201 ON, power it on"), 1u) << bench;
-    EXPECT_NE(bench.find("  " + port + ": " + log + "\n"), std::string::npos) << bench;
-    EXPECT_EQ(bench.find("a.log"), std::string::npos) << "a verified radio's log: " << bench;
+    EXPECT_EQ(logs, "The failed updates' logs, to send to whoever helps you:\n  " + port + ": " +
+                        log + "\n  /dev/ttyUSB5: b.log\n")
+        << "none for the verified radio";
     if (c.advice == nullptr) {
       EXPECT_EQ(advice, "");
       EXPECT_EQ(alone.text.find("Check the RS-232C cable"), std::string::npos) << alone.text;
-      EXPECT_EQ(bench.find(port + ": "), bench.find("  " + port + ": ") + 2) << bench;
+      EXPECT_EQ(bench.find(port + ": "), std::string::npos) << bench;
       continue;
     }
     EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
@@ -169,7 +171,9 @@ TEST(RunOutcomeTest, TheStepsBackToNormalModeNameTheirRadios) {
                        "S201 ON, power it on, and update it again.\n"),
             std::string::npos)
       << mixed;
-  EXPECT_EQ(mixed.find("logs"), std::string::npos) << "none was written: " << mixed;
+  EXPECT_EQ(
+      BenchLogsText(ports, {Updated(0), failed, Updated(0)}, {std::nullopt, std::nullopt, {}}), "")
+      << "none was written";
 
   const std::string all = BenchOutcomeText(ports, {Updated(0), Updated(0), Updated(0)});
   EXPECT_NE(all.find("\n\n" + std::string(kNormalModeText) + "\n"), std::string::npos) << all;

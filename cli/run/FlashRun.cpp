@@ -139,7 +139,7 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   const auto tellLogFailure = [&] {
     if (!output.logs) return;
     if (const std::optional<std::string> notice = output.logs->TakeFailureNotice()) {
-      Tell(output.err, "selkin-flash: " + PrintableText(*notice) + '\n', patience);
+      Tell(output.err, "selkin-flash: " + PrintablePath(*notice) + '\n', patience);
     }
   };
   for (std::size_t i = 0; i < ports.size(); ++i) {

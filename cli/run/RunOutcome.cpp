@@ -1,5 +1,6 @@
 #include "cli/run/RunOutcome.h"
 
+#include "cli/options/CliOptions.h"
 #include "cli/run/OutcomeText.h"
 #include "cli/run/RadioUpdate.h"
 #include "cli/terminal/BenchDisplay.h"
@@ -17,8 +18,21 @@ std::string ListOfNames(const std::vector<std::string>& names) {
   return text;
 }
 
+std::string PrintablePath(const std::string& path) {
+  if (NativePortSyntax() != PortSyntax::kWindows) return PrintableText(path);
+  // Windows separates a path's parts with backslashes: shown doubled, the path
+  // could not be copied from the message. The parts between are escaped.
+  std::string text;
+  std::size_t from = 0;
+  for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', from)) {
+    text += PrintableText(std::string_view(path).substr(from, at - from)) + '\\';
+    from = at + 1;
+  }
+  return text + PrintableText(std::string_view(path).substr(from));
+}
+
 std::string LogPathLine(const std::string& path) {
-  return "The update's log, to send to whoever helps you: " + PrintableText(path) + '\n';
+  return "The update's log, to send to whoever helps you: " + PrintablePath(path) + '\n';
 }
 
 OnePortTelling OnePortOutcomeText(const UpdateRequest& request, const PortOutcome& outcome,
@@ -121,7 +135,7 @@ std::string BenchLogsText(const std::vector<PortRun>& ports,
   std::string lines;
   for (std::size_t i = 0; i < ports.size() && i < logs.size(); ++i) {
     if (outcomes[i].Verified() || !logs[i]) continue;
-    lines += "  " + ports[i].request.portLabel + ": " + PrintableText(*logs[i]) + '\n';
+    lines += "  " + ports[i].request.portLabel + ": " + PrintablePath(*logs[i]) + '\n';
   }
   if (lines.empty()) return "";
   return "The failed updates' logs, to send to whoever helps you:\n" + lines;

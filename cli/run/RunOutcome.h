@@ -35,6 +35,10 @@ std::string BenchLogsText(const std::vector<PortRun>& ports,
                           const std::vector<PortOutcome>& outcomes,
                           const std::vector<std::optional<std::string>>& logs);
 
+// A file's path as messages show it (PrintableText), but with a Windows path's
+// separators left as they are.
+std::string PrintablePath(const std::string& path);
+
 // The line after a failure's report that says where its log is.
 std::string LogPathLine(const std::string& path);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/CliOptions.h"
 #include "cli/run/OutcomeText.h"
 #include "engine/ResultCodes.h"
 #include "words/DialogTexts.h"
@@ -246,6 +247,19 @@ TEST(RunOutcomeTest, TheBenchSummaryPointsOnlyAtWhatIsThere) {
             std::string::npos)
       << both;
   EXPECT_EQ(Count(both, again), 1u) << both;
+}
+
+// A log's path can be copied from the message: a Windows path keeps its
+// separators; anything unprintable is escaped all the same.
+TEST(RunOutcomeTest, ALogsPathIsShownAsItCanBeCopied) {
+  const std::string path = "C:\\Users\\ana\x01\\2027.log";
+  if (NativePortSyntax() == PortSyntax::kWindows) {
+    EXPECT_EQ(PrintablePath(path), "C:\\Users\\ana\\x01\\2027.log");
+  } else {
+    EXPECT_EQ(PrintablePath(path), "C:\\\\Users\\\\ana\\x01\\\\2027.log");
+  }
+  EXPECT_EQ(PrintablePath("/home/ana/.local/state/selkin-update/logs/a.log"),
+            "/home/ana/.local/state/selkin-update/logs/a.log");
 }
 
 TEST(RunOutcomeTest, ASuccessOfOnePortNamesTheRateTheEngineSettledOn) {

@@ -23,7 +23,7 @@ struct PortDeviceInfo {
   bool receiveTriggerSettable = false;
   // A USB adapter's vendor and product ids, "0403:6001"; empty where they are
   // not known (Linux: sysfs idVendor and idProduct; not read on Windows).
-  std::string usbId;
+  std::string usbId{};
 };
 
 // Reads what the system tells about `devicePath`; anything missing stays empty.

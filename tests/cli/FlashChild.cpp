@@ -142,12 +142,15 @@ pid_t SpawnFlash(const std::vector<std::string>& args, const posix_spawn_file_ac
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     bool replaced = false;
-    for (const std::string& mine : environment) replaced = replaced || nameOf(mine) == nameOf(entry);
+    for (const std::string& mine : environment)
+      replaced = replaced || nameOf(mine) == nameOf(entry);
     if (!replaced) envText.push_back(entry);
   }
+  // Set, and not to nothing (which would mean ~/.local/state).
   bool stateHome = false;
   for (const std::string& entry : envText) {
-    stateHome = stateHome || (nameOf(entry) == "XDG_STATE_HOME" && entry.size() > 15);
+    stateHome =
+        stateHome || (nameOf(entry) == "XDG_STATE_HOME" && entry.find('=') + 1 < entry.size());
   }
   if (!stateHome) {
     ADD_FAILURE() << "selkin-flash would write its logs into the user's ~/.local/state: the suite "

@@ -62,7 +62,8 @@ TEST(PortInfoTest, DescribesWhatSysfsKnowsAndToleratesWhatIsMissing) {
   sysfs.AddFile(usb + "1-2/product", "FT232R USB UART\n");
   sysfs.AddTerminal("ttyACM0", usb + "1-3/1-3:1.0", "cdc_acm");
   sysfs.AddFile(usb + "1-3/idVendor", "1234\n");
-  sysfs.AddFile(usb + "1-3/idProduct", "12\x1b4\n");         // no id: none is made up
+  // No id: none is made up.
+  sysfs.AddFile(usb + "1-3/idProduct", std::string("12\x1b") + "4\n");
   sysfs.AddFile(usb + "1-3/manufacturer", "Acme\x1b[2J\n");  // descriptors are untrusted
   sysfs.AddFile(usb + "1-3/product", "  Modem \n");
   sysfs.AddTerminal("ttyS0", "platform/serial8250", "serial8250");

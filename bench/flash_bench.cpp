@@ -10,7 +10,9 @@
 // Each --rate adds one paced update at that working rate (default: 115200).
 // Each --logged adds the same with the update's log gathered as a front end
 // gathers it: the log's decorator between the engine and the port feeds its
-// trace ring from the worker, the progress ticks its phases;
+// trace ring from the worker, the progress ticks its phases, and once the
+// update has ended the log is written to a temporary folder by the log's own
+// thread, as selkin-flash writes it (how long that took is printed apart);
 // --logged-unpaced adds one unpaced update so. Both run in the order given,
 // among the --rate runs.
 // --busy adds one at 115200 while every core of the machine is kept busy by
@@ -36,6 +38,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,7 +53,9 @@
 #include "serial/StandardDescriptors.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
+#include "updatelog/LogDestination.h"
 #include "updatelog/LogFeedingDriver.h"
+#include "updatelog/UpdateLogWriter.h"
 #include "updatelog/UpdateRecorder.h"
 
 namespace {
@@ -244,6 +249,7 @@ struct RunFigures {
   double radioCpu = 0;
   std::vector<PhaseMark> marks;  // the last one marks the end
   std::uint64_t traceLines = 0;  // fed to the log's ring
+  double logWrite = -1;          // from the update's end to its log written; -1: none was
 };
 
 struct RunKind {
@@ -308,9 +314,23 @@ bool RunOnce(const RunKind& kind, RunFigures& figures) {
     figures.marks = completion.Marks();
     figures.marks.push_back({0, Clock::now(), counter.WireSeconds(), CpuSeconds(), Sleeps()});
     if (kind.logged) {
-      [[maybe_unused]] const UpdateRecord record =
-          recorder.Finish(figures.result, writer.GetFailureDetail());
       figures.traceLines = recorder.Trace().Pushed();
+      const auto ended = Clock::now();
+      char folder[] = "/tmp/flash-bench-log-XXXXXX";
+      if (mkdtemp(folder) != nullptr) {
+        {
+          UpdateLogWriter logWriter;
+          const LogTicket ticket =
+              logWriter.Submit(recorder.Finish(figures.result, writer.GetFailureDetail()),
+                               LogDestination::Folder(folder));
+          const std::optional<LogOutcome> outcome = ticket.Wait(std::chrono::seconds(5));
+          if (outcome && outcome->kind == LogOutcome::Kind::kWritten) {
+            figures.logWrite = std::chrono::duration<double>(Clock::now() - ended).count();
+            std::remove(outcome->path.c_str());
+          }
+        }
+        rmdir(folder);
+      }
     }
   }
   figures.radioCpu = StopRadio(radio);
@@ -559,8 +579,8 @@ int main(int argc, char** argv) {
                   b.wire - a.wire, b.cpu - a.cpu, b.sleeps - a.sleeps);
     }
     if (kind.logged) {
-      std::printf("%-8s log: %llu trace lines fed to its ring\n", rate.c_str(),
-                  static_cast<unsigned long long>(f.traceLines));
+      std::printf("%-8s log: %llu trace lines fed to its ring, written %.1f ms after the end\n",
+                  rate.c_str(), static_cast<unsigned long long>(f.traceLines), 1000.0 * f.logWrite);
     }
     if (kind.latency.count() > 0) {
       std::printf("%-8s adapter latency %lld ms: %.3f s beyond the ideal line's %.3f s\n",

@@ -2,18 +2,12 @@
 
 #include <utility>
 
-#include "engine/ImageIdentity.h"
 #include "updatelog/LogDestination.h"
 #include "updatelog/LogFile.h"
 #include "updatelog/LogLocation.h"
 #include "words/DialogTexts.h"
 
 namespace selkin {
-
-std::string LoggedImageIdentity() {
-  const ImageIdentity& image = EmbeddedImageIdentity();
-  return image.version + ", SHA-256 " + image.sha256;
-}
 
 WindowUpdateLog::WindowUpdateLog(SerialDriver& driver, WindowLogSettings settings)
     : driver_(driver), settings_(std::move(settings)), tap_(driver), writer_(settings_.system) {}

@@ -71,7 +71,4 @@ class WindowUpdateLog final : public DialogLog {
   LogTicket lastTicket_;
 };
 
-// The identity of the image this build writes, as the logs give it.
-std::string LoggedImageIdentity();
-
 }  // namespace selkin

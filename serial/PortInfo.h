@@ -21,6 +21,9 @@ struct PortDeviceInfo {
   // Whether this user may set that trigger (root, or a udev rule that lets the
   // dialout group write it); the update lowers it to 1 where it may.
   bool receiveTriggerSettable = false;
+  // A USB adapter's vendor and product ids, "0403:6001"; empty where they are
+  // not known (Linux: sysfs idVendor and idProduct; not read on Windows).
+  std::string usbId{};
 };
 
 // Reads what the system tells about `devicePath`; anything missing stays empty.

@@ -64,6 +64,15 @@ int ParseLatencyTimer(const std::string& text) {
   return ms <= kMaxLatencyTimerMs ? ms : -1;
 }
 
+// "0403:6001" from a USB device's idVendor and idProduct, four hex digits
+// each as the kernel writes them; empty for anything else.
+std::string UsbId(const std::string& vendor, const std::string& product) {
+  const auto isId = [](const std::string& id) {
+    return id.size() == 4 && id.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  };
+  return isId(vendor) && isId(product) ? vendor + ":" + product : std::string();
+}
+
 }  // namespace
 
 PortDeviceInfo DescribePortDevice(const std::string& devicePath, const std::string& sysfsRoot) {
@@ -100,6 +109,7 @@ PortDeviceInfo DescribePortDevice(const std::string& devicePath, const std::stri
     if (fs::exists(dir / "idVendor", ec)) {
       info.manufacturer = ReadAttribute(dir / "manufacturer");
       info.product = ReadAttribute(dir / "product");
+      info.usbId = UsbId(ReadAttribute(dir / "idVendor"), ReadAttribute(dir / "idProduct"));
       break;
     }
     dir = dir.parent_path();

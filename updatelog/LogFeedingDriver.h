@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "serial/ForwardingSerialDriver.h"
 #include "updatelog/UpdateRecorder.h"
@@ -13,15 +15,20 @@ namespace selkin {
 // byte sent or received (and per open, rate change and close) into the
 // recorder's ring, stamped with the time since this driver was made, and the
 // last line rate the port took as the rate used. The lines read as
-// selkin-flash --trace writes them. It runs on the worker for every byte of
-// every update, so it formats by hand into a buffer on the stack and only
-// copies into the ring: no allocation, no I/O, no lock but the ring's.
+// selkin-flash --trace writes them (both are made by TraceLine). It runs on
+// the worker for every byte of every update, so each line is put together in a
+// buffer on the stack and only copied into the ring: no allocation, no I/O, no
+// lock but the ring's.
 class LogFeedingDriver final : public ForwardingSerialDriver {
  public:
   using Clock = std::chrono::steady_clock::time_point (*)();
+  // How an open's line names the port the engine asks for by its COM name (the
+  // device it leads to, as the command line's trace names it); without one the
+  // name is shown as it was asked for. Called for opens only.
+  using PortNamer = std::function<std::string(const char* portName)>;
 
   LogFeedingDriver(SerialDriver& inner, UpdateRecorder& recorder,
-                   Clock clock = &std::chrono::steady_clock::now);
+                   Clock clock = &std::chrono::steady_clock::now, PortNamer namer = {});
 
   PortHandle OpenPort(const char* portName, bool probe) override;
   bool SaveAndClearTimeouts(PortHandle port, CommTimeouts& saved, bool& savedOk) override;
@@ -33,13 +40,12 @@ class LogFeedingDriver final : public ForwardingSerialDriver {
   void ClosePort(PortHandle port) override;
 
  private:
-  class Line;
-
-  void Byte(const char* direction, std::uint8_t byte, bool ok);
+  std::chrono::steady_clock::duration SinceStart() const { return clock_() - start_; }
 
   UpdateRecorder& recorder_;
   TraceRing& ring_;
   Clock clock_;
+  PortNamer namer_;
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -13,6 +13,7 @@ struct LogTicketState {
   std::mutex mutex;
   std::condition_variable done;
   std::optional<LogOutcome> outcome;
+  std::function<void()> written;  // told once the outcome is there
 };
 }  // namespace detail
 
@@ -45,6 +46,7 @@ void Complete(LogTicketState& ticket, LogOutcome outcome) {
     ticket.outcome = std::move(outcome);
   }
   ticket.done.notify_all();
+  if (ticket.written) ticket.written();
 }
 
 LogOutcome NotWritten(std::string reason) {
@@ -85,10 +87,15 @@ UpdateLogWriter::~UpdateLogWriter() {
   }
 }
 
-LogTicket UpdateLogWriter::Submit(UpdateRecord record, LogDestination destination) {
+LogTicket UpdateLogWriter::Submit(UpdateRecord record, LogDestination destination,
+                                  std::function<void()> written) {
   LogTicket ticket;
-  if (destination.kind == LogDestination::Kind::kNone) return ticket;
+  if (destination.kind == LogDestination::Kind::kNone) {
+    if (written) written();
+    return ticket;
+  }
   ticket.state_ = std::make_shared<LogTicketState>();
+  ticket.state_->written = std::move(written);
   std::lock_guard<std::mutex> lock(shared_->mutex);
   if (!thread_.joinable()) {
     try {

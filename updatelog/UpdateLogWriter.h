@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,8 +46,13 @@ class UpdateLogWriter {
   UpdateLogWriter(const UpdateLogWriter&) = delete;
   UpdateLogWriter& operator=(const UpdateLogWriter&) = delete;
 
-  // Hands one finished update's record over and returns at once.
-  LogTicket Submit(UpdateRecord record, LogDestination destination);
+  // Hands one finished update's record over and returns at once. `written`,
+  // when given, is called once the ticket has its outcome, on the writer's
+  // thread (on the caller's when no thread could be started), so that a front
+  // end can wait for it alongside something else; it must only signal, never
+  // call back into the writer.
+  LogTicket Submit(UpdateRecord record, LogDestination destination,
+                   std::function<void()> written = {});
 
   // The first failure to write a log, once: for the front end to say (on
   // standard error; in a window, when its log item is chosen). Nothing before a

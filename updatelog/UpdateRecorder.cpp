@@ -2,7 +2,14 @@
 
 #include <utility>
 
+#include "engine/ImageIdentity.h"
+
 namespace selkin {
+
+std::string LoggedImageIdentity() {
+  const ImageIdentity& image = EmbeddedImageIdentity();
+  return image.version + ", SHA-256 " + image.sha256;
+}
 
 LogPort LogPortFor(std::string label, const PortDeviceInfo& info) {
   LogPort port;
@@ -11,6 +18,7 @@ LogPort LogPortFor(std::string label, const PortDeviceInfo& info) {
   port.adapter = info.product;
   port.manufacturer = info.manufacturer;
   port.driver = info.driver;
+  port.usbId = info.usbId;
   port.latencyTimerMs = info.latencyTimerMs;
   return port;
 }

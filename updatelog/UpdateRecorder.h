@@ -13,6 +13,10 @@
 
 namespace selkin {
 
+// The identity of the image this build writes, as the logs give it: its
+// version and its SHA-256.
+std::string LoggedImageIdentity();
+
 // Gathers one update's log while it runs: made just before the engine starts,
 // finished once its completion message has arrived. Every call is cheap and
 // none does I/O, so each may come from whichever thread learns the fact: the

@@ -79,6 +79,7 @@ struct Request {
   bool checkCable = false;
   bool portGiven = false;
   bool rateGiven = false;
+  bool logGiven = false;
 };
 
 options::Take Port(PortSyntax syntax, Request& request) {
@@ -130,6 +131,22 @@ std::string RepeatedPortRefusal(const std::vector<PortChoice>& ports, PortSyntax
     }
   }
   return "";
+}
+
+options::Take LogFile(Request& request) {
+  return [&request](std::string_view text, std::string& why) {
+    if (request.logGiven) {
+      why = "--log given twice";
+      return false;
+    }
+    request.logGiven = true;
+    if (text.empty()) {
+      why = "--log needs a file name";
+      return false;
+    }
+    request.options.logFile = std::string(text);
+    return true;
+  };
 }
 
 options::Take Rate(Request& request) {
@@ -221,6 +238,25 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
                "standard error",
        .manual = "Also a line when the system is kept awake for the update (or why it "
                  "cannot be) and when it is released."},
+      {.name = "--log",
+       .valueName = "FILE",
+       .take = LogFile(request),
+       .help = windows ? "write the update's log to FILE instead of a new file in the\n"
+                         "log folder (%LOCALAPPDATA%\\Selkin Update\\logs); one --port only"
+                       : "write the update's log to FILE instead of a new file in the\n"
+                         "log folder ($XDG_STATE_HOME/selkin-update/logs, by default\n"
+                         "~/.local/state/selkin-update/logs); one --port only",
+       .manual = "FILE is created, or emptied when it is there. Without this option each update "
+                 "leaves a new log in the log folder, named by its local date and time (and the "
+                 "port, on a service bench), and the folder keeps the last 50. The log holds the "
+                 "tool's version and the image's identity, the system, the port with its device "
+                 "and adapter, the rate asked for and the rate used, each phase with its start "
+                 "and length, the outcome with its code and where it failed, and after a "
+                 "failure the last 200 lines of the byte trace. After a failure its path is said "
+                 "on standard error, to send to whoever helps you. A log that cannot be written "
+                 "is said once on standard error; the update and its exit status are as they "
+                 "would be."},
+      {.name = "--no-log", .take = options::SetTrue(o.noLog), .help = "write no log of the update"},
       {.name = "--simulate",
        .take = options::SetTrue(o.simulate),
        .help = windows ? "update a simulated radio inside this program instead of a\n"
@@ -274,20 +310,25 @@ std::vector<options::UsageForm> UsageForms() {
   const UsageWord trace{.options = {"--trace"}, .optional = true};
   const UsageWord json{.options = {"--json"}, .optional = true};
   const UsageWord standIn{.options = {"--allow-standin-data"}, .optional = true};
+  const UsageWord log{.options = {"--log"}, .valueName = "FILE", .optional = true};
+  const UsageWord noLog{.options = {"--no-log"}, .optional = true};
   return {
-      {port, rate, yes, trace, json, standIn},
+      {port, rate, yes, trace, json, log, noLog, standIn},
       {port,
        {.options = {"--port"}, .valueName = "PORT", .repeated = true},
        rate,
        yes,
        json,
+       noLog,
        standIn},
       {{.options = {"--simulate"}},
        {.options = {"--pace"}, .optional = true},
        rate,
        yes,
        trace,
-       json},
+       json,
+       log,
+       noLog},
       {{.options = {"--list"}}, {.options = {"--simulate"}, .optional = true}, json},
       {{.options = {"--check-cable"}}, port, json, trace},
       {{.options = {"--help", "--version"}}},
@@ -377,6 +418,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     options.action = CliAction::kHelp;
   } else if (request.version) {
     options.action = CliAction::kVersion;
+  } else if ((request.checkCable || request.list) && (request.logGiven || options.noLog)) {
+    return Fail("--log and --no-log go with an update; --list and --check-cable write no log");
   } else if (request.checkCable) {
     if (request.list || options.simulate || options.pace || request.rateGiven) {
       return Fail(
@@ -411,6 +454,14 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
     }
     // Each radio's trace would interleave byte by byte with the others'.
     if (options.trace && options.ports.size() > 1) return Fail("--trace takes one --port");
+    if (request.logGiven && options.noLog) return Fail("give --log FILE or --no-log, not both");
+    // Files beside FILE would be files the user did not name, and a named file
+    // is written over.
+    if (request.logGiven && options.ports.size() > 1) {
+      return Fail(
+          "--log names one file: it takes one --port (a bench's logs go to the log folder, one "
+          "file per port)");
+    }
   }
   result.ok = true;
   return result;

@@ -53,6 +53,10 @@ struct CliOptions {
   bool allowStandinData = false;
   // JSON Lines on standard output, the text on standard error.
   bool json = false;
+  // Where the update's log goes: the file --log names (one port only), none
+  // with --no-log, otherwise the log folder.
+  std::string logFile;
+  bool noLog = false;
 };
 
 struct ParseResult {

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "serial/ForwardingSerialDriver.h"
+#include "updatelog/TraceLine.h"
 
 namespace selkin {
 
 // Passes every port operation on to another driver and writes one line per byte
 // sent or received (and per open, rate change and close) to `out`, each with the
-// time since the tracer was made. The engine knows nothing of it: it only sees
-// a SerialDriver.
+// time since the tracer was made; the lines are the ones an update's log keeps
+// (updatelog/TraceLine makes both). The engine knows nothing of it: it only
+// sees a SerialDriver.
 class TracingSerialDriver final : public ForwardingSerialDriver {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -38,7 +40,8 @@ class TracingSerialDriver final : public ForwardingSerialDriver {
   void Note(const std::string& text);
 
  private:
-  void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  TraceLine Stamped() const { return TraceLine(clock_() - start_); }
+  void Write(TraceLine& line);
 
   std::ostream& out_;
   Clock clock_;

@@ -82,7 +82,7 @@ void JsonRunEvents::Progress(const std::string& recordLabel, const ProgressSnaps
 }
 
 void JsonRunEvents::PortEnded(const std::string& recordLabel, const PortOutcome& outcome,
-                              const std::string& advice) {
+                              const std::string& advice, const std::optional<std::string>& log) {
   const ByteCountingDriver* counter = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -118,6 +118,11 @@ void JsonRunEvents::PortEnded(const std::string& recordLabel, const PortOutcome&
       line.Null("bytesSent").Null("bytesReceived");
     }
     TextOrNull(line, "advice", advice);
+    if (log) {
+      line.OutsideText("log", *log);
+    } else {
+      line.Null("log");
+    }
   });
 }
 

@@ -25,7 +25,7 @@ class JsonRunEvents final : public RunEvents {
   void PortStarted(const UpdateRequest& request, std::uint32_t mask) override;
   void Progress(const std::string& recordLabel, const ProgressSnapshot& snapshot) override;
   void PortEnded(const std::string& recordLabel, const PortOutcome& outcome,
-                 const std::string& advice) override;
+                 const std::string& advice, const std::optional<std::string>& log) override;
 
   // How often a port's progress is told at most.
   static constexpr std::chrono::milliseconds kProgressInterval{500};

@@ -2,15 +2,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
+#include "cli/log/PortLog.h"
+#include "cli/log/RunLogs.h"
 #include "cli/run/PortOutcome.h"
 #include "cli/run/RadioUpdate.h"
 #include "cli/run/RunDisplay.h"
 #include "cli/run/RunEvents.h"
 #include "cli/run/RunOutcome.h"
+#include "cli/terminal/PrintableText.h"
 #include "cli/terminal/QueuedOutput.h"
+#include "serial/PortTables.h"
+#include "updatelog/LogDestination.h"
 
 namespace selkin {
 namespace {
@@ -30,6 +36,15 @@ void Tell(std::ostream& target, const std::string& text, const OutputPatience& p
   queued.Finish(patience);
 }
 
+// "115200, 57600 and 38400 bit/s": the rates of a probe's mask, highest first.
+std::string RatesText(std::uint32_t mask) {
+  std::vector<std::string> rates;
+  for (const RateEntry& row : g_rateTable) {
+    if ((mask & row.flag) != 0) rates.push_back(std::to_string(row.rate));
+  }
+  return ListOfNames(rates) + " bit/s";
+}
+
 // One port's part of the run, on a thread of its own: the probe, the update
 // and its outcome.
 PortOutcome UpdateOnePort(std::size_t index, const PortRun& port, Sleeper& sleeper,
@@ -42,17 +57,26 @@ PortOutcome UpdateOnePort(std::size_t index, const PortRun& port, Sleeper& sleep
     // Even if the update's own open then succeeded (the port was busy only for
     // a moment), "Auto" would have no rate to choose from and the update would
     // fail after the boot upload. Stop now, as that open would have.
+    if (port.log) {
+      port.log->Note(
+          "The port could not be opened to learn the rates it takes; the engine was not started.");
+    }
     return NotOpenedOutcome(driver.LastOpenFailure());
   }
   if (probe.outcome == RateProbeOutcome::kNoRate) return NoRateOutcome();
+  if (port.log && probe.mask != 0) {
+    port.log->Note("The port took " + RatesText(probe.mask) + " when it was probed.");
+  }
 
   if (events) events->PortStarted(request, probe.mask);
   RadioUpdateHooks hooks;
   hooks.progress = [&](const ProgressSnapshot& s) {
     display.Show(index, s);
     if (events) events->Progress(request.RecordLabel(), s);
+    if (port.log) port.log->ObservePhase(s.phase);
   };
   hooks.note = [&](const std::string& text) {
+    if (port.log) port.log->Note(text);
     // Every port cancels at once: one line says so for the run.
     if (text == kCancellingText) {
       if (!cancelNoted.exchange(true)) display.Cancelling();
@@ -62,8 +86,26 @@ PortOutcome UpdateOnePort(std::size_t index, const PortRun& port, Sleeper& sleep
   };
   const RadioUpdateOutcome outcome =
       DriveUpdate(request, probe.mask, driver, sleeper, hooks, interrupt);
+  if (port.log) port.log->ObservePhase(outcome.phase);
   // The engine's open was the driver's last: its reason is the one to tell.
-  return UpdateOutcome(outcome, driver.LastOpenFailure());
+  return UpdateOutcome(outcome, driver.LastOpenFailure(), request.rateName != kAutoRateName);
+}
+
+// The port's update log handed over once it has ended, with the advice the run
+// gives; the file written, as text. A port whose update never began (it took no
+// rate, the engine refused it) has none.
+std::optional<std::string> FinishLog(const PortRun& port, const PortOutcome& outcome,
+                                     const std::string& advice, const OutputPatience& patience) {
+  if (port.log == nullptr || !outcome.result) return std::nullopt;
+  if (outcome.kind != PortOutcome::Kind::kUpdated &&
+      outcome.kind != PortOutcome::Kind::kNotOpened) {
+    return std::nullopt;
+  }
+  if (!advice.empty()) port.log->Note("Advice given: " + advice);
+  const std::optional<std::filesystem::path> written =
+      port.log->Finish(*outcome.result, outcome.detail, outcome.workingRate, patience);
+  if (!written) return std::nullopt;
+  return PathText(*written);
 }
 
 }  // namespace
@@ -72,6 +114,8 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
              const WakeSignal& interrupt) {
   OutputPatience patience(interrupt, kOutputGraceAfterStop);
   std::vector<std::optional<PortOutcome>> ended(ports.size());
+  // Each written by its port's own thread, read once they have all ended.
+  std::vector<std::optional<std::string>> logs(ports.size());
   bool anyToRun = false;
   for (std::size_t i = 0; i < ports.size(); ++i) {
     if (ports[i].endedBefore) {
@@ -82,11 +126,21 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   }
   const auto tellEnded = [&](std::size_t i, RunDisplay* display) {
     const PortOutcome& outcome = *ended[i];
+    const std::string advice = AdviceFor(outcome, ports[i].request.portLabel);
+    // The record's end names the log, so the log goes first; a slow disk holds
+    // up only this port's end, and only briefly.
+    logs[i] = FinishLog(ports[i], outcome, advice, patience);
     if (output.events) {
-      output.events->PortEnded(ports[i].request.RecordLabel(), outcome,
-                               AdviceFor(outcome, ports[i].request.portLabel));
+      output.events->PortEnded(ports[i].request.RecordLabel(), outcome, advice, logs[i]);
     }
     if (display) display->Ended(i, outcome);
+  };
+  // Said once, after the outcome: the update and its exit status are as they would be.
+  const auto tellLogFailure = [&] {
+    if (!output.logs) return;
+    if (const std::optional<std::string> notice = output.logs->TakeFailureNotice()) {
+      Tell(output.err, "selkin-flash: " + PrintablePath(*notice) + '\n', patience);
+    }
   };
   for (std::size_t i = 0; i < ports.size(); ++i) {
     if (ended[i]) tellEnded(i, nullptr);
@@ -124,7 +178,7 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
 
   if (ports.size() == 1) {
     const PortOutcome& outcome = outcomes.front();
-    const OnePortTelling telling = OnePortOutcomeText(ports.front().request, outcome);
+    const OnePortTelling telling = OnePortOutcomeText(ports.front().request, outcome, logs.front());
     // A success is told on the progress output, so it waits for it; a failure is
     // told on the error stream and only gives the progress a moment to drain.
     if (display) {
@@ -139,6 +193,7 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
     // Given up on after a stop, the progress output must not be written again.
     Tell(telling.onOut && progressWritten.value_or(true) ? output.out : output.err, telling.text,
          patience);
+    tellLogFailure();
     return status;
   }
 
@@ -146,6 +201,11 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   if (output.traceEnd) output.traceEnd(patience);
   Tell(progressWritten.value_or(true) ? output.out : output.err, BenchOutcomeText(ports, outcomes),
        patience);
+  // Beside the failure itself, on the error stream, as for a run of one.
+  if (const std::string told = BenchLogsText(ports, outcomes, logs); !told.empty()) {
+    Tell(output.err, '\n' + told, patience);
+  }
+  tellLogFailure();
   return status;
 }
 

@@ -15,7 +15,9 @@
 
 namespace selkin {
 
+class PortLog;
 class RunEvents;
+class RunLogs;
 struct PortOutcome;
 
 struct UpdateRequest {
@@ -47,6 +49,9 @@ struct RunOutput {
   std::string opening;
   // With --json: told every step of the run, for a script to read.
   RunEvents* events = nullptr;
+  // Where the ports' update logs go (none with --no-log): a log that could not
+  // be written is said once on `err` once the outcome is told.
+  RunLogs* logs = nullptr;
   // On a terminal that redraws the progress: its width, as it is at each redraw.
   TerminalTraits traits = {};
 };
@@ -60,6 +65,9 @@ struct PortRun {
   // Set when the port already ended before the run (it did not open when it
   // was judged): it is not run, and ends with the others.
   std::shared_ptr<const PortOutcome> endedBefore;
+  // The port's update log, fed by `driver` (which passes through its
+  // LogFeedingDriver), or none.
+  PortLog* log = nullptr;
 };
 
 // Updates every port's radio at the same time, each with an engine of its
@@ -69,11 +77,13 @@ struct PortRun {
 // update. With "Auto" a port's rate mask comes from probing it first, as the
 // window does when a port is picked.
 //
-// One port and many go the same way: the same probe, record, advice and exit
-// status. Only what is shown differs: one port gets a progress line and the
-// outcome in the window's words (a success on `out`, a failure's report on
-// `err`); several get a line each, then a table with a line of advice for each
-// failure and the steps back to normal mode for the radios verified.
+// One port and many go the same way: the same probe, record, log, advice and
+// exit status. Only what is shown differs: one port gets a progress line and
+// the outcome in the window's words (a success on `out`, a failure's report on
+// `err`, with how the radio is updated again and where its log is); several
+// get a line each, then a table with a line of advice for each failure, the
+// steps back to normal mode for the radios verified, how the others are
+// updated again and where their logs are.
 //
 // `interrupt` is raised (e.g. by SIGINT) to cancel: every update is cancelled
 // and this returns only after each engine has restored and closed its port

@@ -29,8 +29,10 @@ PortOutcome NoRateOutcome() {
   return outcome;
 }
 
-PortOutcome UpdateOutcome(const RadioUpdateOutcome& update, PortOpenFailure openFailure) {
+PortOutcome UpdateOutcome(const RadioUpdateOutcome& update, PortOpenFailure openFailure,
+                          bool rateFixed) {
   PortOutcome outcome;
+  outcome.rateFixed = rateFixed;
   if (!update.started) {
     outcome.kind = PortOutcome::Kind::kStartRefused;
     outcome.exitStatus = kExitNotStarted;
@@ -63,7 +65,8 @@ std::string AdviceFor(const PortOutcome& outcome, const std::string& port) {
       break;
   }
   if (!outcome.result || *outcome.result == 0) return "";
-  return FailureAdvice(*outcome.result, port, outcome.openFailure, outcome.detail);
+  return FailureAdvice(*outcome.result, port, outcome.openFailure, outcome.detail,
+                       outcome.rateFixed);
 }
 
 const char* OpenFailureName(PortOpenFailure why) {

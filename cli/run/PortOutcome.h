@@ -32,6 +32,7 @@ struct PortOutcome {
   std::optional<double> seconds;  // from the engine's start to its end, when it ran
   std::uint32_t linkRate = 0;     // the rates the engine settled on; 0 where it did not get there
   std::uint32_t workingRate = 0;
+  bool rateFixed = false;  // a rate was given, not "Auto": the advice for a refused rate differs
 
   bool Verified() const { return kind == Kind::kUpdated && result == 0; }
 };
@@ -39,13 +40,15 @@ struct PortOutcome {
 PortOutcome NotOpenedOutcome(PortOpenFailure why);
 PortOutcome NoRateOutcome();
 // The engine's outcome; `openFailure` is the driver's word on the engine's own open.
-PortOutcome UpdateOutcome(const RadioUpdateOutcome& outcome, PortOpenFailure openFailure);
+PortOutcome UpdateOutcome(const RadioUpdateOutcome& outcome, PortOpenFailure openFailure,
+                          bool rateFixed = false);
 
 // What the user can try about `outcome`, one sentence or ""; `port` names the
 // port as messages do. The one set of rules for every run: nothing for a
-// success, a cancel, a code the radio sent or a failure that is not on the
-// line (a programming unit that does not fit the image); a looped cable's
-// echo, the port's own reason for an open that failed, and so on.
+// success or a failure that is not on the line (a programming unit that does
+// not fit the image); for the rest what to try: a looped cable's echo, the
+// port's own reason for an open that failed, a rate the radio refused, and so
+// on.
 std::string AdviceFor(const PortOutcome& outcome, const std::string& port);
 
 // The name a script reads for why a port could not be opened ("busy",

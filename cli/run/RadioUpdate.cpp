@@ -110,6 +110,9 @@ RadioUpdateOutcome DriveUpdate(const UpdateRequest& request, std::uint32_t mask,
   outcome.result = events.Result();
   outcome.linkRate = writer.LinkRate();
   outcome.workingRate = writer.WorkingRate();
+  ProgressSnapshot last;
+  if (writer.GetProgress(&last.position, &last.maximum, &last.phase) != 0)
+    outcome.phase = last.phase;
   if (outcome.result != 0) {
     // The worker wrote the detail before its completion message, which has been handled.
     outcome.detail = writer.GetFailureDetail();

@@ -55,6 +55,9 @@ struct RadioUpdateOutcome {
   std::chrono::steady_clock::duration elapsed{};
   std::uint32_t linkRate = 0;  // as the engine settled on them (0: not got that far)
   std::uint32_t workingRate = 0;
+  // The phase the progress snapshot showed at the end (0: none began): a phase
+  // that began after the last tick is still one the update went through.
+  std::int16_t phase = 0;
 };
 
 // Runs one update through `driver` until its completion message. `interrupt`

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/run/FlashRun.h"
@@ -21,9 +22,10 @@ class RunEvents {
   virtual void PortStarted(const UpdateRequest& request, std::uint32_t mask) = 0;
   // Every progress tick of the port's update.
   virtual void Progress(const std::string& recordLabel, const ProgressSnapshot& snapshot) = 0;
-  // `advice` is what the run tells the user to try, or "".
+  // `advice` is what the run tells the user to try, or ""; `log` the file the
+  // port's update log was written to (its own bytes), if one was.
   virtual void PortEnded(const std::string& recordLabel, const PortOutcome& outcome,
-                         const std::string& advice) = 0;
+                         const std::string& advice, const std::optional<std::string>& log) = 0;
 };
 
 }  // namespace selkin

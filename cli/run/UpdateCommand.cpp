@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "awake/AwakeKeeper.h"
+#include "cli/log/PortLog.h"
+#include "cli/log/RunLogs.h"
 #include "cli/port/ByteCountingDriver.h"
 #include "cli/port/PortNaming.h"
 #include "cli/port/TracingSerialDriver.h"
@@ -26,6 +28,10 @@
 #include "cli/terminal/QueuedOutput.h"
 #include "engine/Sleeper.h"
 #include "serial/PlatformSerialDriver.h"
+#include "serial/PortInfo.h"
+#include "updatelog/LogDestination.h"
+#include "updatelog/UpdateRecorder.h"
+#include "version/SelkinVersion.h"
 
 namespace selkin {
 namespace {
@@ -122,6 +128,30 @@ class Record {
   std::optional<JsonRecord> record_;
   bool started_ = false;
 };
+
+// Where the run's logs go, as the options say.
+LogDestination LogDestinationFor(const CliOptions& options) {
+  if (options.noLog) return LogDestination::None();
+  return options.logFile.empty() ? LogDestination::DefaultFolder()
+                                 : LogDestination::File(options.logFile);
+}
+
+// What a port's log says of the run before its update starts: the tool, the
+// image, the port with its device and adapter, the rate asked for.
+UpdateLogStart LogStartFor(const Station& s, const CliOptions& options, bool bench) {
+  UpdateLogStart start;
+  start.toolVersion = std::string("selkin-flash ") + SelkinVersion();
+  start.image = LoggedImageIdentity();
+  // The port as the user named it (a bench's file names carry it); the device
+  // and adapter follow on lines of their own.
+  const std::string named = s.choice.givenPort.empty() ? s.choice.portName : s.choice.givenPort;
+  start.port =
+      LogPortFor(named, s.device.empty() ? PortDeviceInfo{} : DescribePortDevice(s.device));
+  if (start.port.device.empty()) start.port.device = s.device;
+  start.bench = bench;
+  start.rateAsked = options.rateName;
+  return start;
+}
 
 // Ends the run before any port is updated: one line on standard error, then the record's end.
 int EndEarly(Record& record, int status, const char* reason, const std::string& line) {
@@ -241,9 +271,28 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
   std::optional<JsonRunEvents> events;
   if (JsonRecord* json = record.Get()) events.emplace(*json);
   std::vector<std::unique_ptr<ByteCountingDriver>> counters;
+  // Each port's log is fed next to its port, so that its trace is the one
+  // --trace shows; the logs are written by a thread of the run's own.
+  std::optional<RunLogs> logs;
+  if (!options.noLog) logs.emplace(LogDestinationFor(options));
+  std::vector<std::unique_ptr<PortLog>> portLogs;
   std::vector<PortRun> ports;
   for (Station& s : stations) {
     SerialDriver* chain = radio ? &radio->Driver() : s.platform.get();
+    PortLog* log = nullptr;
+    if (logs) {
+      portLogs.push_back(std::make_unique<PortLog>(*logs, *chain,
+                                                   LogStartFor(s, options, stations.size() > 1),
+                                                   TraceNamer(s.choice, s.resolver)));
+      log = portLogs.back().get();
+      if (radio) log->Note("The radio is the simulated one (--simulate).");
+      if (s.endedBefore) {
+        log->Note(
+            "The port could not be opened to look at it before the update; the engine was not "
+            "started.");
+      }
+      chain = &log->Driver();
+    }
     if (options.trace) {
       traceOutput.emplace(std::cerr, "lines of the trace");
       tracer.emplace(*chain, traceOutput->Stream(), &std::chrono::steady_clock::now,
@@ -265,6 +314,7 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
     port.driver = chain;
     port.shortName = PrintableText(s.choice.givenPort.empty() ? s.label : s.choice.givenPort);
     port.endedBefore = s.endedBefore;
+    port.log = log;
     ports.push_back(std::move(port));
   }
 
@@ -288,6 +338,7 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
     };
   }
   if (events) output.events = &*events;
+  if (logs) output.logs = &*logs;
 
   RealSleeper sleeper;
   const int status = RunPorts(ports, sleeper, output, interrupt);

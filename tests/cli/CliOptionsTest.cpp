@@ -113,12 +113,44 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--check-cable", "--simulate"}, "leave out --list, --simulate"},
       {{"--check-cable", "--port", "COM1", "--port", "COM2"}, "--check-cable takes one --port"},
       {{"--check-cable", "--port", "COM1", "--json=1"}, "--json takes no value"},
+      {{"--port", "COM1", "--log"}, "needs a value"},
+      {{"--port", "COM1", "--log", ""}, "--log needs a file name"},
+      {{"--port", "COM1", "--log", "a.log", "--log", "b.log"}, "--log given twice"},
+      {{"--port", "COM1", "--log", "a.log", "--no-log"}, "give --log FILE or --no-log, not both"},
+      {{"--port", "COM1", "--port", "COM2", "--log", "a.log"}, "--log names one file"},
+      {{"--list", "--no-log"}, "--list and --check-cable write no log"},
+      {{"--check-cable", "--port", "COM1", "--log", "a.log"}, "write no log"},
   };
   for (const BadCase& c : cases) {
     const ParseResult r = ParseArguments(c.args, PortSyntax::kPosix);
     const std::string where = ::testing::PrintToString(c.args);
     EXPECT_FALSE(r.ok) << where;
     EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << where << ": " << r.error;
+  }
+}
+
+// Where an update's log goes: the log folder unless told otherwise; a bench
+// takes --no-log, a named file only with one port.
+TEST(CliOptionsTest, LogAndNoLogSayWhereTheLogGoes) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* logFile;
+    bool noLog;
+  };
+  const Case cases[] = {
+      {{"--port", "COM1"}, "", false},
+      {{"--port", "COM1", "--log", "/tmp/radio.log"}, "/tmp/radio.log", false},
+      {{"--port", "COM1", "--log=radio.log"}, "radio.log", false},
+      {{"--port", "COM1", "--port", "COM2", "--no-log"}, "", true},
+      {{"--simulate", "--no-log"}, "", true},
+      {{"--simulate", "--log", "sim.log"}, "sim.log", false},
+  };
+  for (const Case& c : cases) {
+    const ParseResult r = ParseArguments(c.args, PortSyntax::kPosix);
+    const std::string where = ::testing::PrintToString(c.args);
+    ASSERT_TRUE(r.ok) << where << ": " << r.error;
+    EXPECT_EQ(r.options.logFile, c.logFile) << where;
+    EXPECT_EQ(r.options.noLog, c.noLog) << where;
   }
 }
 

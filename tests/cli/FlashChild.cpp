@@ -63,7 +63,7 @@ FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio,
   }
   if (stdio.newSession) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attributes, flags);
-  pid_ = SpawnFlash(args, actions, &attributes, stdio.runThrough);
+  pid_ = SpawnFlash(args, actions, &attributes, stdio.runThrough, stdio.environment);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
@@ -128,15 +128,40 @@ bool FlashProcess::ReadSome(int timeoutMs) {
 }
 
 pid_t SpawnFlash(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
-                 const posix_spawnattr_t* attributes, const std::vector<std::string>& runThrough) {
+                 const posix_spawnattr_t* attributes, const std::vector<std::string>& runThrough,
+                 const std::vector<std::string>& environment) {
   std::vector<std::string> argvText = runThrough;
   argvText.push_back(SELKIN_FLASH_PATH);
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
+
+  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> envText = environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& mine : environment)
+      replaced = replaced || nameOf(mine) == nameOf(entry);
+    if (!replaced) envText.push_back(entry);
+  }
+  // Set, and not to nothing (which would mean ~/.local/state).
+  bool stateHome = false;
+  for (const std::string& entry : envText) {
+    stateHome =
+        stateHome || (nameOf(entry) == "XDG_STATE_HOME" && entry.find('=') + 1 < entry.size());
+  }
+  if (!stateHome) {
+    ADD_FAILURE() << "selkin-flash would write its logs into the user's ~/.local/state: the suite "
+                     "gives every test XDG_STATE_HOME (tests/CMakeLists.txt)";
+    return -1;
+  }
+  std::vector<char*> env;
+  for (std::string& entry : envText) env.push_back(entry.data());
+  env.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, attributes, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, attributes, argv.data(), env.data()) != 0) pid = -1;
   return pid;
 }
 

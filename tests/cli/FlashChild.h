@@ -30,6 +30,9 @@ struct Stdio {
   std::string terminal{};
   // Runs the program through this command (its full path first), e.g. as another user.
   std::vector<std::string> runThrough{};
+  // "NAME=value" for the program in place of the test's own, e.g. a log
+  // folder of the test's own (XDG_STATE_HOME).
+  std::vector<std::string> environment{};
 };
 
 // selkin-flash as a child process: standard input from /dev/null (not a
@@ -72,12 +75,14 @@ class FlashProcess {
   std::string out_;
 };
 
-// Starts the built program with `args`; -1 when it could not be started.
-// Starts the built program with `args` (through `runThrough` when given); -1
-// when it could not be started.
+// Starts the built program with `args` (through `runThrough` when given), in
+// the test's environment with `environment` in place; -1 when it could not be
+// started. Every update leaves a log: a program without a log folder of the
+// suite's (XDG_STATE_HOME) would write into the user's own, and fails the test.
 pid_t SpawnFlash(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
                  const posix_spawnattr_t* attributes = nullptr,
-                 const std::vector<std::string>& runThrough = {});
+                 const std::vector<std::string>& runThrough = {},
+                 const std::vector<std::string>& environment = {});
 
 ProgramRun RunFlash(const std::vector<std::string>& args, Stdio stdio = {});
 

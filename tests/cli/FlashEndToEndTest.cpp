@@ -12,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "../updatelog/TempFolder.h"
 #include "FlashChild.h"
 #include "cli/options/CliOptions.h"
 #include "engine/FirmwareImages.h"
@@ -25,6 +27,7 @@
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
 #include "support/PseudoTerminal.h"
+#include "updatelog/UpdateRecorder.h"
 #include "words/AboutTexts.h"
 
 namespace selkin {
@@ -46,10 +49,24 @@ class FlashEndToEndTest : public ::testing::Test {
   std::string path_;
 };
 
+// The update's logs in `folder`, each file's text by its name.
+std::map<std::string, std::string> LogsIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> logs;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    logs[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+  }
+  return logs;
+}
+
 // A pseudo-terminal is no real serial port: stand-in images go to it unasked.
+// The update leaves its log in the log folder, and says nothing of it.
 TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
   StartRadio(sim::RadioOptions{});
-  const ProgramRun run = RunFlash({"--port", path_, "--rate", "115200", "--yes"});
+  const test::TempFolder state;
+  const ProgramRun run =
+      RunFlash({"--port", path_, "--rate", "115200", "--yes"},
+               Stdio{.environment = {"XDG_STATE_HOME=" + state.path().string()}});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   // Without a terminal each phase gets one line (at least the long transfer shows).
   EXPECT_TRUE(Contains(run.out, "Transferring the firmware...\n")) << run.out;
@@ -63,6 +80,23 @@ TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
   // The rate the engine settled on.
   EXPECT_TRUE(Contains(run.out, " s at 115200 bit/s\n")) << run.out;
   EXPECT_EQ(run.err, "");
+
+  const auto logs = LogsIn(state.path() / "selkin-update" / "logs");
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string& log = logs.begin()->second;
+  for (const std::string& line :
+       {std::string("Tool:           selkin-flash "), "Image:          " + LoggedImageIdentity(),
+        "Port:           " + path_ + "\n", "Device:         " + path_ + "\n",
+        std::string("Rate asked for: 115200\n"), std::string("Rate used:      115200 bit/s\n"),
+        std::string("Outcome:        succeeded\n"), std::string("Result code:    0x00 (0)\n")}) {
+    EXPECT_TRUE(Contains(log, line)) << line << " in\n" << log;
+  }
+  // Each phase with its start and length, in order.
+  const std::size_t prepare = log.find("\n  Preparing to transfer the firmware...   ");
+  const std::size_t transfer = log.find("\n  Transferring the firmware...    ");
+  const std::size_t verify = log.find("\n  Verifying the firmware...    ");
+  EXPECT_TRUE(prepare < transfer && transfer < verify && verify != std::string::npos) << log;
+  EXPECT_FALSE(Contains(log, "Trace:")) << "a success keeps no trace: " << log;
 
   // The radio saw a clean session and holds the image.
   ASSERT_TRUE(radio_->WaitForSessions(1, std::chrono::seconds(10)));
@@ -165,7 +199,9 @@ TEST_F(FlashEndToEndTest, CtrlCTermAndHangUpCancelAndTheProgramEndsWithThePortFr
   options.pace = true;  // the boot-program upload alone then takes seconds
   StartRadio(options);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    FlashProcess process({"--port", path_, "--yes"});
+    const test::TempFolder state;
+    FlashProcess process({"--port", path_, "--yes"},
+                         Stdio{.environment = {"XDG_STATE_HOME=" + state.path().string()}});
     ASSERT_TRUE(process.started());
     ASSERT_TRUE(
         process.WaitForOutput("Preparing to transfer the firmware...\n", std::chrono::seconds(30)));
@@ -174,6 +210,22 @@ TEST_F(FlashEndToEndTest, CtrlCTermAndHangUpCancelAndTheProgramEndsWithThePortFr
     EXPECT_EQ(run.exitStatus, ERR_CANCELLED) << strsignal(signal) << run.err;
     EXPECT_TRUE(Contains(run.out, "Cancelling")) << run.out;
     EXPECT_TRUE(Contains(run.err, "Failed!  The firmware has not been updated.\n")) << run.err;
+
+    // The cancel's log: told as one, with the trace up to the port's close.
+    const std::filesystem::path folder = state.path() / "selkin-update" / "logs";
+    const auto logs = LogsIn(folder);
+    ASSERT_EQ(logs.size(), 1u) << strsignal(signal);
+    const std::string& log = logs.begin()->second;
+    EXPECT_TRUE(Contains(run.err, "The update's log, to send to whoever helps you: " +
+                                      (folder / logs.begin()->first).string() + "\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(log, "Outcome:        cancelled\n"
+                              "                Failed!  The firmware has not been updated.\n"))
+        << log;
+    EXPECT_TRUE(Contains(log, "Result code:    0x92 (146)\n")) << log;
+    EXPECT_TRUE(Contains(log, "  Preparing to transfer the firmware...   ")) << log;
+    EXPECT_TRUE(Contains(log, "  Cancelling: waiting for the update to stop")) << log;
+    EXPECT_TRUE(Contains(log, "] restore timeouts\n") && Contains(log, "] close\n")) << log;
 
     PosixSerialDriver again([this](const char*) { return path_; });
     const PortHandle port = again.OpenPort("COM1", false);
@@ -398,10 +450,11 @@ TEST(FlashStandInTest, APortThatDoesNotOpenGetsTheOrdinaryOpenFailure) {
       // Without a controlling terminal there is nothing behind /dev/tty.
       {"/dev/tty", "/dev/tty" + missing, Stdio{.newSession = true}},
   };
+  // The three runs of a row say the same; their logs' names would differ.
   for (const Row& row : rows) {
     const std::string where = row.port.substr(0, 40);
     if (row.port == "/dev/ttyUSB99" && std::filesystem::exists(row.port)) continue;
-    const ProgramRun run = RunFlash({"--port", row.port, "--yes"}, row.stdio);
+    const ProgramRun run = RunFlash({"--port", row.port, "--yes", "--no-log"}, row.stdio);
     EXPECT_EQ(run.exitStatus, ERR_PORT_OPEN) << where << run.err;
     EXPECT_EQ(run.out, "") << where;
     EXPECT_EQ(run.err.find("Failed to open serial port.\n"), 0u) << where << run.err;
@@ -411,7 +464,7 @@ TEST(FlashStandInTest, APortThatDoesNotOpenGetsTheOrdinaryOpenFailure) {
     for (const std::vector<std::string>& more :
          {std::vector<std::string>{"--allow-standin-data"},
           std::vector<std::string>{"--allow-standin-data", "--rate", "115200"}}) {
-      std::vector<std::string> args{"--port", row.port, "--yes"};
+      std::vector<std::string> args{"--port", row.port, "--yes", "--no-log"};
       args.insert(args.end(), more.begin(), more.end());
       const ProgramRun allowed = RunFlash(args, row.stdio);
       EXPECT_EQ(allowed.exitStatus, ERR_PORT_OPEN) << where;

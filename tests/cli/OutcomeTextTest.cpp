@@ -42,6 +42,8 @@ TEST(OutcomeTextTest, MessagesAndExitStatusFollowTheResultTable) {
   EXPECT_EQ(ExitStatusForResult(0), 0);
 }
 
+// Every outcome says what to try: the port's own reason for an open that
+// failed, the switch and the cable for a radio not detected, and so on.
 TEST(OutcomeTextTest, FailureReportGivesCodeAndWhatToTry) {
   struct Case {
     int code;
@@ -53,19 +55,33 @@ TEST(OutcomeTextTest, FailureReportGivesCodeAndWhatToTry) {
       {ERR_PORT_OPEN, PortOpenFailure::kNotPermitted, "dialout group"},
       {ERR_PORT_OPEN, PortOpenFailure::kMissing, "COM3 does not exist"},
       {ERR_PORT_OPEN, PortOpenFailure::kNotSerial, "COM3 is not a serial device"},
-      {ERR_PORT_OPEN, PortOpenFailure::kSettingsRefused, "COM3 opened but refused the line"},
+      {ERR_PORT_OPEN, PortOpenFailure::kSettingsRefused,
+       "COM3 opened but refused the line settings (8 data bits, no parity, one stop bit, no flow "
+       "control): give the serial port the radio's cable is on"},
       {ERR_PORT_OPEN, PortOpenFailure::kUnknown, "Check that COM3 is free"},
-      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown, "switch S201"},
-      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown, "RS-232C cable"},
-      {0x2A, PortOpenFailure::kUnknown, "error code 0x2A"},
+      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown,
+       "switch S201 of the Selkin is ON and that the radio was powered on after it was turned ON"},
+      {ERR_NOT_DETECTED, PortOpenFailure::kUnknown, "RS-232C cable connects it to COM3"},
+      {ERR_CANCELLED, PortOpenFailure::kNone, "update it again before you use it"},
+      {ERR_TIMEOUT, PortOpenFailure::kNone, "The radio stopped answering: check that it is still"},
+      {ERR_VERIFY, PortOpenFailure::kNone, "If the verify fails every time, the radio needs"},
+      {ERR_COMM, PortOpenFailure::kNone,
+       "Check the RS-232C cable; a lower rate (--rate 9600) may help"},
+      {0x2A, PortOpenFailure::kUnknown,
+       "The radio refused that step with an error code of its own (0x2A): update it again"},
   };
   for (const Case& c : cases) {
     const std::string report = FailureReport(c.code, "COM3", c.openFailure);
     EXPECT_EQ(report.rfind(std::string(ResultMessageFor(c.code)) + "\n", 0), 0u) << report;
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
+    // The steps to update the radio again come once, after the run's advice.
+    EXPECT_EQ(report.find("S201 ON, power it on"), std::string::npos) << report;
   }
   EXPECT_EQ(FailureReport(ERR_CANCELLED, "COM1", PortOpenFailure::kUnknown),
-            "Failed!  The firmware has not been updated.\nResult code: 0x92 (146)\n");
+            "Failed!  The firmware has not been updated.\nResult code: 0x92 (146)\n"
+            "The update was stopped before the firmware was verified: the radio may hold part of "
+            "the new firmware and not start in normal mode, so update it again before you use "
+            "it.\n");
 }
 
 FailureDetail RadioError(int code, UpdateStep step) {
@@ -75,8 +91,11 @@ FailureDetail RadioError(int code, UpdateStep step) {
 }
 
 // A radio code keeps the window's message for its number, but none of the advice
-// meant for the tool's own code of that number.
+// meant for the tool's own code of that number: the radio's refusal's own.
 TEST(OutcomeTextTest, ARadioCodeIsToldApartFromTheToolsOwn) {
+  const char* const kRadioRefusal =
+      "The radio refused that step with an error code of its own: update it again, and if it "
+      "refuses again with the same code, the radio needs service.";
   struct Case {
     int code;
     const char* message;
@@ -98,16 +117,18 @@ TEST(OutcomeTextTest, ARadioCodeIsToldApartFromTheToolsOwn) {
     std::snprintf(expected, sizeof expected,
                   "%s\nFailed while uploading the transition program: the radio answered with its "
                   "error code 0x%02X.\nResult code: 0x%02X (%d), sent by the radio (not "
-                  "selkin-flash's own code of that number)\n",
-                  c.message, c.code, c.code, c.code);
+                  "selkin-flash's own code of that number)\n%s\n",
+                  c.message, c.code, c.code, c.code, kRadioRefusal);
     EXPECT_EQ(radio, expected);
   }
   // A code the tool never makes needs no such warning.
   EXPECT_EQ(FailureReport(0x2A, "COM3", PortOpenFailure::kUnknown,
                           RadioError(0x2A, UpdateStep::kDeviceSelect)),
-            "The communication error occurred.\n"
-            "Failed while selecting the device: the radio answered with its error code 0x2A.\n"
-            "Result code: 0x2A (42), sent by the radio\n");
+            std::string("The communication error occurred.\n"
+                        "Failed while selecting the device: the radio answered with its error code "
+                        "0x2A.\n"
+                        "Result code: 0x2A (42), sent by the radio\n") +
+                kRadioRefusal + "\n");
 }
 
 TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
@@ -119,7 +140,8 @@ TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
             "The communication error occurred.\n"
             "Failed while uploading the boot program, byte 999: expected 0x3C, got 0x3D.\n"
             "Result code: 0x99 (153)\n"
-            "Check the RS-232C cable; a lower rate (--rate 9600) may help on a long cable.\n");
+            "Check the RS-232C cable; a lower rate (--rate 9600) may help on a long cable, and "
+            "selkin-flash --check-cable checks the cable and adapter at every rate.\n");
 
   FailureDetail late = FailureDetail(ERR_TIMEOUT, UpdateStep::kReadBlock, FailureCause::kNoAnswer);
   late.address = 0x480;
@@ -151,7 +173,7 @@ TEST(OutcomeTextTest, TheDetailLineNamesTheStepTheBlockAndTheBytes) {
 }
 
 // An adapter pulled out mid-update: the window's words for the code stay, the
-// advice says what happened and how to go on, with nothing of cables or rates.
+// advice says what happened and what to do, with nothing of cables or rates.
 TEST(OutcomeTextTest, ADeviceThatWentAwayIsToldAsADisconnectedAdapter) {
   FailureDetail gone(ERR_COMM, UpdateStep::kProgramBlock, FailureCause::kDeviceGone);
   gone.address = 0x1200;
@@ -159,8 +181,8 @@ TEST(OutcomeTextTest, ADeviceThatWentAwayIsToldAsADisconnectedAdapter) {
             "The communication error occurred.\n"
             "Failed while programming the block at 0x00001200: the port's device went away.\n"
             "Result code: 0x99 (153)\n"
-            "The serial adapter was disconnected. Once it is plugged in again, restart the radio "
-            "in boot mode (power off, switch S201 left ON, power on) and update it again.\n");
+            "The serial adapter was disconnected: plug it in again and check that its port is back "
+            "(selkin-flash --list).\n");
   // Whatever step it went at, and a wait that ended with it.
   gone = FailureDetail(ERR_TIMEOUT, UpdateStep::kBootUpload, FailureCause::kDeviceGone);
   EXPECT_EQ(FailureAdvice(ERR_TIMEOUT, "COM5", PortOpenFailure::kNone, gone), kDisconnectedAdvice);

@@ -10,6 +10,8 @@
 #include "cli/port/PortNaming.h"
 #include "serial/PortResolver.h"
 #include "support/NullSerialDriver.h"
+#include "updatelog/LogFeedingDriver.h"
+#include "updatelog/UpdateRecorder.h"
 
 namespace selkin {
 namespace {
@@ -122,6 +124,47 @@ TEST(TracingSerialDriverTest, AnOpenNamesTheDeviceItLeadsTo) {
     EXPECT_NE(line.find("] open " + c.shown + " (probe): "), std::string::npos)
         << c.port.givenPort << " " << c.opened << ": " << line;
   }
+}
+
+// The trace --trace writes and the one an update's log keeps are the same
+// lines, the port named alike, from the same port operations.
+TEST(TracingSerialDriverTest, WritesTheLinesTheUpdatesLogKeeps) {
+  static std::chrono::steady_clock::time_point now{};
+  now = std::chrono::steady_clock::time_point(std::chrono::seconds(5));
+  const auto clock = [] { return now; };
+  const TracingSerialDriver::PortNamer namer = [](const char* name) {
+    return std::string(name) + " (/dev/ttyUSB0)";
+  };
+  QueuePort port;
+  port.incoming = {0x06};
+  std::ostringstream traced;
+  TracingSerialDriver tracer(port, traced, clock, namer);
+  UpdateRecorder recorder(UpdateLogStart{});
+  LogFeedingDriver feeder(tracer, recorder, +clock, namer);
+
+  feeder.OpenPort("COM1", true);
+  const PortHandle h = feeder.OpenPort("COM2", false);
+  now += std::chrono::microseconds(1234567);
+  CommTimeouts saved;
+  bool savedOk = false;
+  feeder.SaveAndClearTimeouts(h, saved, savedOk);
+  feeder.SetLineRate(h, 115200);
+  feeder.WriteByte(h, 0x55);
+  const std::uint8_t run[] = {0x00, 0xFF};
+  feeder.WriteBytes(h, run, 2);
+  std::uint8_t byte = 0;
+  feeder.ReadByte(h, byte);
+  feeder.ReadByte(h, byte);
+  feeder.RestoreTimeouts(h, saved);
+  feeder.ClosePort(h);
+
+  std::string kept;
+  for (const std::string& line : recorder.Trace().Lines()) kept += line + '\n';
+  EXPECT_EQ(kept, traced.str());
+  EXPECT_NE(kept.find("[     0.000000] open COM1 (/dev/ttyUSB0) (probe): failed\n"),
+            std::string::npos)
+      << kept;
+  EXPECT_NE(kept.find("[     1.234567] TX FF\n"), std::string::npos) << kept;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ second answers a block with an error, and the third port does not exist: it
 ends alone, with its reason, and the others are updated. Both radios refuse
 115200, so "Auto" settles on 57600, and the record says so. The first port
 is named through a link whose name is no valid UTF-8: the record carries its
-bytes in base64.
+bytes in base64. Each port leaves a log of its own in the log folder, named
+with the port, and the record's end names it.
 
 Usage: bench_json_record.py SELKIN_FLASH SELKIN_RADIO_SIM"""
 import base64
@@ -35,12 +36,19 @@ radios = subprocess.Popen([sim, "--count", "2", "--faulty", "2", "--error", "blo
 devices = [radios.stdout.readline().decode().strip() for _ in range(2)]
 missing = "/dev/selkin-no-such-port"
 began = datetime.datetime.now(datetime.timezone.utc)
+logs = {}
 with tempfile.TemporaryDirectory() as folder:
     link = os.path.join(os.fsencode(folder), b'radio-\xff\xfe"\\-one')
     os.symlink(devices[0], link)
+    state = os.path.join(folder, "state")
     run = subprocess.run([os.fsencode(flash), b"--port", link, b"--port", devices[1].encode(),
                           b"--port", missing.encode(), b"--yes", b"--json"],
-                         capture_output=True, timeout=300)
+                         capture_output=True, timeout=300,
+                         env=dict(os.environ, XDG_STATE_HOME=state))
+    log_folder = os.path.join(state, "selkin-update", "logs")
+    for name in sorted(os.listdir(log_folder)) if os.path.isdir(log_folder) else []:
+        with open(os.path.join(log_folder, name), encoding="utf-8") as f:
+            logs[os.path.join(log_folder, name)] = f.read()
 radios.send_signal(signal.SIGTERM)
 _, sim_err = radios.communicate(timeout=30)
 keep_record("bench-of-three", run.stdout)
@@ -96,13 +104,20 @@ for index, port in enumerate(ports[:2]):
     if index == 0:
         check(end["result"] == 0 and end["verified"] and end["where"] is None and
               end["advice"] is None, f"verified end {end}")
+        check(end["log"] in logs and "Outcome:        succeeded\n" in logs[end["log"]] and
+              "\nTrace:" not in logs[end["log"]], f"verified end's log {end['log']}: {logs}")
         check(end["words"] == "Completed!  The firmware has been updated.", end["words"])
         check(phases == ["Preparing to transfer the firmware...", "Transferring the firmware...",
                          "Verifying the firmware..."], f"phases {phases}")
         check(end["seconds"] > 0, "no time taken")
     else:
         check(end["result"] == 17 and not end["verified"] and end["fromRadio"] and
-              end["advice"] is None, f"failed end {end}")
+              "error code of its own" in end["advice"], f"failed end {end}")
+        log = logs.get(end["log"], "")
+        check(f"Port:           {devices[1]}\n" in log and
+              "Result code:    0x11 (17), sent by the radio\n" in log and
+              "Transferring the firmware..." in log and "\nTrace: the last 200 of " in log,
+              f"failed end's log {end['log']}: {log}")
         check("error code 0x11" in end["where"], end["where"])
         check(end["exitStatus"] == 17, f"exit status {end['exitStatus']}")
 
@@ -113,6 +128,16 @@ if gone:
     end = gone[0]
     check(end["result"] == 144 and end["exitStatus"] == 144 and end["openFailure"] == "missing"
           and "does not exist" in end["advice"] and end["seconds"] is None, f"missing {end}")
+    check(os.path.basename(end["log"] or "").endswith("_selkin-no-such-port.log") and
+          "Failed to open serial port." in logs.get(end["log"], ""), f"missing's log: {end}")
+# One file per port, each named with its port; the failed ones' are told.
+ends = [e for e in events if e["event"] == "end"]
+check(len(logs) == 3 and sorted(logs) == sorted(e["log"] for e in ends), f"logs {sorted(logs)}")
+ended = {e["port"]: e for e in ends if e["port"] in (devices[1], missing)}
+failed_logs = [f"  {port}: {ended[port]['log']}\n" for port in (devices[1], missing) if port in ended]
+check(len(failed_logs) == 2 and
+      "The failed updates' logs, to send to whoever helps you:\n" + "".join(failed_logs) in human,
+      f"the logs told: {failed_logs} {human}")
 table = [line for line in human.splitlines() if line.startswith(missing + "  ")]
 check(any("0x90 (144)" in line for line in table), f"no table row for {missing}: {human}")
 
@@ -120,8 +145,12 @@ check(any("0x90 (144)" in line for line in table), f"no table row for {missing}:
 shown_link = human.split("The firmware was updated and verified on ")[-1].split(". For ")[0]
 check(shown_link.endswith("radio-\\xFF\\xFE\"\\\\-one") and
       "For that radio:\nTo return the Selkin to normal mode:" in human, f"steps: {human}")
-check(f"Leave the radios on {devices[1]} and {missing} in boot mode (switch S201 ON)" in human,
-      f"the others: {human}")
+# A port that does not exist reached no radio: its name is to be checked instead.
+check(f"The radio on {devices[1]} was not verified and may not start in normal mode: leave it in "
+      "boot mode (switch S201 ON). Once what the lines above advise is done, it can be updated "
+      "again: power it off, leave the switch S201 ON, power it on, and update it again.\n" in human
+      and f"There is no port {missing}: no radio was reached through it. Check the name given "
+      "with --port" in human, f"the others: {human}")
 
 listing = subprocess.run([flash, "--list", "--simulate", "--json"], capture_output=True,
                          timeout=60)

@@ -40,8 +40,9 @@ const std::map<std::string, std::set<std::string>>& FolderRules() {
       {"qtui", {"dialog", "words", "guard", "engine", "serial", "version", "Qt"}},
       // The native Windows window on the same core, and its application object.
       {"winui", {"dialog", "words", "guard", "engine", "serial", "version"}},
-      // The command line says what the window says, from the same words.
-      {"cli", {"awake", "engine", "options", "serial", "sim", "version", "words"}},
+      // The command line says what the window says, from the same words, and
+      // logs each update as the windows do.
+      {"cli", {"awake", "engine", "options", "serial", "sim", "updatelog", "version", "words"}},
       // The help page and the icons; the icons' drawing program uses Qt.
       {"assets", {"Qt"}},
       // The writer of the manual pages reads the programs' own option tables.

@@ -57,10 +57,13 @@ TEST(PortInfoTest, DescribesWhatSysfsKnowsAndToleratesWhatIsMissing) {
   const std::string usb = "pci0000:00/0000:00:14.0/usb1/";
   sysfs.AddTerminal("ttyUSB0", usb + "1-2/1-2:1.0/ttyUSB0", "ftdi_sio");
   sysfs.AddFile(usb + "1-2/idVendor", "0403\n");
+  sysfs.AddFile(usb + "1-2/idProduct", "6001\n");
   sysfs.AddFile(usb + "1-2/manufacturer", "FTDI\n");
   sysfs.AddFile(usb + "1-2/product", "FT232R USB UART\n");
   sysfs.AddTerminal("ttyACM0", usb + "1-3/1-3:1.0", "cdc_acm");
   sysfs.AddFile(usb + "1-3/idVendor", "1234\n");
+  // No id: none is made up.
+  sysfs.AddFile(usb + "1-3/idProduct", std::string("12\x1b") + "4\n");
   sysfs.AddFile(usb + "1-3/manufacturer", "Acme\x1b[2J\n");  // descriptors are untrusted
   sysfs.AddFile(usb + "1-3/product", "  Modem \n");
   sysfs.AddTerminal("ttyS0", "platform/serial8250", "serial8250");
@@ -71,10 +74,10 @@ TEST(PortInfoTest, DescribesWhatSysfsKnowsAndToleratesWhatIsMissing) {
     PortDeviceInfo info;
     const char* line;
   };
+  PortDeviceInfo ftdi{"/dev/ttyUSB0", "ftdi_sio", "FTDI", "FT232R USB UART"};
+  ftdi.usbId = "0403:6001";
   const Row rows[] = {
-      {"/dev/ttyUSB0",
-       {"/dev/ttyUSB0", "ftdi_sio", "FTDI", "FT232R USB UART"},
-       "/dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)"},
+      {"/dev/ttyUSB0", ftdi, "/dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)"},
       {"/dev/ttyACM0",
        {"/dev/ttyACM0", "cdc_acm", "Acme?[2J", "Modem"},
        "/dev/ttyACM0 - Acme?[2J Modem (cdc_acm)"},
@@ -91,6 +94,7 @@ TEST(PortInfoTest, DescribesWhatSysfsKnowsAndToleratesWhatIsMissing) {
     EXPECT_EQ(info.driver, row.info.driver);
     EXPECT_EQ(info.manufacturer, row.info.manufacturer);
     EXPECT_EQ(info.product, row.info.product);
+    EXPECT_EQ(info.usbId, row.info.usbId);
     EXPECT_EQ(PortDescription(info), row.line);
   }
   EXPECT_EQ(DescribePortDevice("/dev/ttyUSB0", (sysfs.root() / "absent").string()).driver, "");

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <future>
 #include <string>
+#include <thread>
 
 #include "RecordSamples.h"
 #include "TempFolder.h"
@@ -19,12 +21,19 @@ LogSystem UtcSystem() {
   return system;
 }
 
+// The front end that waits for it alongside something else is told once the
+// ticket has its outcome.
 TEST(UpdateLogWriterTest, WritesOnItsOwnThreadAndTellsWhere) {
   TempFolder temp;
   UpdateLogWriter writer(UtcSystem());
+  std::promise<std::thread::id> told;
   const LogTicket ticket =
-      writer.Submit(SampleRecord(ERR_VERIFY), LogDestination::Folder(temp.path()));
-  const std::optional<LogOutcome> outcome = ticket.Wait(60s);
+      writer.Submit(SampleRecord(ERR_VERIFY), LogDestination::Folder(temp.path()),
+                    [&told] { told.set_value(std::this_thread::get_id()); });
+  std::future<std::thread::id> writerThread = told.get_future();
+  ASSERT_EQ(writerThread.wait_for(60s), std::future_status::ready);
+  EXPECT_NE(writerThread.get(), std::this_thread::get_id());
+  const std::optional<LogOutcome> outcome = ticket.Wait(0ms);
   ASSERT_TRUE(outcome.has_value());
   ASSERT_EQ(outcome->kind, LogOutcome::Kind::kWritten) << outcome->failure;
   EXPECT_EQ(outcome->path, temp.path() / "2027-01-05_14-03-22.log");
@@ -82,8 +91,10 @@ TEST(UpdateLogWriterTest, WritesWhatIsQueuedBeforeItGoes) {
 
 TEST(UpdateLogWriterTest, HasNothingToDoForNoLog) {
   UpdateLogWriter writer(UtcSystem());
+  bool told = false;
   const std::optional<LogOutcome> outcome =
-      writer.Submit(SampleRecord(), LogDestination::None()).Wait(0ms);
+      writer.Submit(SampleRecord(), LogDestination::None(), [&told] { told = true; }).Wait(0ms);
+  EXPECT_TRUE(told);
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->kind, LogOutcome::Kind::kNoLog);
   EXPECT_EQ(LogTicket().Wait(0ms)->kind, LogOutcome::Kind::kNoLog);

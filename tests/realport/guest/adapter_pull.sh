@@ -32,8 +32,11 @@ expect_grep "the failure says the device went away" "$RESULTS/update.err" "went 
 # disconnected, and how the radio is updated again once it is back.
 expect_grep "the message stays the window's" "$RESULTS/update.err" "^The communication error occurred.$"
 expect_grep "the advice says the adapter was disconnected" "$RESULTS/update.err" \
-  "^The serial adapter was disconnected. Once it is plugged in again, restart the radio in boot mode (power off, switch S201 left ON, power on) and update it again.$"
-expect_no_grep "no cable or rate advice" "$RESULTS/update.err" "RS-232C cable"
+  "^The serial adapter was disconnected: plug it in again and check that its port is back (selkin-flash --list).$"
+expect_grep "how the radio is updated again" "$RESULTS/update.err" \
+  "^A radio whose update failed can be updated again: power it off, leave the switch S201 ON, power it on, and update it again.$"
+expect_no_grep "no cable advice" "$RESULTS/update.err" "RS-232C cable"
+expect_no_grep "no rate advice" "$RESULTS/update.err" "--rate"
 
 if [ -e /dev/ttyUSB0 ]; then fail "/dev/ttyUSB0 is still there after the pull"; fi
 ask_host "device_add usb-serial,id=ftdi2,bus=xhci.0,chardev=ftdi1"

@@ -406,11 +406,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
       refusal += " times: at most 16 radios at once";
       return Fail(refusal);
     }
-    if (const std::string refusal = RepeatedPortRefusal(options.ports, syntax); !refusal.empty()) {
-      return Fail(refusal);
-    }
     // Each radio's trace would interleave byte by byte with the others'.
     if (options.trace && options.ports.size() > 1) return Fail("--trace takes one --port");
+    options.portGivenTwice = RepeatedPortRefusal(options.ports, syntax);
   }
   result.ok = true;
   return result;

@@ -204,6 +204,8 @@ int Run(const CliOptions& options) {
 int main(int argc, char** argv) {
   if (!selkin::EnsureStandardDescriptors()) return selkin::kExitNotStarted;
   selkin::IgnoreBrokenPipes();
+  selkin::SetShownCharset(selkin::TextTakesUtf8() ? selkin::ShownCharset::kUtf8
+                                                  : selkin::ShownCharset::kAscii);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseArguments(args);

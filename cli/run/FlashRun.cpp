@@ -10,6 +10,7 @@
 #include "cli/run/RunDisplay.h"
 #include "cli/run/RunEvents.h"
 #include "cli/run/RunOutcome.h"
+#include "cli/terminal/PrintableText.h"
 #include "cli/terminal/QueuedOutput.h"
 
 namespace selkin {
@@ -83,8 +84,12 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   const auto tellEnded = [&](std::size_t i, RunDisplay* display) {
     const PortOutcome& outcome = *ended[i];
     if (output.events) {
-      output.events->PortEnded(ports[i].request.RecordLabel(), outcome,
-                               AdviceFor(outcome, ports[i].request.portLabel));
+      // The record keeps every character of the port's name that is UTF-8, whatever the locale.
+      const UpdateRequest& request = ports[i].request;
+      const std::string label = request.recordLabel.empty()
+                                    ? request.portLabel
+                                    : PrintableText(request.recordLabel, ShownCharset::kUtf8);
+      output.events->PortEnded(request.RecordLabel(), outcome, AdviceFor(outcome, label));
     }
     if (display) display->Ended(i, outcome);
   };

@@ -142,6 +142,25 @@ with tempfile.TemporaryDirectory() as folder:
     os.close(master)
     os.close(slave)
 
+# A port's name in UTF-8 is shown as it is where the locale is UTF-8, escaped
+# elsewhere; its control characters are escaped everywhere. The record keeps
+# its characters, in its advice too, whatever the locale.
+utf8_name = "/dev/selkin-\u00e9t\u00e9-\u7aef\u53e3\x1b[2J"
+for locale, shown in (("C.UTF-8", "/dev/selkin-\u00e9t\u00e9-\u7aef\u53e3\\x1B[2J"),
+                      ("C", "/dev/selkin-\\xC3\\xA9t\\xC3\\xA9-\\xE7\\xAB\\xAF\\xE5\\x8F\\xA3\\x1B[2J")):
+    name = "utf8-name-" + locale
+    env = dict(os.environ, LC_ALL=locale)
+    run = subprocess.run([flash, "--port", utf8_name, "--yes", "--json"], env=env,
+                         capture_output=True, timeout=60)
+    events = events_of(name, run.stdout)
+    err = run.stderr.decode("utf-8")
+    check(run.returncode == 144, "%s: exit status %d" % (name, run.returncode))
+    check((shown + " does not exist") in err, "%s: standard error %r" % (name, err))
+    ends = [e for e in events if e["event"] == "end"]
+    check(len(ends) == 1 and ends[0]["port"] == utf8_name and
+          ends[0]["advice"].startswith("/dev/selkin-\u00e9t\u00e9-\u7aef\u53e3\\x1B[2J does not exist"),
+          "%s: end %s" % (name, ends))
+
 # A record that cannot be written is said once; the update's result is the status.
 radio, device = start_radio("--reply", "sync:")
 with open("/dev/full", "wb") as full:

@@ -306,7 +306,8 @@ std::vector<std::pair<std::string, std::string>> UpdateExitStatuses() {
        "nothing was started: stand-in images were refused on a real\n"
        "port, the confirmation was declined, the port takes none of the\n"
        "rates, the engine refused the start, the simulated radio could\n"
-       "not start, or --list found no usable port"},
+       "not start, or --list found no usable port; also the output of\n"
+       "--list, --help or --version could not be written"},
       {"2", "usage error, or no --yes while standard input is not a terminal"},
       {"144 (0x90)", "the serial port could not be opened"},
       {"145 (0x91)", "the radio was not detected"},

@@ -85,5 +85,7 @@ std::vector<std::pair<std::string, std::string>> CableCheckExitStatuses();
 // began, and of an update that was declined at the confirmation.
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotStarted = 1;
+// Of --list, --help or --version whose output could not be written.
+inline constexpr int kExitUnwritten = 1;
 
 }  // namespace selkin

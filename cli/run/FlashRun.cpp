@@ -24,9 +24,15 @@ constexpr std::chrono::milliseconds kStoppedOutputWait{500};
 constexpr std::chrono::milliseconds kOutputGraceAfterStop{300};
 
 // Writes `text` to `target` from a thread of its own, so that an output that
-// does not drain holds the caller only as long as `patience` allows.
-void Tell(std::ostream& target, const std::string& text, const OutputPatience& patience) {
-  QueuedOutput queued(target, "lines of the outcome");
+// does not drain holds the caller only as long as `patience` allows. An
+// outcome that `target` refuses (a full disk, a closed pipe) goes to `err`
+// instead, after a line that says so: a success must not be lost without a word.
+void Tell(std::ostream& target, std::ostream& err, const std::string& text,
+          const OutputPatience& patience) {
+  QueuedOutput queued(target, "lines of the outcome",
+                      &target == &err ? OutputFailureNote{}
+                                      : OutputFailureNote{&err, "the outcome on standard output",
+                                                          "; here it is instead:", true});
   queued.Stream() << text;
   queued.Finish(patience);
 }
@@ -142,15 +148,15 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
     }
     if (output.traceEnd) output.traceEnd(patience);
     // Given up on after a stop, the progress output must not be written again.
-    Tell(telling.onOut && progressWritten.value_or(true) ? output.out : output.err, telling.text,
-         patience);
+    Tell(telling.onOut && progressWritten.value_or(true) ? output.out : output.err, output.err,
+         telling.text, patience);
     return status;
   }
 
   if (display) progressWritten = display->Finish(patience, kStoppedOutputWait);
   if (output.traceEnd) output.traceEnd(patience);
-  Tell(progressWritten.value_or(true) ? output.out : output.err, BenchOutcomeText(ports, outcomes),
-       patience);
+  Tell(progressWritten.value_or(true) ? output.out : output.err, output.err,
+       BenchOutcomeText(ports, outcomes), patience);
   return status;
 }
 

@@ -176,12 +176,13 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
        .help = "show every serial port the system has, with its state (free\n"
                "with its rates, busy and who holds it, not permitted, the\n"
                "console, a login's), its device and driver",
-       .manual = "A free port shows the rates it takes, the links to it, a USB adapter's latency "
-                 "timer and a UART's receive FIFO trigger; a busy one the program that holds it, "
-                 "by name and pid, and how to stop ModemManager or brltty; a port you may not "
-                 "open who may, and the group to join (sudo adduser $USER dialout, then log out "
-                 "and in); the kernel's console and a login's port are never opened. With no "
-                 "free port it ends with 1 and says why."},
+       .manual =
+           "A free port shows the rates it takes, the links to it, a USB adapter's latency "
+           "timer and a UART's receive FIFO trigger; a busy one the program that holds it, "
+           "by name and pid, and how to stop ModemManager or brltty; a port you may not "
+           "open who may, and the group to join (sudo usermod -aG dialout $USER, then log "
+           "out and in again); the kernel's console and a login's port are never opened. With no "
+           "free port it ends with 1 and says why."},
       {.name = "--check-cable",
        .take = options::SetTrue(request.checkCable),
        .help = "check the cable and adapter before the radio is opened: with\n"
@@ -348,6 +349,11 @@ std::string UsageText(PortSyntax syntax) {
          options::HelpLines(DescribedOptions(syntax), {.column = 16}) +
          "\n"
          "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
+         "At the question Ctrl-C answers \"n\"." +
+         (syntax == PortSyntax::kPosix
+              ? std::string(" A stop signal the program was started with\n"
+                            "ignored (nohup, trap '' HUP) stays ignored: the update goes on.\n")
+              : std::string("\n")) +
          "\n"
          "A service bench: --port repeated (2 to 16 ports) updates one radio per port at\n"
          "the same time, each on its own, after one confirmation that names them all. A\n"

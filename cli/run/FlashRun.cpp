@@ -1,5 +1,6 @@
 #include "cli/run/FlashRun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -35,6 +36,11 @@ void Tell(std::ostream& target, std::ostream& err, const std::string& text,
                                                           "; here it is instead:", true});
   queued.Stream() << text;
   queued.Finish(patience);
+}
+
+// `text`, after `line` when a cancel was told that came too late for an update.
+std::string TooLateNoted(bool tooLate, const char* line, const std::string& text) {
+  return tooLate ? line + std::string("\n") + text : text;
 }
 
 // One port's part of the run, on a thread of its own: the probe, the update
@@ -106,13 +112,13 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   // Nothing is shown for a run that ends before any update.
   std::unique_ptr<RunDisplay> display;
   std::optional<bool> progressWritten;
+  std::atomic<bool> cancelNoted{false};
   if (anyToRun) {
     display = MakeRunDisplay(ports, output);
     for (std::size_t i = 0; i < ports.size(); ++i) {
       if (ended[i]) display->Ended(i, *ended[i]);
     }
     if (!output.opening.empty()) display->Note(output.opening);
-    std::atomic<bool> cancelNoted{false};
     std::vector<std::thread> threads;
     threads.reserve(ports.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -149,14 +155,18 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
     if (output.traceEnd) output.traceEnd(patience);
     // Given up on after a stop, the progress output must not be written again.
     Tell(telling.onOut && progressWritten.value_or(true) ? output.out : output.err, output.err,
-         telling.text, patience);
+         TooLateNoted(cancelNoted && outcome.Verified(), kStopTooLateText, telling.text), patience);
     return status;
   }
 
   if (display) progressWritten = display->Finish(patience, kStoppedOutputWait);
   if (output.traceEnd) output.traceEnd(patience);
+  const bool anyVerified = std::any_of(outcomes.begin(), outcomes.end(),
+                                       [](const PortOutcome& o) { return o.Verified(); });
   Tell(progressWritten.value_or(true) ? output.out : output.err, output.err,
-       BenchOutcomeText(ports, outcomes), patience);
+       TooLateNoted(cancelNoted && anyVerified, kStopTooLateForSomeText,
+                    BenchOutcomeText(ports, outcomes)),
+       patience);
   return status;
 }
 

@@ -26,6 +26,7 @@
 #include "serial/PortSurvey.h"
 #include "serial/PortUsers.h"
 #include "serial/StandardDescriptors.h"
+#include "serial/StandardOutputText.h"
 #include "serial/WakeSignal.h"
 #include "version/SelkinVersion.h"
 #include "words/AboutTexts.h"
@@ -175,7 +176,19 @@ int ListAllPorts(const CliOptions& options) {
   if (traceOutput) traceOutput->Finish(OutputPatience{});
   if (listing) listing->Finish(patience);
   if (radio) radio->Stop();
-  return end(listed.status, listed.status == 0 ? "listed" : "noUsablePort", listed.text);
+  // A list that did not reach its file must not pass for one written.
+  const int status = listing && listing->WriteFailed() ? kExitUnwritten : listed.status;
+  return end(status, listed.status == 0 ? "listed" : "noUsablePort", listed.text);
+}
+
+// --help and --version: written, or said why not, with the status of an
+// output that cannot be written.
+int WrittenOrSaid(const std::string& text, const char* what) {
+  std::string why;
+  if (WriteStandardOutput(text, why)) return 0;
+  std::cerr << "selkin-flash: " << what << " cannot be written" << (why.empty() ? "" : ": " + why)
+            << '\n';
+  return kExitUnwritten;
 }
 
 int Run(const CliOptions& options) {
@@ -183,13 +196,11 @@ int Run(const CliOptions& options) {
     case CliAction::kCheckCable:
       return CheckCableOnPort(options);
     case CliAction::kHelp:
-      std::cout << UsageText();
-      return 0;
+      return WrittenOrSaid(UsageText(), "the usage text");
     case CliAction::kVersion:
-      std::cout << "selkin-flash " << SelkinVersion() << " (" << EmbeddedImageDataDescription()
-                << ")\n"
-                << ImageIdentityText() << '\n';
-      return 0;
+      return WrittenOrSaid(std::string("selkin-flash ") + SelkinVersion() + " (" +
+                               EmbeddedImageDataDescription() + ")\n" + ImageIdentityText() + '\n',
+                           "the version");
     case CliAction::kList:
       return ListAllPorts(options);
     case CliAction::kUpdate:
@@ -204,6 +215,8 @@ int Run(const CliOptions& options) {
 int main(int argc, char** argv) {
   if (!selkin::EnsureStandardDescriptors()) return selkin::kExitNotStarted;
   selkin::IgnoreBrokenPipes();
+  selkin::SetShownCharset(selkin::TextTakesUtf8() ? selkin::ShownCharset::kUtf8
+                                                  : selkin::ShownCharset::kAscii);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseArguments(args);

@@ -41,19 +41,22 @@ std::string UpdateTime(const UpdatePrediction& p, bool capital) {
          " will take about " + WholeSeconds(p.Total());
 }
 
-// How to lower the adapter's latency timer, in this platform's terms.
+// How to lower the adapter's latency timer, in this platform's terms; "" for
+// a device that has no such timer (a UART, a pseudo-terminal), for which a
+// timer's command would name a file that is not there.
 std::string TimerAdvice(const PortHint& hint) {
   if (hint.syntax == PortSyntax::kWindows) {
     return "in Device Manager, open the port's Properties, Port Settings, Advanced, and set "
            "the Latency Timer to 1 ms.";
   }
   const std::string name = hint.device.substr(hint.device.rfind('/') + 1);
+  // Where the kernel shows a USB serial adapter's timer, as the help page names it.
   const std::string file = !hint.timerFile.empty() ? hint.timerFile
                            : name.rfind("ttyUSB", 0) == 0
-                               ? "/sys/bus/usb-serial/devices/" + name + "/latency_timer"
-                               : "/sys/bus/usb-serial/devices/ttyUSBn/latency_timer";
-  return "the driver's low-latency request (made on every open; setserial " +
-         (hint.device.empty() ? "DEVICE" : hint.device) +
+                               ? "/sys/class/tty/" + name + "/device/latency_timer"
+                               : "";
+  if (file.empty()) return "";
+  return "the driver's low-latency request (made on every open; setserial " + hint.device +
          " low_latency makes it by hand) did not lower it; set its timer to 1 ms, as root: "
          "echo 1 > " +
          file;
@@ -69,8 +72,9 @@ std::string LatencyAdvice(const UpdatePrediction& p, const PortHint& hint) {
   const nanoseconds held = p.turnTime - (hint.FifoStays() ? p.fifoTime : nanoseconds::zero());
   if (ShareOf(held, p) < kLatencyShare || p.turns == 0) return "";
   const nanoseconds perTurn = held / static_cast<std::int64_t>(p.turns);
+  const std::string lower = TimerAdvice(hint);
   return " Of that, " + WholeSeconds(held) + " is the adapter holding back " + "each answer (" +
-         Milliseconds(perTurn) + " ms a turn): " + TimerAdvice(hint);
+         Milliseconds(perTurn) + " ms a turn)" + (lower.empty() ? "." : ": " + lower);
 }
 
 // A UART's receive FIFO above 1 byte holds each answer its timeout: what it
@@ -110,6 +114,21 @@ std::optional<nanoseconds> AnswerDelay(const std::vector<RateCheck>& rates,
       latest = std::max(latest.value_or(*r.late), *r.late);
   }
   return latest;
+}
+
+// The lateness the conclusion names: the figure the link-up rate's row shows,
+// so that the rows and the conclusion of one run say the same, where that row
+// came back late enough for the same verdict; otherwise the turns' `delay`,
+// which the verdict rests on.
+nanoseconds LatenessShown(const std::vector<RateCheck>& rates, std::uint32_t linkRate,
+                          nanoseconds delay) {
+  for (const RateCheck& r : rates) {
+    if (r.rate == linkRate && r.outcome == RateOutcome::kOk && r.late &&
+        *r.late >= LinkUpWindow(linkRate)) {
+      return *r.late;
+    }
+  }
+  return delay;
 }
 
 }  // namespace
@@ -251,14 +270,15 @@ CableVerdict Conclude(const std::vector<RateCheck>& rates,
   // match's window is never taken: the update would not find the radio.
   if (const std::optional<nanoseconds> delay = AnswerDelay(rates, prediction);
       delay && *delay >= LinkUpWindow(*linkRate)) {
+    const std::string lower = TimerAdvice(hint);
     return {kExitCableNoUpdate,
-            "Bytes come back, but " + WholeMilliseconds(*delay) +
+            "Bytes come back, but " + WholeMilliseconds(LatenessShown(rates, *linkRate, *delay)) +
                 " late, and an update must hear the radio's first answer within " +
                 WholeMilliseconds(LinkUpWindow(*linkRate)) + " (the rate match at " +
                 std::to_string(*linkRate) +
                 "): it would not find the radio. Use another adapter or a serial port of the "
-                "computer itself, or lower this one's latency: " +
-                TimerAdvice(hint)};
+                "computer itself" +
+                (lower.empty() ? "." : ", or lower this one's latency: " + lower)};
   }
   if (failed.empty()) {
     if (refused.empty()) {

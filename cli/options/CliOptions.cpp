@@ -193,12 +193,13 @@ std::vector<options::Option> OptionTable(PortSyntax syntax, Request& request) {
        .help = "show every serial port the system has, with its state (free\n"
                "with its rates, busy and who holds it, not permitted, the\n"
                "console, a login's), its device and driver",
-       .manual = "A free port shows the rates it takes, the links to it, a USB adapter's latency "
-                 "timer and a UART's receive FIFO trigger; a busy one the program that holds it, "
-                 "by name and pid, and how to stop ModemManager or brltty; a port you may not "
-                 "open who may, and the group to join (sudo adduser $USER dialout, then log out "
-                 "and in); the kernel's console and a login's port are never opened. With no "
-                 "free port it ends with 1 and says why."},
+       .manual =
+           "A free port shows the rates it takes, the links to it, a USB adapter's latency "
+           "timer and a UART's receive FIFO trigger; a busy one the program that holds it, "
+           "by name and pid, and how to stop ModemManager or brltty; a port you may not "
+           "open who may, and the group to join (sudo usermod -aG dialout $USER, then log "
+           "out and in again); the kernel's console and a login's port are never opened. With no "
+           "free port it ends with 1 and says why."},
       {.name = "--check-cable",
        .take = options::SetTrue(request.checkCable),
        .help = "check the cable and adapter before the radio is opened: with\n"
@@ -347,7 +348,8 @@ std::vector<std::pair<std::string, std::string>> UpdateExitStatuses() {
        "nothing was started: stand-in images were refused on a real\n"
        "port, the confirmation was declined, the port takes none of the\n"
        "rates, the engine refused the start, the simulated radio could\n"
-       "not start, or --list found no usable port"},
+       "not start, or --list found no usable port; also the output of\n"
+       "--list, --help or --version could not be written"},
       {"2", "usage error, or no --yes while standard input is not a terminal"},
       {"144 (0x90)", "the serial port could not be opened"},
       {"145 (0x91)", "the radio was not detected"},
@@ -388,6 +390,11 @@ std::string UsageText(PortSyntax syntax) {
          options::HelpLines(DescribedOptions(syntax), {.column = 16}) +
          "\n"
          "Ctrl-C cancels a running update; the port is given back before the program ends.\n"
+         "At the question Ctrl-C answers \"n\"." +
+         (syntax == PortSyntax::kPosix
+              ? std::string(" A stop signal the program was started with\n"
+                            "ignored (nohup, trap '' HUP) stays ignored: the update goes on.\n")
+              : std::string("\n")) +
          "\n"
          "A service bench: --port repeated (2 to 16 ports) updates one radio per port at\n"
          "the same time, each on its own, after one confirmation that names them all. A\n"
@@ -449,9 +456,6 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
       refusal += " times: at most 16 radios at once";
       return Fail(refusal);
     }
-    if (const std::string refusal = RepeatedPortRefusal(options.ports, syntax); !refusal.empty()) {
-      return Fail(refusal);
-    }
     // Each radio's trace would interleave byte by byte with the others'.
     if (options.trace && options.ports.size() > 1) return Fail("--trace takes one --port");
     if (request.logGiven && options.noLog) return Fail("give --log FILE or --no-log, not both");
@@ -462,6 +466,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args, PortSyntax synt
           "--log names one file: it takes one --port (a bench's logs go to the log folder, one "
           "file per port)");
     }
+    options.portGivenTwice = RepeatedPortRefusal(options.ports, syntax);
   }
   result.ok = true;
   return result;

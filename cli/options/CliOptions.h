@@ -44,6 +44,9 @@ struct CliOptions {
   // Every --port in the order given (the first is also the three above); a
   // bench of radios gives two to kMaxPortsAtOnce of them.
   std::vector<PortChoice> ports;
+  // Set when one port was named twice: the update refuses it, after its
+  // record has begun (the usage error of a run that --json tells).
+  std::string portGivenTwice;
   std::string rateName = "Auto";
   bool yes = false;
   bool trace = false;
@@ -86,5 +89,7 @@ std::vector<std::pair<std::string, std::string>> CableCheckExitStatuses();
 // began, and of an update that was declined at the confirmation.
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotStarted = 1;
+// Of --list, --help or --version whose output could not be written.
+inline constexpr int kExitUnwritten = 1;
 
 }  // namespace selkin

@@ -71,8 +71,8 @@ std::string BusyAdvice(const PortHolder& holder) {
 
 std::string NotPermittedAdvice(const DeviceAccess& access) {
   if (!access.group.empty()) {
-    return "Add your user to the " + access.group + " group (sudo adduser $USER " + access.group +
-           "), then log out and in again.";
+    return "Add your user to the " + access.group + " group (sudo usermod -aG " + access.group +
+           " $USER), then log out and in again.";
   }
   return "";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -19,10 +20,14 @@ void IgnoreBrokenPipes();
 
 // POSIX: SIGINT, SIGTERM and SIGHUP wait (blocked) until CatchInterrupts or
 // ReleaseInterrupts instead of taking effect. One that comes before the update
-// catches them is then taken as the update's cancel, not lost: a process
-// started with them ignored (a background job of a script) would drop it, and
-// the update would run on. Nothing on Windows, where Ctrl-C before the handler
-// ends the process.
+// catches them is then taken as the update's cancel, not lost. Nothing on
+// Windows, where Ctrl-C before the handler ends the process.
+//
+// A stop signal that the process started with ignored stays ignored, here and
+// in CatchInterrupts and PromptStop: its caller chose so (nohup, `trap ''
+// HUP`, a background job of a script that ignores SIGINT), and an update that
+// a dropped ssh session cancelled would leave the radio half written. One the
+// process started with blocked is caught as any other.
 void HoldInterrupts();
 // Gives them back the course they had when the process started (the mask it
 // inherited), for a prompt or a run that is no update: a held one takes it now.
@@ -32,9 +37,38 @@ void ReleaseInterrupts();
 // Ctrl-Break through the console's control handler) raises `interrupt`
 // instead of ending the process, so that an update is cancelled and the port
 // restored and closed first. POSIX: they are unblocked as well, also where the
-// process inherited them blocked, and a held one raises `interrupt` now.
+// process inherited them blocked, and a held one raises `interrupt` now; one
+// the process started with ignored is left ignored.
 // False, with `why`, when that cannot be arranged.
 bool CatchInterrupts(const WakeSignal& interrupt, std::string& why);
+
+// For the length of the confirmation: a stop signal (POSIX: SIGINT, SIGTERM
+// and SIGHUP, but one the process started with ignored; Windows: Ctrl-C and
+// Ctrl-Break) is taken as "n", not as the end of the process, so that the run
+// ends as a declined one, its record finished. Reading Input() ends, as at the
+// end of the input, once one came. Nothing of the terminal's settings is
+// changed. Ended, they take their course as at the start again (POSIX:
+// blocked, where HoldInterrupts was called meanwhile, they stay so).
+class PromptStop {
+ public:
+  PromptStop();
+  ~PromptStop();
+  PromptStop(const PromptStop&) = delete;
+  PromptStop& operator=(const PromptStop&) = delete;
+
+  // Standard input, for the answer.
+  std::istream& Input();
+  // Whether a stop came.
+  bool Stopped() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// Whether text may be shown in UTF-8 (POSIX: the locale's character set, as
+// the environment names it; Windows: the console's output code page).
+bool TextTakesUtf8();
 
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();

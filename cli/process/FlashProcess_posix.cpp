@@ -1,12 +1,18 @@
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -22,23 +28,65 @@ namespace selkin {
 
 namespace {
 
-const WakeSignal* g_interrupt = nullptr;
+// Raised by a stop signal: the update's cancel, or the prompt's "n". Set
+// while the signals are held or before they are caught.
+std::atomic<const WakeSignal*> g_interrupt{nullptr};
+static_assert(std::atomic<const WakeSignal*>::is_always_lock_free);
 
 // The main thread's signal mask as the process inherited it.
 sigset_t g_inheritedMask;
 bool g_inheritedMaskKnown = false;
 
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
 sigset_t StopSignals() {
   sigset_t stop;
   sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGHUP);
+  for (const int signal : kStopSignals) sigaddset(&stop, signal);
   return stop;
 }
 
+// Whether the process started with `signal` ignored. Looked at on the first
+// call, before this file has set any handler: a program's handlers do not
+// survive exec, so a stop signal's course is then still the one its caller
+// left it.
+bool IgnoredAtStart(int signal) {
+  static const std::array<bool, kStopSignals.size()> ignored = [] {
+    std::array<bool, kStopSignals.size()> found{};
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+      struct sigaction now {};
+      found[i] = sigaction(kStopSignals[i], nullptr, &now) == 0 &&
+                 (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+    }
+    return found;
+  }();
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    if (kStopSignals[i] == signal) return ignored[i];
+  }
+  return false;
+}
+
 extern "C" void OnInterrupt(int) {
-  if (g_interrupt != nullptr) g_interrupt->Notify();
+  if (const WakeSignal* wake = g_interrupt.load()) wake->Notify();
+}
+
+// Sets `handler` for every stop signal the process did not start with ignored.
+bool SetStopHandlers(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kStopSignals) {
+    if (IgnoredAtStart(signal)) continue;
+    if (sigaction(signal, &action, nullptr) != 0) return false;
+  }
+  return true;
+}
+
+void RememberInheritedMask(const sigset_t& mask) {
+  if (g_inheritedMaskKnown) return;
+  g_inheritedMask = mask;
+  g_inheritedMaskKnown = true;
 }
 
 class PtyRadioLink final : public SimulatedRadioLink {
@@ -67,14 +115,12 @@ void IgnoreBrokenPipes() {
 }
 
 void HoldInterrupts() {
+  IgnoredAtStart(SIGINT);  // seen before anything here changes them
   const sigset_t stop = StopSignals();
   sigset_t before;
   // A blocked signal stays pending even where it is ignored; it is dropped
-  // only if it is still ignored when it is unblocked.
-  if (pthread_sigmask(SIG_BLOCK, &stop, &before) == 0 && !g_inheritedMaskKnown) {
-    g_inheritedMask = before;
-    g_inheritedMaskKnown = true;
-  }
+  // when it is unblocked while still ignored, as one ignored at the start is.
+  if (pthread_sigmask(SIG_BLOCK, &stop, &before) == 0) RememberInheritedMask(before);
 }
 
 void ReleaseInterrupts() {
@@ -83,13 +129,8 @@ void ReleaseInterrupts() {
 
 bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
   g_interrupt = &interrupt;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
   // SIGHUP: the terminal or the session went away.
-  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0 ||
-      sigaction(SIGHUP, &action, nullptr) != 0) {
+  if (!SetStopHandlers(OnInterrupt)) {
     why = std::strerror(errno);
     return false;
   }
@@ -100,6 +141,70 @@ bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// Standard input read straight from its descriptor, ending as at the end of
+// the input once `stop` is raised: a read that a signal interrupts is
+// restarted, and the handler may run on another thread anyway.
+class StoppableInputBuffer final : public std::streambuf {
+ public:
+  explicit StoppableInputBuffer(const WakeSignal& stop) : stop_(stop) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+      pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0},
+                         {static_cast<int>(stop_.NativeHandle()), POLLIN, 0}};
+      if (poll(waits, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return traits_type::eof();
+      }
+      if (waits[1].revents != 0) return traits_type::eof();
+      const ssize_t n = read(STDIN_FILENO, bytes_, sizeof bytes_);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return traits_type::eof();
+      setg(bytes_, bytes_, bytes_ + n);
+      return traits_type::to_int_type(*gptr());
+    }
+  }
+
+ private:
+  const WakeSignal& stop_;
+  char bytes_[256];
+};
+
+}  // namespace
+
+struct PromptStop::Parts {
+  WakeSignal stop;
+  StoppableInputBuffer buffer{stop};
+  std::istream input{&buffer};
+};
+
+PromptStop::PromptStop() : parts_(std::make_unique<Parts>()) {
+  IgnoredAtStart(SIGINT);  // seen before anything here changes them
+  g_interrupt = &parts_->stop;
+  SetStopHandlers(OnInterrupt);
+  // One the process inherited blocked is taken here too, as the update takes it.
+  const sigset_t stop = StopSignals();
+  sigset_t before;
+  if (pthread_sigmask(SIG_UNBLOCK, &stop, &before) == 0) RememberInheritedMask(before);
+}
+
+PromptStop::~PromptStop() {
+  SetStopHandlers(SIG_DFL);
+  g_interrupt = nullptr;
+}
+
+std::istream& PromptStop::Input() {
+  return parts_->input;
+}
+
+bool PromptStop::Stopped() const {
+  return parts_->stop.Wait(std::chrono::nanoseconds::zero());
 }
 
 bool StandardInputIsTerminal() {
@@ -138,6 +243,10 @@ bool LocaleIsUtf8() {
 }
 
 }  // namespace
+
+bool TextTakesUtf8() {
+  return LocaleIsUtf8();
+}
 
 ProgressTerminal ChooseProgressTerminal(bool json, bool trace) {
   const int fd = json ? STDERR_FILENO : STDOUT_FILENO;

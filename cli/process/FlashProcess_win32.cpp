@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -13,12 +15,14 @@ namespace selkin {
 
 namespace {
 
-const WakeSignal* g_interrupt = nullptr;
+// Raised by Ctrl-C: the update's cancel, or the prompt's "n".
+std::atomic<const WakeSignal*> g_interrupt{nullptr};
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && g_interrupt != nullptr) {
-    g_interrupt->Notify();
+  const WakeSignal* wake = g_interrupt.load();
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && wake != nullptr) {
+    wake->Notify();
     return TRUE;
   }
   return FALSE;  // closing the console or logging off: the default ends the process
@@ -70,6 +74,35 @@ bool CatchInterrupts(const WakeSignal& interrupt, std::string& why) {
   if (SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return true;
   why = "SetConsoleCtrlHandler failed (" + std::to_string(GetLastError()) + ")";
   return false;
+}
+
+// A console read that Ctrl-C cuts short ends as the end of the input; one
+// that is not cut short ends with the next line, which is then not taken.
+struct PromptStop::Parts {
+  WakeSignal stop;
+  bool handled = false;
+};
+
+PromptStop::PromptStop() : parts_(std::make_unique<Parts>()) {
+  g_interrupt = &parts_->stop;
+  parts_->handled = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != FALSE;
+}
+
+PromptStop::~PromptStop() {
+  if (parts_->handled) SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  g_interrupt = nullptr;
+}
+
+std::istream& PromptStop::Input() {
+  return std::cin;
+}
+
+bool PromptStop::Stopped() const {
+  return parts_->stop.Wait(std::chrono::nanoseconds::zero());
+}
+
+bool TextTakesUtf8() {
+  return GetConsoleOutputCP() == CP_UTF8;
 }
 
 bool StandardInputIsTerminal() {

@@ -32,4 +32,9 @@ std::optional<int> ConfirmPreparation(std::istream& in, bool inIsTerminal, std::
   return std::nullopt;
 }
 
+int DeclineAfterStop(std::ostream& err) {
+  err << "selkin-flash: not started\n";
+  return kExitNotStarted;
+}
+
 }  // namespace selkin

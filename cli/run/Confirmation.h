@@ -15,4 +15,8 @@ namespace selkin {
 std::optional<int> ConfirmPreparation(std::istream& in, bool inIsTerminal, std::ostream& prompt,
                                       std::ostream& err, const std::string& radios = "");
 
+// A stop that came as the answer was given still declines (the user pressed
+// Enter and Ctrl-C at once): says so and returns the status for "n".
+int DeclineAfterStop(std::ostream& err);
+
 }  // namespace selkin

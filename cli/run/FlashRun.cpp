@@ -1,5 +1,6 @@
 #include "cli/run/FlashRun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -29,9 +30,15 @@ constexpr std::chrono::milliseconds kStoppedOutputWait{500};
 constexpr std::chrono::milliseconds kOutputGraceAfterStop{300};
 
 // Writes `text` to `target` from a thread of its own, so that an output that
-// does not drain holds the caller only as long as `patience` allows.
-void Tell(std::ostream& target, const std::string& text, const OutputPatience& patience) {
-  QueuedOutput queued(target, "lines of the outcome");
+// does not drain holds the caller only as long as `patience` allows. An
+// outcome that `target` refuses (a full disk, a closed pipe) goes to `err`
+// instead, after a line that says so: a success must not be lost without a word.
+void Tell(std::ostream& target, std::ostream& err, const std::string& text,
+          const OutputPatience& patience) {
+  QueuedOutput queued(target, "lines of the outcome",
+                      &target == &err ? OutputFailureNote{}
+                                      : OutputFailureNote{&err, "the outcome on standard output",
+                                                          "; here it is instead:", true});
   queued.Stream() << text;
   queued.Finish(patience);
 }
@@ -43,6 +50,11 @@ std::string RatesText(std::uint32_t mask) {
     if ((mask & row.flag) != 0) rates.push_back(std::to_string(row.rate));
   }
   return ListOfNames(rates) + " bit/s";
+}
+
+// `text`, after `line` when a cancel was told that came too late for an update.
+std::string TooLateNoted(bool tooLate, const char* line, const std::string& text) {
+  return tooLate ? line + std::string("\n") + text : text;
 }
 
 // One port's part of the run, on a thread of its own: the probe, the update
@@ -126,12 +138,18 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   }
   const auto tellEnded = [&](std::size_t i, RunDisplay* display) {
     const PortOutcome& outcome = *ended[i];
-    const std::string advice = AdviceFor(outcome, ports[i].request.portLabel);
+    // The record and the log keep every character of the port's name that is
+    // UTF-8, whatever the locale.
+    const UpdateRequest& request = ports[i].request;
+    const std::string label = request.recordLabel.empty()
+                                  ? request.portLabel
+                                  : PrintableText(request.recordLabel, ShownCharset::kUtf8);
+    const std::string advice = AdviceFor(outcome, label);
     // The record's end names the log, so the log goes first; a slow disk holds
     // up only this port's end, and only briefly.
     logs[i] = FinishLog(ports[i], outcome, advice, patience);
     if (output.events) {
-      output.events->PortEnded(ports[i].request.RecordLabel(), outcome, advice, logs[i]);
+      output.events->PortEnded(request.RecordLabel(), outcome, advice, logs[i]);
     }
     if (display) display->Ended(i, outcome);
   };
@@ -139,7 +157,7 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   const auto tellLogFailure = [&] {
     if (!output.logs) return;
     if (const std::optional<std::string> notice = output.logs->TakeFailureNotice()) {
-      Tell(output.err, "selkin-flash: " + PrintablePath(*notice) + '\n', patience);
+      Tell(output.err, output.err, "selkin-flash: " + PrintablePath(*notice) + '\n', patience);
     }
   };
   for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -149,13 +167,13 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
   // Nothing is shown for a run that ends before any update.
   std::unique_ptr<RunDisplay> display;
   std::optional<bool> progressWritten;
+  std::atomic<bool> cancelNoted{false};
   if (anyToRun) {
     display = MakeRunDisplay(ports, output);
     for (std::size_t i = 0; i < ports.size(); ++i) {
       if (ended[i]) display->Ended(i, *ended[i]);
     }
     if (!output.opening.empty()) display->Note(output.opening);
-    std::atomic<bool> cancelNoted{false};
     std::vector<std::thread> threads;
     threads.reserve(ports.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -191,19 +209,23 @@ int RunPorts(const std::vector<PortRun>& ports, Sleeper& sleeper, const RunOutpu
     }
     if (output.traceEnd) output.traceEnd(patience);
     // Given up on after a stop, the progress output must not be written again.
-    Tell(telling.onOut && progressWritten.value_or(true) ? output.out : output.err, telling.text,
-         patience);
+    Tell(telling.onOut && progressWritten.value_or(true) ? output.out : output.err, output.err,
+         TooLateNoted(cancelNoted && outcome.Verified(), kStopTooLateText, telling.text), patience);
     tellLogFailure();
     return status;
   }
 
   if (display) progressWritten = display->Finish(patience, kStoppedOutputWait);
   if (output.traceEnd) output.traceEnd(patience);
-  Tell(progressWritten.value_or(true) ? output.out : output.err, BenchOutcomeText(ports, outcomes),
+  const bool anyVerified = std::any_of(outcomes.begin(), outcomes.end(),
+                                       [](const PortOutcome& o) { return o.Verified(); });
+  Tell(progressWritten.value_or(true) ? output.out : output.err, output.err,
+       TooLateNoted(cancelNoted && anyVerified, kStopTooLateForSomeText,
+                    BenchOutcomeText(ports, outcomes)),
        patience);
   // Beside the failure itself, on the error stream, as for a run of one.
   if (const std::string told = BenchLogsText(ports, outcomes, logs); !told.empty()) {
-    Tell(output.err, '\n' + told, patience);
+    Tell(output.err, output.err, '\n' + told, patience);
   }
   tellLogFailure();
   return status;

@@ -78,7 +78,7 @@ std::string FailureAdvice(int code, const std::string& port, PortOpenFailure ope
           return port + " is busy: another program holds it. Close that program and try again.";
         case PortOpenFailure::kNotPermitted:
           return "You are not permitted to open " + port +
-                 ": add your user to the dialout group (sudo adduser $USER dialout), "
+                 ": add your user to the dialout group (sudo usermod -aG dialout $USER), "
                  "then log out and in again.";
         case PortOpenFailure::kMissing:
           return port +

@@ -47,6 +47,12 @@ struct RadioUpdateHooks {
 // The note told once a stop has turned into a cancel.
 inline constexpr const char* kCancellingText =
     "Cancelling: waiting for the update to stop and give the port back...";
+// Told before the success of an update that the cancel came too late for, so
+// that the line above does not read as if it was stopped.
+inline constexpr const char* kStopTooLateText =
+    "The stop came too late: the update had already completed.";
+inline constexpr const char* kStopTooLateForSomeText =
+    "The stop came too late for the updates that had already completed.";
 
 struct RadioUpdateOutcome {
   bool started = false;  // false: the engine refused the request

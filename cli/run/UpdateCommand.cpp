@@ -186,6 +186,11 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
   std::cout.flush();
   Record record(options.json, !options.simulate, stations, interrupt);
 
+  if (!options.portGivenTwice.empty()) {
+    const std::string refusal = PrintableText(options.portGivenTwice);
+    std::cerr << "selkin-flash: " << refusal << "\nTry 'selkin-flash --help'.\n" << std::flush;
+    return record.End(kExitUsage, "usage", refusal);
+  }
   if (const std::optional<std::string> refusal = LinkedTwice(stations)) {
     std::cerr << "selkin-flash: " << *refusal << "\nTry 'selkin-flash --help'.\n" << std::flush;
     return record.End(kExitUsage, "usage", *refusal);
@@ -231,8 +236,16 @@ int RunUpdateCommand(const CliOptions& options, const WakeSignal& interrupt) {
     const bool promptOnOut =
         !options.json && !StandardErrorIsTerminal() && StandardOutputIsTerminal();
     std::ostream& prompt = promptOnOut ? std::cout : std::cerr;
-    if (auto status = ConfirmPreparation(std::cin, StandardInputIsTerminal(), prompt, std::cerr,
-                                         stations.size() > 1 ? RadiosLine(going) : std::string())) {
+    // Ctrl-C at the question is an answer: "n".
+    PromptStop stop;
+    std::optional<int> status =
+        ConfirmPreparation(stop.Input(), StandardInputIsTerminal(), prompt, std::cerr,
+                           stations.size() > 1 ? RadiosLine(going) : std::string());
+    if (!status) {
+      HoldInterrupts();
+      if (stop.Stopped()) status = DeclineAfterStop(std::cerr);
+    }
+    if (status) {
       const bool usage = *status == kExitUsage;
       return record.End(
           *status, usage ? "notConfirmable" : "declined",

@@ -84,14 +84,16 @@ void QueuedOutput::Write(const std::shared_ptr<Channel>& channel) {
     if (!channel->target) {
       const int error = errno;
       channel->target.clear();  // the next piece is tried afresh
+      channel->writeFailed = true;
       const FailureNote& note = channel->failures;
       if (note.err != nullptr && !channel->failureTold) {
         channel->failureTold = true;
         *note.err << "selkin-flash: " << note.name << " cannot be written"
                   << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
-                  << note.after << '\n'
-                  << std::flush;
+                  << note.after << '\n';
       }
+      if (note.err != nullptr && note.divert) *note.err << text;
+      if (note.err != nullptr) *note.err << std::flush;
     }
     lock.lock();
   }

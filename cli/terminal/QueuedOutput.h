@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -26,11 +27,14 @@ namespace selkin {
 //
 // A target that cannot be written (a full disk, a closed pipe) is told once on
 // the `failures` stream given, as "selkin-flash: <name> cannot be written:
-// <why><after>"; what follows is tried afresh and dropped without a word.
+// <why><after>"; what follows is tried afresh and dropped without a word, or
+// with `divert` written to the failures' stream in its place (an outcome that
+// must not be lost).
 struct OutputFailureNote {
   std::ostream* err = nullptr;  // nowhere: not told
   std::string name;             // "the JSON record"
   std::string after;            // "; the update goes on"
+  bool divert = false;
 };
 
 class QueuedOutput {
@@ -57,6 +61,9 @@ class QueuedOutput {
   // dropped.
   bool Finish(const OutputPatience& patience);
 
+  // Whether a write to the target has failed so far.
+  bool WriteFailed() const { return channel_->writeFailed.load(); }
+
   static constexpr std::size_t kDefaultCapacity = 64u << 20;
 
  private:
@@ -70,6 +77,7 @@ class QueuedOutput {
     const std::size_t capacity;
     const FailureNote failures;
     bool failureTold = false;  // the writer's own
+    std::atomic<bool> writeFailed{false};
     std::mutex mutex;
     std::condition_variable changed;
     std::string queued;

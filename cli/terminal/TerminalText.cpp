@@ -57,9 +57,9 @@ bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, and its character;
-// 0 when the byte there starts none.
-std::size_t Utf8At(std::string_view text, std::size_t at, char32_t& c) {
+}  // namespace
+
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, char32_t& c) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
   std::size_t length = 0;
@@ -86,6 +86,8 @@ std::size_t Utf8At(std::string_view text, std::size_t at, char32_t& c) {
   return length;
 }
 
+namespace {
+
 std::vector<Unit> UnitsOf(std::string_view text) {
   std::vector<Unit> units;
   std::size_t at = 0;
@@ -99,7 +101,7 @@ std::vector<Unit> UnitsOf(std::string_view text) {
                IsHex(text[at + 2]) && IsHex(text[at + 3])) {
       unit.size = unit.columns = 4;
     } else if (lead >= 0x80) {
-      if (const std::size_t length = Utf8At(text, at, c); length > 0) {
+      if (const std::size_t length = Utf8SequenceAt(text, at, c); length > 0) {
         unit.size = length;
         unit.columns = ColumnsOf(c);
       }

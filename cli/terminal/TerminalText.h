@@ -15,6 +15,11 @@ namespace selkin {
 
 std::size_t TerminalColumns(std::string_view text);
 
+// The length of the well-formed UTF-8 sequence at `at` (no overlong form, no
+// surrogate, nothing past U+10FFFF), with its character in `c`; 0 when the
+// byte there starts none.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, char32_t& c);
+
 // `text` in the pieces that are never cut: characters, escapes, stray bytes.
 std::vector<std::string_view> TerminalUnits(std::string_view text);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "serial/StandardDescriptors.h"
+#include "serial/StandardOutputText.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioSimCommandLine.h"
 #include "version/SelkinVersion.h"
@@ -53,6 +54,15 @@ void PrintSummary(const std::string& radio, const PtyRadioServer::SessionSummary
   [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.data(), line.size());
 }
 
+// --help and --version: 0 once written, 1 after saying why they could not be.
+int WrittenOrSaid(const std::string& text, const char* what) {
+  std::string why;
+  if (selkin::WriteStandardOutput(text, why)) return 0;
+  std::cerr << "selkin-radio-sim: " << what << " cannot be written"
+            << (why.empty() ? "" : ": " + why) << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,11 +77,10 @@ int main(int argc, char** argv) {
   }
   switch (parsed.commandLine.action) {
     case selkin::sim::RadioSimAction::kHelp:
-      std::cout << selkin::sim::RadioSimUsage();
-      return 0;
+      return WrittenOrSaid(selkin::sim::RadioSimUsage(), "the usage text");
     case selkin::sim::RadioSimAction::kVersion:
-      std::cout << "selkin-radio-sim " << selkin::SelkinVersion() << '\n';
-      return 0;
+      return WrittenOrSaid(std::string("selkin-radio-sim ") + selkin::SelkinVersion() + "\n",
+                           "the version");
     case selkin::sim::RadioSimAction::kServe:
       break;
   }

@@ -144,7 +144,7 @@ TEST(CableReport, ALoopTooLateForTheRateMatchRunsNoUpdate) {
       "it would not find the radio. Use another adapter or a serial port of the computer "
       "itself, or lower this one's latency: the driver's low-latency request (made on every "
       "open; setserial /dev/ttyUSB0 low_latency makes it by hand) did not lower it; set its "
-      "timer to 1 ms, as root: echo 1 > /sys/bus/usb-serial/devices/ttyUSB0/latency_timer";
+      "timer to 1 ms, as root: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer";
   const auto all = Rates({kOk, kOk, kOk, kOk, kOk, kOk, kOk});
   const struct {
     const char* name;
@@ -154,6 +154,13 @@ TEST(CableReport, ALoopTooLateForTheRateMatchRunsNoUpdate) {
     std::string conclusion;
   } cases[] = {
       {"every echo 600 ms late", LateRates(600ms), Prediction(115200, 2940s, 600ms),
+       kExitCableNoUpdate,
+       "Bytes come back, but 600 ms late, and an update must hear the radio's first answer "
+       "within 102 ms (the rate match at 9600): " +
+           advice},
+      // The rows say 600 ms; the turns timed at the link-up rate 600.6 ms. One
+      // run names one figure: the row's.
+      {"rows and turns a rounding apart", LateRates(600400us), Prediction(115200, 2940s, 600600us),
        kExitCableNoUpdate,
        "Bytes come back, but 600 ms late, and an update must hear the radio's first answer "
        "within 102 ms (the rate match at 9600): " +
@@ -174,13 +181,13 @@ TEST(CableReport, ALoopTooLateForTheRateMatchRunsNoUpdate) {
        "784 s. Of that, 735 s is the adapter holding back each answer (149.97 ms a turn): the "
        "driver's low-latency request (made on every open; setserial /dev/ttyUSB0 low_latency "
        "makes it by hand) did not lower it; set its timer to 1 ms, as root: echo 1 > "
-       "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"},
+       "/sys/class/tty/ttyUSB0/device/latency_timer"},
       {"just within the window", all, Prediction(115200, 490s, 100ms), 0,
        "The cable and adapter work at every rate; an update at 115200 will take about 539 s. Of "
        "that, 490 s is the adapter holding back each answer (99.98 ms a turn): the driver's "
        "low-latency request (made on every open; setserial /dev/ttyUSB0 low_latency makes it "
        "by hand) did not lower it; set its timer to 1 ms, as root: echo 1 > "
-       "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"},
+       "/sys/class/tty/ttyUSB0/device/latency_timer"},
   };
   for (const auto& c : cases) {
     const CableVerdict verdict = Conclude(c.rates, c.prediction, linux);
@@ -201,11 +208,24 @@ TEST(CableReport, SaysHowToLowerALatencyThatIsMuchOfTheUpdate) {
             start +
                 "the driver's low-latency request (made on every open; setserial "
                 "/dev/ttyUSB1 low_latency makes it by hand) did not lower it; set its timer "
-                "to 1 ms, as root: echo 1 > /sys/bus/usb-serial/devices/ttyUSB1/latency_timer");
+                "to 1 ms, as root: echo 1 > /sys/class/tty/ttyUSB1/device/latency_timer");
   EXPECT_TRUE(Conclude(rates, slow,
                        Hint(PortSyntax::kPosix, "/dev/ttyUSB1",
                             "/sys/class/tty/ttyUSB1/device/latency_timer"))
                   .conclusion.ends_with("echo 1 > /sys/class/tty/ttyUSB1/device/latency_timer"));
+  // A device with no latency timer (a UART, a pseudo-terminal) gets no timer's
+  // command: it would name a file that is not there.
+  for (const char* device : {"/dev/ttyS0", "/dev/pts/3", ""}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(Conclude(rates, slow, Hint(PortSyntax::kPosix, device)).conclusion,
+              start.substr(0, start.size() - 2) + ".");
+    const CableVerdict tooLate = Conclude(LateRates(600ms), Prediction(115200, 2940s, 600ms),
+                                          Hint(PortSyntax::kPosix, device));
+    EXPECT_TRUE(tooLate.conclusion.ends_with(
+        "it would not find the radio. Use another adapter or a serial port of the computer "
+        "itself."))
+        << tooLate.conclusion;
+  }
   EXPECT_EQ(Conclude(rates, slow, Hint(PortSyntax::kWindows, "")).conclusion,
             start +
                 "in Device Manager, open the port's Properties, Port Settings, Advanced, and "

@@ -101,7 +101,6 @@ TEST(CliOptionsTest, RefusesMalformedRequestsWithAReason) {
       {{"--port", "../dev/ttyS0"}, "unknown port"},
       {{"--port", "COM1", "--rate", "auto"}, "unknown rate 'auto'"},
       {{"--port", "COM1", "--rate", "1200"}, "unknown rate '1200'"},
-      {{"--port", "COM1", "--port", "COM1"}, "--port COM1 given twice"},
       {{"--port", "COM1", "--yes=1"}, "takes no value"},
       {{"--port", "COM1", "--fast"}, "unknown option '--fast'"},
       {{"--port", "COM1", "COM2"}, "unexpected argument 'COM2'"},
@@ -253,26 +252,59 @@ TEST(CliOptionsTest, ABenchTakesDifferentPortsInOrderAndNoPortTwice) {
     PortSyntax syntax;
     const char* errorPart;
   };
-  std::vector<Row> rows = {
+  const std::vector<Row> rows = {
       {seventeen, PortSyntax::kPosix, "at most 16 radios"},
-      {{"--port", "/dev/ttyUSB0", "--port", "/dev//ttyUSB0"}, PortSyntax::kPosix, "same port"},
-      {{"--port", "com5", "--port", "COM5"}, PortSyntax::kWindows, "--port COM5 given twice"},
-      {{"--port", "COM20", "--port", "com20"}, PortSyntax::kWindows, "--port COM20 given twice"},
       {{"--port", "COM1", "--port", "COM2", "--trace"},
        PortSyntax::kPosix,
        "--trace takes one --port"},
+      {{"--port", "COM1", "--port", "COM1", "--trace"},
+       PortSyntax::kPosix,
+       "--trace takes one --port"},
   };
-  // A COM name and its own device, where COM names stand for device paths.
-  if (DefaultPortDevice("COM1") == "/dev/ttyS0") {
-    rows.push_back({{"--port", "COM1", "--port", "/dev/ttyS0"},
-                    PortSyntax::kPosix,
-                    "--port COM1 and --port /dev/ttyS0 are the same port"});
-  }
   for (const Row& row : rows) {
     const ParseResult r = ParseArguments(row.args, row.syntax);
     EXPECT_FALSE(r.ok) << ::testing::PrintToString(row.args);
     EXPECT_NE(r.error.find(row.errorPart), std::string::npos) << r.error;
   }
+}
+
+// A port named twice is refused by the update, once its record has begun, so
+// that with --json the record still tells the usage error: the parse passes it on.
+TEST(CliOptionsTest, APortGivenTwiceIsPassedOnForTheUpdateToRefuse) {
+  struct Row {
+    std::vector<std::string> args;
+    PortSyntax syntax;
+    const char* refusal;
+  };
+  std::vector<Row> rows = {
+      {{"--port", "COM1", "--port", "COM1", "--yes", "--json"},
+       PortSyntax::kPosix,
+       "--port COM1 given twice"},
+      {{"--port", "/dev/ttyUSB0", "--port", "/dev//ttyUSB0"},
+       PortSyntax::kPosix,
+       "--port /dev/ttyUSB0 and --port /dev//ttyUSB0 are the same port, given twice"},
+      {{"--port", "com5", "--port", "COM5"}, PortSyntax::kWindows, "--port COM5 given twice"},
+      {{"--port", "COM20", "--port", "com20"}, PortSyntax::kWindows, "--port COM20 given twice"},
+      {{"--port", "COM1", "--port", "COM2", "--port", "COM1"},
+       PortSyntax::kPosix,
+       "--port COM1 given twice"},
+  };
+  // A COM name and its own device, where COM names stand for device paths.
+  if (DefaultPortDevice("COM1") == "/dev/ttyS0") {
+    rows.push_back({{"--port", "COM1", "--port", "/dev/ttyS0"},
+                    PortSyntax::kPosix,
+                    "--port COM1 and --port /dev/ttyS0 are the same port, given twice"});
+  }
+  for (const Row& row : rows) {
+    const ParseResult r = ParseArguments(row.args, row.syntax);
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.portGivenTwice, row.refusal);
+  }
+  const ParseResult apart =
+      ParseArguments({"--port", "COM1", "--port", "COM2"}, PortSyntax::kPosix);
+  ASSERT_TRUE(apart.ok);
+  EXPECT_EQ(apart.options.portGivenTwice, "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -420,6 +421,12 @@ TEST(FlashQuickExitTest, ExitStatusAndWordsBeforeAnyUpdate) {
 // written anywhere. (A real serial device, which is refused, is not on every
 // test machine; the Windows program's tests refuse COM1.)
 TEST(FlashStandInTest, APortThatDoesNotOpenGetsTheOrdinaryOpenFailure) {
+  // Names are shown escaped byte by byte in a locale that is not UTF-8 (in
+  // one that is, "Ü" would be shown as it is); the program reads it from the
+  // environment it is started with.
+  const char* const locale = std::getenv("LC_ALL");
+  const std::string localeBefore = locale != nullptr ? locale : "";
+  setenv("LC_ALL", "C", 1);
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("selkin-standin-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -473,6 +480,11 @@ TEST(FlashStandInTest, APortThatDoesNotOpenGetsTheOrdinaryOpenFailure) {
   }
   EXPECT_EQ(ReadWholeFile(file), "keep");
   std::filesystem::remove_all(dir);
+  if (locale != nullptr) {
+    setenv("LC_ALL", localeBefore.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 // A device the user may not open: the run says so, with the dialout advice,

@@ -191,5 +191,59 @@ TEST(FlashRunTest, AStopEndsTheRunEvenWhenItsOutputsDoNotDrain) {
   }
 }
 
+// A stop that lands after the verify, once the engine has given the port back
+// but before it has told its end: the run tells "Cancelling", and the success
+// stands. A line then says that the stop came too late, before "Completed!",
+// so that the owner does not take the radio for a stopped one.
+class StopAfterTheVerifyDriver final : public ForwardingSerialDriver {
+ public:
+  StopAfterTheVerifyDriver(SerialDriver& inner, const WakeSignal& stop, StoppableBuffer& out)
+      : ForwardingSerialDriver(inner), stop_(stop), out_(out) {}
+  void ClosePort(PortHandle port) override {
+    ForwardingSerialDriver::ClosePort(port);
+    stop_.Notify();
+    // The engine ends only once the run has taken the stop as a cancel.
+    out_.WaitForTextAfter(0, "Cancelling");
+  }
+
+ private:
+  const WakeSignal& stop_;
+  StoppableBuffer& out_;
+};
+
+TEST(FlashRunTest, AStopTooLateForTheUpdateSaysSoBeforeTheSuccess) {
+  sim::SimSerialDriver radio{sim::RadioOptions{}};
+  WakeSignal stop;
+  const Output out = NewOutput();
+  const Output err = NewOutput();
+  StopAfterTheVerifyDriver driver(radio, stop, *out.gate);
+  InstantSleeper sleeper;
+  RunOutput output{*out.stream, *err.stream, false, false, {}, {}, {}};
+  // A fixed rate: no probe, so the only close is the update's.
+  const UpdateRequest request{"COM1", "/dev/ttyUSB0", "", "115200", ""};
+
+  EXPECT_EQ(RunUpdate(request, driver, sleeper, output, stop), 0);
+  const std::string text = out.gate->Text();
+  EXPECT_NE(text.find("Cancelling: waiting for the update to stop and give the port back...\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nThe stop came too late: the update had already completed.\n"
+                      "Completed!  The firmware has been updated.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.find("Cancelling"), text.find("The stop came too late")) << text;
+
+  // Without a stop, no such line.
+  sim::SimSerialDriver again{sim::RadioOptions{}};
+  std::ostringstream plain;
+  std::ostringstream plainErr;
+  WakeSignal never;
+  EXPECT_EQ(RunUpdate(request, again, sleeper, RunOutput{plain, plainErr, false, false, {}, {}, {}},
+                      never),
+            0);
+  EXPECT_NE(plain.str().find("Completed!"), std::string::npos) << plain.str();
+  EXPECT_EQ(plain.str().find("too late"), std::string::npos) << plain.str();
+}
+
 }  // namespace
 }  // namespace selkin

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FlashChild.h"
@@ -151,36 +153,45 @@ TEST(FlashStopSignalTest, AStopAtAnyMomentEndsTheProgramSoonWithThePortFree) {
   }
 }
 
+// Starts the program with `signals` ignored, as nohup, `trap '' HUP` or a
+// shell's background job leave them; an ignored signal stays ignored across
+// exec. Only this thread spawns.
+class IgnoredFor {
+ public:
+  explicit IgnoredFor(const std::vector<int>& signals) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal : signals) {
+      struct sigaction before {};
+      if (sigaction(signal, &ignore, &before) == 0) restore_.push_back({signal, before});
+    }
+  }
+  ~IgnoredFor() {
+    for (const auto& [signal, before] : restore_) sigaction(signal, &before, nullptr);
+  }
+  IgnoredFor(const IgnoredFor&) = delete;
+  IgnoredFor& operator=(const IgnoredFor&) = delete;
+
+ private:
+  std::vector<std::pair<int, struct sigaction>> restore_;
+};
+
 // A stop sent as the program starts, while it has them blocked as its parent
-// left them (a parent that takes its own signals through signalfd), or also
-// ignored (a background job of a script), waits for the update and is taken
-// as its cancel. Caught but never unblocked, it would let the update run on.
+// left them (a parent that takes its own signals through signalfd), waits for
+// the update and is taken as its cancel. Caught but never unblocked, it would
+// let the update run on.
 TEST(FlashStopSignalTest, AStopThatComesBlockedAtTheStartIsTakenAsTheCancel) {
-  struct Row {
-    int signal;
-    bool ignored;
-  };
-  for (const Row row : {Row{SIGTERM, false}, Row{SIGINT, true}, Row{SIGHUP, false}}) {
-    SCOPED_TRACE(strsignal(row.signal));
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
     sim::PtyRadioServer radio(sim::RadioOptions{});
     ASSERT_TRUE(radio.Start(nullptr));
     const std::string path = radio.DevicePath();
     sigset_t blocked;
     sigemptyset(&blocked);
-    sigaddset(&blocked, row.signal);
-    // An ignored signal stays ignored across exec; only this thread spawns.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before {};
-    if (row.ignored) {
-      ASSERT_EQ(sigaction(row.signal, &ignore, &before), 0);
-    }
+    sigaddset(&blocked, signal);
     FlashProcess process({"--port", path, "--rate", "115200", "--yes"}, Stdio{}, &blocked);
-    if (row.ignored) {
-      ASSERT_EQ(sigaction(row.signal, &before, nullptr), 0);
-    }
     ASSERT_TRUE(process.started());
-    process.Signal(row.signal);
+    process.Signal(signal);
 
     // Only a hang detector, which also covers the program's start: the update
     // itself would take some twenty seconds.
@@ -194,6 +205,42 @@ TEST(FlashStopSignalTest, AStopThatComesBlockedAtTheStartIsTakenAsTheCancel) {
     if (port != INVALID_HANDLE_VALUE) again.ClosePort(port);
     radio.Stop();
   }
+}
+
+// A stop signal the program started with ignored stays ignored: an owner who
+// starts the update under nohup over ssh says "don't stop on a hang-up", and a
+// background job of a script ignores Ctrl-C on purpose. Sent as the update
+// begins and again in its verify, they leave it to its end, verified; also SIGINT
+// ignored and blocked at once, whose pending one is dropped, not taken.
+TEST(FlashStopSignalTest, AStopSignalIgnoredAtTheStartStaysIgnored) {
+  sim::PtyRadioServer radio(sim::RadioOptions{});
+  ASSERT_TRUE(radio.Start(nullptr));
+  const std::string path = radio.DevicePath();
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  std::optional<FlashProcess> process;
+  {
+    const IgnoredFor ignored({SIGHUP, SIGINT, SIGTERM});
+    process.emplace(std::vector<std::string>{"--port", path, "--rate", "115200", "--yes"}, Stdio{},
+                    &blocked);
+  }
+  ASSERT_TRUE(process->started());
+  for (const int signal : {SIGINT, SIGHUP, SIGTERM}) process->Signal(signal);
+  ASSERT_TRUE(WaitForRadio(radio, From::kFirstByte));
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) process->Signal(signal);
+  const auto limit = std::chrono::steady_clock::now() + kUpdateLimit;
+  while (radio.CurrentSession().readsAnswered == 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(10ms);
+  }
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT}) process->Signal(signal);
+
+  const ProgramRun run = process->Finish();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Completed!  The firmware has been updated.\n")) << run.out;
+  const auto& image = EmbeddedImages().firmware;
+  EXPECT_EQ(radio.Flash(), std::vector<std::uint8_t>(image.begin(), image.end()));
+  radio.Stop();
 }
 
 }  // namespace

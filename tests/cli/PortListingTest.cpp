@@ -87,42 +87,43 @@ TEST(PortListingTest, EveryPortWithItsStateAndWhatToDoAboutIt) {
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(end.text, "");
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(out.str(),
-            "COM1  /dev/ttyS0 (serial)\n"
-            "      console: the kernel's console is on it; never probed\n"
-            "COM3  /dev/ttyS2\n"
-            "      busy: ModemManager (pid 704) has it open\n"
-            "      Stop it while you update (sudo systemctl stop ModemManager).\n"
-            "COM4  /dev/ttyS3\n"
-            "      busy: minicom (pid 999) holds it by its lock file\n"
-            "      Close that program and try again.\n"
-            "COM5  /dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)\n"
-            "      free, rates: 115200 57600 38400 19200 9600 4800 2400\n"
-            "      also /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0\n"
-            "      latency timer: 16 ms\n"
-            "COM6  /dev/ttyUSB1 - USB Serial (ch341-uart)\n"
-            "      busy: brltty (pid 1234) has it open\n"
-            "      It takes USB serial adapters for Braille displays: unless you use one, remove "
-            "it (sudo apt remove brltty).\n"
-            "COM7  /dev/ttyUSB2\n"
-            "      not permitted: you may not open it (only root and the dialout group may)\n"
-            "      Add your user to the dialout group (sudo adduser $USER dialout), then log out "
-            "and in again.\n"
-            "COM8  /dev/ttyUSB3\n"
-            "      busy: process 4321 has it open\n"
-            "      Close that program and try again.\n"
-            "COM12 /dev/ttyUSB7\n"
-            "      free, rates: 9600 4800 2400\n"
-            "COM13 /dev/ttyACM0\n"
-            "      not permitted: you may not open it (only root may)\n"
-            "/dev/ttyAMA0 (uart-pl011)\n"
-            "      unusable: it takes none of the rates 115200 to 2400 with 8 data bits, no "
-            "parity and one stop bit\n"
-            "/dev/ttyS4\n"
-            "      busy: another program holds it\n"
-            "      Close the program that holds it and try again.\n"
-            "/dev/ttyS5\n"
-            "      unusable: it is no serial device\n");
+  EXPECT_EQ(
+      out.str(),
+      "COM1  /dev/ttyS0 (serial)\n"
+      "      console: the kernel's console is on it; never probed\n"
+      "COM3  /dev/ttyS2\n"
+      "      busy: ModemManager (pid 704) has it open\n"
+      "      Stop it while you update (sudo systemctl stop ModemManager).\n"
+      "COM4  /dev/ttyS3\n"
+      "      busy: minicom (pid 999) holds it by its lock file\n"
+      "      Close that program and try again.\n"
+      "COM5  /dev/ttyUSB0 - FTDI FT232R USB UART (ftdi_sio)\n"
+      "      free, rates: 115200 57600 38400 19200 9600 4800 2400\n"
+      "      also /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0\n"
+      "      latency timer: 16 ms\n"
+      "COM6  /dev/ttyUSB1 - USB Serial (ch341-uart)\n"
+      "      busy: brltty (pid 1234) has it open\n"
+      "      It takes USB serial adapters for Braille displays: unless you use one, remove "
+      "it (sudo apt remove brltty).\n"
+      "COM7  /dev/ttyUSB2\n"
+      "      not permitted: you may not open it (only root and the dialout group may)\n"
+      "      Add your user to the dialout group (sudo usermod -aG dialout $USER), then log out "
+      "and in again.\n"
+      "COM8  /dev/ttyUSB3\n"
+      "      busy: process 4321 has it open\n"
+      "      Close that program and try again.\n"
+      "COM12 /dev/ttyUSB7\n"
+      "      free, rates: 9600 4800 2400\n"
+      "COM13 /dev/ttyACM0\n"
+      "      not permitted: you may not open it (only root may)\n"
+      "/dev/ttyAMA0 (uart-pl011)\n"
+      "      unusable: it takes none of the rates 115200 to 2400 with 8 data bits, no "
+      "parity and one stop bit\n"
+      "/dev/ttyS4\n"
+      "      busy: another program holds it\n"
+      "      Close the program that holds it and try again.\n"
+      "/dev/ttyS5\n"
+      "      unusable: it is no serial device\n");
 }
 
 // A login's port: never probed, and on Linux how to free it.
@@ -169,10 +170,10 @@ TEST(PortListingTest, WithoutAFreePortItSaysWhyNone) {
       // Every port refused to this user: the dialout advice, not "no ports" alone.
       {{refused, refusedToo},
        "You may not open any of the 2 ports listed: add your user to the dialout group (sudo "
-       "adduser $USER dialout), then log out and in again."},
+       "usermod -aG dialout $USER), then log out and in again."},
       {{refused},
-       "You may not open the port listed: add your user to the dialout group (sudo adduser "
-       "$USER dialout), then log out and in again."},
+       "You may not open the port listed: add your user to the dialout group (sudo usermod "
+       "-aG dialout $USER), then log out and in again."},
       {{Port("COM1", "/dev/ttyS0", PortState::kConsole), refused,
         Port("COM3", "/dev/ttyS2", PortState::kBusy, {704, "ModemManager", false}),
         Port("COM4", "/dev/ttyS3", PortState::kBusy), Port("", "/dev/ttyS4", PortState::kUnusable)},

@@ -56,6 +56,33 @@ TEST(QueuedOutputTest, AnOutputThatCannotBeWrittenIsSaidOnce) {
   EXPECT_TRUE(silent.Finish(unbounded));
 }
 
+// An outcome must not be lost: diverted, what the target refuses goes to the
+// failures' stream after the one line that says so, every piece of it.
+TEST(QueuedOutputTest, WhatCannotBeWrittenMayGoToTheFailuresStreamInstead) {
+  std::ostringstream failures;
+  std::ostream broken(nullptr);
+  QueuedOutput queued(broken, "lines of the outcome",
+                      QueuedOutput::FailureNote{&failures, "the outcome on standard output",
+                                                "; here it is instead:", true});
+  EXPECT_FALSE(queued.WriteFailed());
+  queued.Stream() << "Completed!\n" << std::flush;
+  queued.Stream() << "Time taken: 1 s\n";
+  OutputPatience unbounded;
+  EXPECT_TRUE(queued.Finish(unbounded));
+  EXPECT_TRUE(queued.WriteFailed());
+  EXPECT_EQ(failures.str(),
+            "selkin-flash: the outcome on standard output cannot be written; here it is "
+            "instead:\nCompleted!\nTime taken: 1 s\n");
+
+  std::ostringstream fine;
+  QueuedOutput written(fine, "lines of the outcome",
+                       QueuedOutput::FailureNote{&failures, "the outcome", "", true});
+  written.Stream() << "Completed!\n";
+  EXPECT_TRUE(written.Finish(unbounded));
+  EXPECT_FALSE(written.WriteFailed());
+  EXPECT_EQ(fine.str(), "Completed!\n");
+}
+
 // An output that stays stopped holds Finish only as long as the patience allows.
 TEST(QueuedOutputTest, FinishGivesUpOnAStoppedOutputWhenAsked) {
   // Never destroyed: the writer left behind finishes its write into them, and

@@ -6,12 +6,15 @@ be written is said once on standard error, and the exit status stays the
 update's.
 
 Usage: early_end_records.py SELKIN_FLASH SELKIN_RADIO_SIM"""
+import fcntl
 import json
 import os
 import pty
+import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 
 from kept_records import keep_record
@@ -59,6 +62,7 @@ with tempfile.TemporaryDirectory() as folder:
          "notConfirmable", []),
         ("declined", ["--port", tty], "terminal", b"n\n", 1, "declined", []),
         ("same-port-twice", ["--port", tty, "--port", link, "--yes"], None, None, 2, "usage", []),
+        ("same-name-twice", ["--port", tty, "--port", tty, "--yes"], None, None, 2, "usage", []),
         ("one-of-two-ports-missing-declined", ["--port", tty, "--port", missing], "terminal",
          b"no\n", 1, "declined", []),
     ]
@@ -96,8 +100,66 @@ with tempfile.TemporaryDirectory() as folder:
                   end["result"] == 144 and "does not exist" in end["advice"],
                   "%s: end %s" % (name, end))
             check(b"Failed to open serial port." in run.stderr, "%s: %r" % (name, run.stderr))
+    # A stop at the question is an answer, "n": declined, with the record
+    # finished, the terminal's settings as they were. Ctrl-C is typed on the
+    # program's controlling terminal; the others are sent.
+    for signal_name, typed in (("SIGINT", b"\x03"), ("SIGTERM", None), ("SIGHUP", None)):
+        name = "stopped-at-question-" + signal_name
+        q_master, q_slave = pty.openpty()
+        settings = termios.tcgetattr(q_slave)
+
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        run = subprocess.Popen([flash, "--port", tty, "--json"], stdin=q_slave,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               preexec_fn=take_terminal)
+        asked = b""
+        while b"to stop): " not in asked:
+            piece = run.stderr.read1(4096)
+            if not piece:
+                break
+            asked += piece
+        if typed:
+            os.write(q_master, typed)
+        else:
+            run.send_signal(getattr(signal, signal_name))
+        out, err = run.communicate(timeout=60)
+        err = asked + err
+        events = events_of(name, out)
+        check(run.returncode == 1, "%s: exit status %d, not 1; %r" % (name, run.returncode, err))
+        got = [e["event"] for e in events]
+        check(got == ["run", "finish"], "%s: events %s" % (name, got))
+        if events:
+            check(events[-1].get("exitStatus") == 1 and events[-1].get("reason") == "declined",
+                  "%s: finish %s" % (name, events[-1]))
+        check(err.endswith(b"to stop): \nselkin-flash: not started\n"),
+              "%s: standard error %r" % (name, err[-200:]))
+        check(termios.tcgetattr(q_slave) == settings, "%s: the terminal was changed" % name)
+        os.close(q_master)
+        os.close(q_slave)
     os.close(master)
     os.close(slave)
+
+# A port's name in UTF-8 is shown as it is where the locale is UTF-8, escaped
+# elsewhere; its control characters are escaped everywhere. The record keeps
+# its characters, in its advice too, whatever the locale.
+utf8_name = "/dev/selkin-\u00e9t\u00e9-\u7aef\u53e3\x1b[2J"
+for locale, shown in (("C.UTF-8", "/dev/selkin-\u00e9t\u00e9-\u7aef\u53e3\\x1B[2J"),
+                      ("C", "/dev/selkin-\\xC3\\xA9t\\xC3\\xA9-\\xE7\\xAB\\xAF\\xE5\\x8F\\xA3\\x1B[2J")):
+    name = "utf8-name-" + locale
+    env = dict(os.environ, LC_ALL=locale)
+    run = subprocess.run([flash, "--port", utf8_name, "--yes", "--json"], env=env,
+                         capture_output=True, timeout=60)
+    events = events_of(name, run.stdout)
+    err = run.stderr.decode("utf-8")
+    check(run.returncode == 144, "%s: exit status %d" % (name, run.returncode))
+    check((shown + " does not exist") in err, "%s: standard error %r" % (name, err))
+    ends = [e for e in events if e["event"] == "end"]
+    check(len(ends) == 1 and ends[0]["port"] == utf8_name and
+          ends[0]["advice"].startswith("/dev/selkin-\u00e9t\u00e9-\u7aef\u53e3\\x1B[2J does not exist"),
+          "%s: end %s" % (name, ends))
 
 # A record that cannot be written is said once; the update's result is the status.
 radio, device = start_radio("--reply", "sync:")

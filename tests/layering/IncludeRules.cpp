@@ -58,11 +58,12 @@ std::string LayerOf(const std::string& path) {
 
 // Files that may use more than their folder: the demo window's main wires the
 // simulated radio to the window; the simulator's program fills closed standard
-// descriptors and tells its version, as every program does.
+// descriptors, tells its version and its help, as every program does.
 const std::map<std::string, std::set<std::string>>& FileRules() {
   static const std::map<std::string, std::set<std::string>> rules = {
       {"qtui/DemoMain.cpp", {"sim"}},
-      {"sim/tool/main.cpp", {"serial/StandardDescriptors.h", "version"}},
+      {"sim/tool/main.cpp",
+       {"serial/StandardDescriptors.h", "serial/StandardOutputText.h", "version"}},
   };
   return rules;
 }

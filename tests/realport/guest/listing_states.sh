@@ -118,7 +118,7 @@ expect_lines "root's own port is not permitted" "$RESULTS/list-user-text.out" \
 expect_lines "dialout's port is not permitted, with the dialout advice" \
   "$RESULTS/list-user-text.out" "COM5  /dev/ttyUSB0 - QEMU USB SERIAL (ftdi_sio)" \
   "      not permitted: you may not open it (only root and the dialout group may)" \
-  "      Add your user to the dialout group (sudo adduser \$USER dialout), then log out and in again."
+  "      Add your user to the dialout group (sudo usermod -aG dialout \$USER), then log out and in again."
 expect_lines "the login and the lock are still seen" "$RESULTS/list-user-text.out" \
   "      login: getty (pid $getty) has it as its terminal; never probed"
 expect_lines "why no port is available" "$RESULTS/list-user-text.err" \
@@ -127,7 +127,7 @@ expect_lines "why no port is available" "$RESULTS/list-user-text.err" \
 cp "$RESULTS/list-user-json.out" "$RESULTS/record-list-user.jsonl"
 expect_event "the not permitted event" "$RESULTS/list-user-json.out" /dev/ttyUSB0 \
   '"state":"notPermitted"' '"openFailure":"notPermitted"' '"rates":[]' \
-  '"advice":"Add your user to the dialout group (sudo adduser $USER dialout), then log out and in again."'
+  '"advice":"Add your user to the dialout group (sudo usermod -aG dialout $USER), then log out and in again."'
 expect_grep "the record's end says why" "$RESULTS/list-user-json.out" \
   '"event":"finish",.*"exitStatus":1,"reason":"noUsablePort","text":"There are no serial ports available. None of the 5 ports'
 

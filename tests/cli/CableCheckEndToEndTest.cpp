@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "FlashChild.h"
 #include "cli/cable/CableReport.h"
@@ -83,6 +84,7 @@ TEST_F(CableCheckEndToEndTest, ALateLoopIsToldLateAtEveryRateAndRunsNoUpdate) {
   options.latency = std::chrono::milliseconds(600);
   const ProgramRun run = CheckLoop(options);
   EXPECT_EQ(run.exitStatus, kExitCableNoUpdate) << run.out << run.err;
+  int linkUpLateMs = 0;
   for (const char* rate :
        {"115200  ", "57600   ", "38400   ", "19200   ", "9600    ", "4800    ", "2400    "}) {
     // The adapter's timer counts from its last packet, not from each byte,
@@ -91,10 +93,15 @@ TEST_F(CableCheckEndToEndTest, ALateLoopIsToldLateAtEveryRateAndRunsNoUpdate) {
     const std::string row = std::string("  ") + rate + "ok, but came back ";
     const std::size_t at = run.out.find(row);
     ASSERT_NE(at, std::string::npos) << row << run.out;
-    EXPECT_GT(std::stoi(run.out.substr(at + row.size())), 500) << row << run.out;
+    const int lateMs = std::stoi(run.out.substr(at + row.size()));
+    EXPECT_GT(lateMs, 500) << row << run.out;
+    if (std::string_view(rate).starts_with("9600 ")) linkUpLateMs = lateMs;
   }
   EXPECT_FALSE(Contains(run.out, "wrong")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "\nBytes come back, but 6")) << run.out;
+  // The conclusion gives the lateness of the link-up's rate as its row does.
+  EXPECT_TRUE(
+      Contains(run.out, "\nBytes come back, but " + std::to_string(linkUpLateMs) + " ms late"))
+      << run.out;
   EXPECT_TRUE(Contains(run.out, "(the rate match at 9600): it would not find the radio."))
       << run.out;
 }

@@ -9,6 +9,15 @@ namespace {
 
 std::atomic<ShownCharset> g_shown{ShownCharset::kAscii};
 
+// Characters that show nothing themselves but reorder or hide what is around
+// them (bidirectional embeddings, overrides and isolates, zero-width marks):
+// in a name they could make a message read otherwise than it says.
+bool IsHiddenFormatCharacter(char32_t character) {
+  return (character >= 0x200B && character <= 0x200F) ||
+         (character >= 0x202A && character <= 0x202E) ||
+         (character >= 0x2060 && character <= 0x2069) || character == 0xFEFF;
+}
+
 void Escape(std::string& shown, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : bytes) {
@@ -39,7 +48,7 @@ std::string PrintableText(std::string_view text, ShownCharset charset) {
         continue;
       }
       // The C1 controls: as a terminal takes them, as good as an ESC.
-      if (character < 0xA0) {
+      if (character < 0xA0 || IsHiddenFormatCharacter(character)) {
         Escape(shown, text.substr(at, length));
       } else {
         shown += text.substr(at, length);

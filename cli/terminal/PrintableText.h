@@ -13,11 +13,11 @@ enum class ShownCharset {
 };
 
 // `text` as it may be shown on a terminal: a control character (C0, DEL, and
-// in UTF-8 the C1 ones) and every byte the charset does not take becomes
-// \xNN (each byte of a character), and a backslash \\, so that an escape
-// in the name itself cannot pass for one. Names the user gave (a port path,
-// an unknown option) are shown this way, so that control characters in them
-// can neither move the cursor nor hide the rest of a message.
+// in UTF-8 the C1 ones and the invisible marks that reorder text) and every byte the charset does
+// not take becomes \xNN (each byte of a character), and a backslash \\, so that an escape in the
+// name itself cannot pass for one. Names the user gave (a port path, an unknown option) are shown
+// this way, so that control characters in them can neither move the cursor nor hide the rest of a
+// message.
 std::string PrintableText(std::string_view text, ShownCharset charset);
 
 // In the charset the program shows its text in: ASCII until it is set.

@@ -50,6 +50,15 @@ TEST(PrintableTextTest, ShowsWellFormedUtf8AsItIsWhereTheLocaleTakesIt) {
       {"\xed\xa0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
       {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80"},
       {"\xe9t\xc3\xa9", "\\xE9t\\xC3\\xA9", "\\xE9t\xc3\xa9"},  // Latin-1 é, then UTF-8 é
+      // Marks that would reorder or hide the text around them stay escaped:
+      // a right-to-left override, an isolate, a zero-width space, a BOM.
+      {"a\xe2\x80\xae"
+       "b",
+       "a\\xE2\\x80\\xAEb", "a\\xE2\\x80\\xAEb"},
+      {"\xe2\x81\xa7x", "\\xE2\\x81\\xA7x", "\\xE2\\x81\\xA7x"},
+      {"\xe2\x80\x8b", "\\xE2\\x80\\x8B", "\\xE2\\x80\\x8B"},
+      {"\xef\xbb\xbf", "\\xEF\\xBB\\xBF", "\\xEF\\xBB\\xBF"},
+      {"\xe2\x80\x90", "\\xE2\\x80\\x90", "\xe2\x80\x90"},  // a hyphen past them is kept
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PrintableText(c.text, ShownCharset::kAscii), c.ascii) << c.ascii;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "FlashChild.h"
+#include "PtyRadioTest.h"
 #include "cli/cable/CableReport.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -15,19 +16,13 @@
 namespace selkin {
 namespace {
 
-class CableCheckEndToEndTest : public ::testing::Test {
+class CableCheckEndToEndTest : public PtyRadioTest {
  protected:
   ProgramRun CheckLoop(sim::RadioOptions options) {
     options.loopback = true;
-    radio_ = std::make_unique<sim::PtyRadioServer>(options);
-    std::string error;
-    EXPECT_TRUE(radio_->Start(&error)) << error;
-    return RunFlash({"--check-cable", "--port", radio_->DevicePath()});
+    StartRadio(options);
+    return RunFlash({"--check-cable", "--port", path_});
   }
-  void TearDown() override {
-    if (radio_) radio_->Stop();
-  }
-  std::unique_ptr<sim::PtyRadioServer> radio_;
 };
 
 TEST_F(CableCheckEndToEndTest, AGoodCablePassesEveryRateAndTellsTheUpdateTime) {

@@ -28,6 +28,15 @@ std::string ReadWholeFile(const std::string& path) {
   return text;
 }
 
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    files[entry.path().string()] = ReadWholeFile(entry.path().string());
+  }
+  return files;
+}
+
 FlashProcess::FlashProcess(const std::vector<std::string>& args, Stdio stdio,
                            const sigset_t* blocked) {
   char errTemplate[] = "/tmp/selkin-flash-err-XXXXXX";

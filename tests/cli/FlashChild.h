@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,5 +92,9 @@ bool Contains(const std::string& text, const std::string& part);
 
 // All of a file's bytes; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+// The files in `folder` (none where it is not there), each one's text by its
+// path.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder);
 
 }  // namespace selkin

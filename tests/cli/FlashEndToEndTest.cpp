@@ -21,6 +21,7 @@
 
 #include "../updatelog/TempFolder.h"
 #include "FlashChild.h"
+#include "PtyRadioTest.h"
 #include "cli/options/CliOptions.h"
 #include "engine/FirmwareImages.h"
 #include "engine/ResultCodes.h"
@@ -34,31 +35,7 @@
 namespace selkin {
 namespace {
 
-class FlashEndToEndTest : public ::testing::Test {
- protected:
-  void StartRadio(const sim::RadioOptions& options) {
-    radio_ = std::make_unique<sim::PtyRadioServer>(options);
-    std::string error;
-    ASSERT_TRUE(radio_->Start(&error)) << error;
-    path_ = radio_->DevicePath();
-  }
-  void TearDown() override {
-    if (radio_) radio_->Stop();
-  }
-
-  std::unique_ptr<sim::PtyRadioServer> radio_;
-  std::string path_;
-};
-
-// The update's logs in `folder`, each file's text by its name.
-std::map<std::string, std::string> LogsIn(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> logs;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    logs[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
-  }
-  return logs;
-}
+using FlashEndToEndTest = PtyRadioTest;
 
 // A pseudo-terminal is no real serial port: stand-in images go to it unasked.
 // The update leaves its log in the log folder, and says nothing of it.
@@ -82,7 +59,7 @@ TEST_F(FlashEndToEndTest, UpdatesTheRadioAndTellsTheWindowsWords) {
   EXPECT_TRUE(Contains(run.out, " s at 115200 bit/s\n")) << run.out;
   EXPECT_EQ(run.err, "");
 
-  const auto logs = LogsIn(state.path() / "selkin-update" / "logs");
+  const auto logs = FilesIn(state.path() / "selkin-update" / "logs");
   ASSERT_EQ(logs.size(), 1u);
   const std::string& log = logs.begin()->second;
   for (const std::string& line :
@@ -214,14 +191,15 @@ TEST_F(FlashEndToEndTest, CtrlCTermAndHangUpCancelAndTheProgramEndsWithThePortFr
 
     // The cancel's log: told as one, with the trace up to the port's close.
     const std::filesystem::path folder = state.path() / "selkin-update" / "logs";
-    const auto logs = LogsIn(folder);
+    const auto logs = FilesIn(folder);
     ASSERT_EQ(logs.size(), 1u) << strsignal(signal);
     const std::string& log = logs.begin()->second;
-    EXPECT_TRUE(Contains(run.err, "The update's log, to send to whoever helps you: " +
-                                      (folder / logs.begin()->first).string() + "\n"))
+    EXPECT_TRUE(Contains(
+        run.err, "The update's log, to send to whoever helps you: " + logs.begin()->first + "\n"))
         << run.err;
-    EXPECT_TRUE(Contains(log, "Outcome:        cancelled\n"
-                              "                Failed!  The firmware has not been updated.\n"))
+    EXPECT_TRUE(Contains(log,
+                         "Outcome:        cancelled\n"
+                         "                Failed!  The firmware has not been updated.\n"))
         << log;
     EXPECT_TRUE(Contains(log, "Result code:    0x92 (146)\n")) << log;
     EXPECT_TRUE(Contains(log, "  Preparing to transfer the firmware...   ")) << log;

@@ -16,6 +16,7 @@
 
 #include "../updatelog/TempFolder.h"
 #include "FlashChild.h"
+#include "PtyRadioTest.h"
 #include "engine/ResultCodes.h"
 #include "sim/PtyRadioServer.h"
 #include "sim/RadioOptions.h"
@@ -24,36 +25,16 @@
 namespace selkin {
 namespace {
 
-class FlashLogEndToEndTest : public ::testing::Test {
+class FlashLogEndToEndTest : public PtyRadioTest {
  protected:
-  void StartRadio(const sim::RadioOptions& options) {
-    if (radio_) radio_->Stop();
-    radio_ = std::make_unique<sim::PtyRadioServer>(options);
-    std::string error;
-    ASSERT_TRUE(radio_->Start(&error)) << error;
-    path_ = radio_->DevicePath();
-  }
-  void TearDown() override {
-    if (radio_) radio_->Stop();
-  }
   // selkin-flash with the log folder under `state_`.
   ProgramRun Flash(std::vector<std::string> args) {
     return RunFlash(args, Stdio{.environment = {"XDG_STATE_HOME=" + state_.path().string()}});
   }
   std::filesystem::path Folder() const { return state_.path() / "selkin-update" / "logs"; }
-  // The log folder's files, each one's text by its path.
-  std::map<std::string, std::string> Logs() const {
-    std::map<std::string, std::string> logs;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
-      logs[entry.path().string()] = ReadWholeFile(entry.path().string());
-    }
-    return logs;
-  }
+  std::map<std::string, std::string> Logs() const { return FilesIn(Folder()); }
 
   test::TempFolder state_;
-  std::unique_ptr<sim::PtyRadioServer> radio_;
-  std::string path_;
 };
 
 const char* const kLogLine = "The update's log, to send to whoever helps you: ";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FlashChild.h"
+#include "PtyRadioTest.h"
 #include "TerminalScreen.h"
 #include "cli/options/CliOptions.h"
 #include "cli/terminal/SameTerminal.h"
@@ -177,19 +178,14 @@ TEST(FlashTerminalTest, TheConfirmationIsSeenWhenOutputIsRedirected) {
 
 // A radio that matches only at 2400 and answers the synchronisation too late:
 // the run lasts long enough for progress ticks, then fails with a timeout.
-class FlashOnATerminalTest : public ::testing::Test {
+class FlashOnATerminalTest : public PtyRadioTest {
  protected:
   void SetUp() override {
     sim::RadioOptions options;
     options.matchRates = {2400};
     options.faults.push_back(
         sim::Fault::Delay(sim::ReplyPoint::kSync, std::chrono::milliseconds(3000)));
-    radio_ = std::make_unique<sim::PtyRadioServer>(options);
-    std::string error;
-    ASSERT_TRUE(radio_->Start(&error)) << error;
-  }
-  void TearDown() override {
-    if (radio_) radio_->Stop();
+    StartRadio(options);
   }
 
   // Standard output and standard error on one terminal, as in a plain shell.
@@ -198,7 +194,7 @@ class FlashOnATerminalTest : public ::testing::Test {
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = terminal.OpenSlave(true);
     const int err = terminal.OpenSlave(true);
-    std::vector<std::string> args{"--port", radio_->DevicePath(), "--rate", "115200", "--yes"};
+    std::vector<std::string> args{"--port", path_, "--rate", "115200", "--yes"};
     if (trace) args.push_back("--trace");
     const pid_t pid = StartFlash(args, in, out, err);
     EXPECT_GT(pid, 0);
@@ -206,8 +202,6 @@ class FlashOnATerminalTest : public ::testing::Test {
     EXPECT_EQ(ExitStatus(pid), ERR_TIMEOUT) << shown;
     return shown;
   }
-
-  std::unique_ptr<sim::PtyRadioServer> radio_;
 };
 
 TEST_F(FlashOnATerminalTest, TheTraceOnTheSameTerminalGetsPhaseLinesNotTheBar) {

@@ -37,10 +37,15 @@ std::optional<std::filesystem::path> RunLogs::Write(UpdateRecord record,
 std::optional<std::string> RunLogs::TakeFailureNotice() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (noticeTaken_) return std::nullopt;
-  std::optional<std::string> notice = writer_.TakeFailureNotice();
-  if (!notice) notice = lateNotice_;
-  if (notice) noticeTaken_ = true;
-  return notice;
+  if (std::optional<std::string> notice = writer_.TakeFailureNotice()) {
+    noticeTaken_ = true;
+    return notice;
+  }
+  if (lateNotice_) {
+    noticeTaken_ = true;
+    return lateNotice_;
+  }
+  return std::nullopt;
 }
 
 }  // namespace selkin

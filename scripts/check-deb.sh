@@ -75,8 +75,15 @@ installed=/usr/bin/selkin-flash
 version=$("$installed" --version)
 echo "check-deb: $version"
 grep -q "^selkin-flash " <<<"$version" || fail "unexpected --version: $version"
-"$installed" --simulate --yes >/dev/null || fail "the installed selkin-flash --simulate --yes failed"
-echo "check-deb: the installed selkin-flash updated the simulated radio"
+# Its update log goes to a folder of this check's own, not the user's.
+state=$(mktemp -d)
+XDG_STATE_HOME="$state" "$installed" --simulate --yes >/dev/null ||
+  fail "the installed selkin-flash --simulate --yes failed"
+logs=("$state"/selkin-update/logs/*)
+[[ -f "${logs[0]}" ]] && grep -q "^Outcome: *succeeded" "${logs[0]}" ||
+  fail "the installed selkin-flash left no log of its update in $state"
+rm -rf "$state"
+echo "check-deb: the installed selkin-flash updated the simulated radio and logged it"
 python3 tests/cli/help_and_manual.py --flash "$installed" --flash-page "$(man -w selkin-flash)" \
   --sim /usr/bin/selkin-radio-sim --sim-page "$(man -w selkin-radio-sim)" >/dev/null ||
   fail "the installed manual pages and --help disagree"

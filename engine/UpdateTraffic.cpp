@@ -20,6 +20,7 @@ void Turn(RateLeg& leg, std::uint64_t out, std::uint64_t in) {
   leg.bytesOut += out;
   leg.bytesIn += in;
   ++leg.shortTurns;
+  ++leg.shortTurnsByBytes[out + in];
 }
 
 bool IsBlank(std::span<const std::uint8_t> block) {
@@ -38,13 +39,13 @@ UpdateTraffic CountUpdateTraffic(std::span<const std::uint8_t, kFirmwareImageSiz
   work.rate = workingRate;
 
   // Link-up: one burst answered by 0x00, the synchronisation, the two size
-  // bytes and every boot-program byte echoed, then the radio's word that the
-  // program runs, which comes without a request.
+  // bytes and every boot-program byte echoed, the last echo followed by the
+  // radio's word that the program runs, which comes without a request.
   Turn(link, kMatchBurstBytes, 1);
   Turn(link, 1, 1);
   for (int i = 0; i < 2; ++i) Turn(link, 1, 1);
-  for (std::size_t k = 0; k < kBootProgramSize; ++k) Turn(link, 1, 1);
-  link.bytesIn += 1;
+  for (std::size_t k = 0; k + 1 < kBootProgramSize; ++k) Turn(link, 1, 1);
+  Turn(link, 1, 2);
   t.pauseCount = (kBootProgramSize + kBootPaceEvery - 1) / kBootPaceEvery;
   t.pauses = t.pauseCount * kBootPacePause;
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <span>
 
 #include "engine/FirmwareImages.h"
@@ -24,6 +25,11 @@ struct RateLeg {
   // long ones by a block of flash read back.
   std::uint64_t shortTurns = 0;
   std::uint64_t longTurns = 0;
+  // The short turns by their bytes on the line, out and back (a block
+  // written: its frame and the acknowledge): how many of each. Behind an
+  // adapter's latency timer a turn whose line time the timer's period covers
+  // costs no more than the shortest.
+  std::map<std::uint64_t, std::uint64_t> shortTurnsByBytes;
   friend bool operator==(const RateLeg&, const RateLeg&) = default;
 };
 

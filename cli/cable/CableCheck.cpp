@@ -1,6 +1,7 @@
 #include "cli/cable/CableCheck.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "cli/cable/UpdatePrediction.h"
 #include "serial/PortTables.h"
@@ -134,36 +135,88 @@ class Check {
     return check;
   }
 
+  // One turn: `pattern` out, its echo back. `whole` when it came back whole
+  // and right, `back` when; otherwise what is left of it is let come and
+  // discarded.
+  struct Turn {
+    ReadEnd end = ReadEnd::kAll;
+    bool whole = false;
+    Clock::time_point start, back;
+  };
+  Turn OneTurn(std::uint32_t rate, const std::vector<std::uint8_t>& pattern) {
+    Turn turn;
+    const nanoseconds lineTime = LineTimeOf(pattern.size(), rate);
+    turn.start = Now();
+    if (!Send(pattern.data(), pattern.size())) {
+      turn.end = ReadEnd::kFailed;
+      return turn;
+    }
+    std::vector<std::uint8_t> got;
+    turn.end = ReadBack(pattern.size(), turn.start + lineTime + kEchoAllowance, got);
+    turn.back = Now();
+    if (turn.end == ReadEnd::kStopped || turn.end == ReadEnd::kFailed) return turn;
+    if (turn.end == ReadEnd::kAll && got == pattern) {
+      turn.whole = true;
+      return turn;
+    }
+    Clock::time_point lastAt{};
+    if (turn.end == ReadEnd::kDeadline) {
+      turn.end = ReadLate(pattern.size(), turn.start, lineTime, got, lastAt);
+    }
+    if (turn.end == ReadEnd::kStopped || turn.end == ReadEnd::kFailed) return turn;
+    turn.end = Drain() ? ReadEnd::kAll : ReadEnd::kFailed;
+    return turn;
+  }
+
   // Sends `bytes` of the pattern and times their return, `most` times or
   // until the budget is spent. A turn that does not come back whole and right
-  // is not counted, and what is left of it is let come and discarded.
+  // is not counted.
   ReadEnd TimeTurns(std::uint32_t rate, std::size_t bytes, std::size_t most, TurnTimes& times) {
     const std::vector<std::uint8_t> pattern = CheckPattern(bytes);
     times.bytes = static_cast<std::uint32_t>(bytes);
-    const nanoseconds lineTime = LineTimeOf(bytes, rate);
     const Clock::time_point begun = Now();
-    std::vector<std::uint8_t> got;
     for (std::size_t i = 0; i < most; ++i) {
       if (i >= kFewestSamples && Now() - begun > kSampleBudget) break;
-      const Clock::time_point start = Now();
-      if (!Send(pattern.data(), pattern.size())) return ReadEnd::kFailed;
-      got.clear();
-      ReadEnd end = ReadBack(bytes, start + lineTime + kEchoAllowance, got);
-      const Clock::time_point back = Now();
-      if (end == ReadEnd::kStopped || end == ReadEnd::kFailed) return end;
-      if (end == ReadEnd::kAll && got == pattern) {
-        times.samples.push_back(back - start);
-        continue;
+      const Turn turn = OneTurn(rate, pattern);
+      if (turn.end != ReadEnd::kAll) return turn.end;
+      if (turn.whole) times.samples.push_back(turn.back - turn.start);
+    }
+    return ReadEnd::kAll;
+  }
+
+  // Times block writes' turns (kBlockWriteTurnBytes): each from the moment
+  // the last echo came back, the line idle while the frame would go out,
+  // then one byte out and back. The first turn only sets the moment.
+  ReadEnd TimeBlockWrites(std::uint32_t rate, std::size_t most, TurnTimes& times) {
+    const std::vector<std::uint8_t> pattern = CheckPattern(1);
+    times.bytes = kBlockWriteTurnBytes;
+    const nanoseconds frame = LineTimeOf(kBlockWriteTurnBytes - pattern.size(), rate);
+    const Clock::time_point begun = Now();
+    std::optional<Clock::time_point> lastBack;
+    for (std::size_t i = 0; i <= most; ++i) {
+      if (i > kFewestSamples && Now() - begun > kSampleBudget) break;
+      if (lastBack) {
+        IdleUntil(*lastBack + frame);
+        if (stop_.Wait(nanoseconds::zero())) return ReadEnd::kStopped;
       }
-      Clock::time_point lastAt{};
-      if (end == ReadEnd::kDeadline) end = ReadLate(bytes, start, lineTime, got, lastAt);
-      if (end == ReadEnd::kStopped || end == ReadEnd::kFailed) return end;
-      if (!Drain()) return ReadEnd::kFailed;
+      const Turn turn = OneTurn(rate, pattern);
+      if (turn.end != ReadEnd::kAll) return turn.end;
+      if (turn.whole && lastBack) times.samples.push_back(turn.back - *lastBack);
+      lastBack = turn.whole ? std::optional(turn.back) : std::nullopt;
     }
     return ReadEnd::kAll;
   }
 
  private:
+  void IdleUntil(Clock::time_point until) {
+    if (hooks_.idleUntil) {
+      hooks_.idleUntil(until);
+      return;
+    }
+    const nanoseconds left = until - Now();
+    if (left > nanoseconds::zero()) stop_.Wait(left);
+  }
+
   // Sleeps until about `wanted` bytes may be there, `stop` or the deadline.
   void Wait(std::size_t wanted, Clock::time_point deadline) {
     const auto left = deadline - Now();
@@ -209,6 +262,8 @@ void RunOnOpenPort(Check& check, CableCheckResult& result, const CableCheckHooks
     end =
         check.TimeTurns(turnaround.rate, kReadBackTurnBytes, kReadBackSamples, turnaround.readBack);
   }
+  if (end == ReadEnd::kAll)
+    end = check.TimeBlockWrites(turnaround.rate, kBlockWriteSamples, turnaround.blockWrite);
   // The link-up's own turns, at its rate, where that is another.
   std::vector<std::uint32_t> passed;
   for (const RateCheck& r : result.rates) {

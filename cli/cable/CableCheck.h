@@ -52,6 +52,13 @@ struct Turnaround {
   TurnTimes oneByte;
   // A verify read's turn: its command and the answer, back to back.
   TurnTimes readBack;
+  // A block written: one byte sent as long after the last echo came back as
+  // a block's frame takes to go out, its echo standing for the acknowledge
+  // (the bytes are those of the frame and the acknowledge). Behind a fixed
+  // delay it costs as much beyond its line time as one byte at once; behind
+  // an adapter's latency timer, whose next time-out counts from the last
+  // answer, its line time passes within the timer's period.
+  TurnTimes blockWrite;
   // The link-up's rate (the first of the match rates that passed), where the
   // boot program's echoed bytes and the set-up's first answers come, and one
   // byte out and back timed at it; the same as `oneByte` when it is `rate`.
@@ -85,6 +92,9 @@ struct CableCheckHooks {
   std::function<Clock::time_point()> now;
   // Told each rate's result as soon as it is known.
   std::function<void(const RateCheck&)> onRate;
+  // Waits, with nothing to send or read, until the given moment (or `stop`);
+  // without it the check sleeps.
+  std::function<void(Clock::time_point)> idleUntil;
 };
 
 // Bytes sent at each rate, and how they are chosen: never 0x00, so that a
@@ -98,10 +108,16 @@ std::vector<std::uint8_t> CheckPattern(std::size_t count);
 inline constexpr std::uint32_t kReadBackTurnBytes =
     kReadMemoryFrameSize + kUsualProgrammingUnit + kReadReplyOverhead;
 
+// A block write's turn: the frame of a block of the usual unit, then its
+// acknowledge (135 bytes).
+inline constexpr std::uint32_t kBlockWriteTurnBytes =
+    kProgramBlockHeaderSize + kUsualProgrammingUnit + 1 + 1;
+
 // How many times each turn is measured, at most, and for how long once the
 // fewest have been taken.
 inline constexpr std::size_t kOneByteSamples = 41;
 inline constexpr std::size_t kReadBackSamples = 15;
+inline constexpr std::size_t kBlockWriteSamples = 15;
 inline constexpr std::size_t kFewestSamples = 5;
 inline constexpr std::chrono::seconds kSampleBudget{2};
 

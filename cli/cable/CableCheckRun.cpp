@@ -71,7 +71,9 @@ class Teller {
           .Number("readBackMinMs", Ms(t.readBack.Min()))
           .Number("readBackMedianMs", Ms(t.readBack.Median()))
           .Number("shortTurnBeyondLineMs", Ms(costs.shortTurn))
-          .Number("longTurnBeyondLineMs", Ms(costs.longTurn));
+          .Number("longTurnBeyondLineMs", Ms(costs.longTurn))
+          .Number("blockWriteBeyondLineMs", Ms(BlockWriteBeyondLine(t)))
+          .Number("timerHeadroomMs", Ms(costs.timerHeadroom));
       if (t.linkRate != 0) {
         line.Integer("linkRate", t.linkRate);
       } else {

@@ -14,14 +14,25 @@ nanoseconds BeyondLine(const TurnTimes& times, std::uint32_t rate) {
   return std::max(nanoseconds::zero(), times.Median() - LineTime(times.bytes, rate));
 }
 
-void AddLeg(UpdatePrediction& p, const RateLeg& leg, nanoseconds shortTurn, nanoseconds longTurn) {
+void AddLeg(UpdatePrediction& p, const RateLeg& leg, nanoseconds shortTurn, nanoseconds headroom,
+            nanoseconds longTurn) {
   p.lineTime += LineTime(leg.bytesOut + leg.bytesIn, leg.rate);
-  const auto shortTurns = static_cast<std::int64_t>(leg.shortTurns);
-  const auto longTurns = static_cast<std::int64_t>(leg.longTurns);
-  p.turnTime += shortTurns * shortTurn + longTurns * longTurn;
-  p.turns += leg.shortTurns + leg.longTurns;
   const nanoseconds fifo = ReceiveFifoTimeout(leg.rate);
-  p.fifoTime += shortTurns * std::min(shortTurn, fifo) + longTurns * std::min(longTurn, fifo);
+  const auto add = [&](std::uint64_t count, nanoseconds cost) {
+    const auto n = static_cast<std::int64_t>(count);
+    p.turnTime += n * cost;
+    p.fifoTime += n * std::min(cost, fifo);
+    p.turns += count;
+  };
+  const nanoseconds oneByte = LineTime(1, leg.rate);
+  std::uint64_t byBytes = 0;
+  for (const auto& [bytes, count] : leg.shortTurnsByBytes) {
+    const nanoseconds longer = std::max(nanoseconds::zero(), LineTime(bytes, leg.rate) - oneByte);
+    add(count, shortTurn - std::min({longer, headroom, shortTurn}));
+    byBytes += count;
+  }
+  add(leg.shortTurns - std::min(byBytes, leg.shortTurns), shortTurn);
+  add(leg.longTurns, longTurn);
 }
 
 }  // namespace
@@ -39,10 +50,24 @@ nanoseconds ReceiveFifoTimeout(std::uint32_t rate) {
   return LineTime(4, rate);
 }
 
+nanoseconds BlockWriteBeyondLine(const Turnaround& t) {
+  return t.blockWrite.samples.empty() ? nanoseconds::zero() : BeyondLine(t.blockWrite, t.rate);
+}
+
 TurnCosts TurnCostsFrom(const Turnaround& t) {
-  const nanoseconds shortTurn = BeyondLine(t.oneByte, t.rate);
-  return {shortTurn, BeyondLine(t.readBack, t.rate),
-          t.linkOneByte.samples.empty() ? shortTurn : BeyondLine(t.linkOneByte, t.linkRate)};
+  TurnCosts c;
+  c.shortTurn = BeyondLine(t.oneByte, t.rate);
+  c.longTurn = BeyondLine(t.readBack, t.rate);
+  c.linkShortTurn =
+      t.linkOneByte.samples.empty() ? c.shortTurn : BeyondLine(t.linkOneByte, t.linkRate);
+  if (t.blockWrite.samples.empty() || t.oneByte.samples.empty()) return c;
+  const nanoseconds block = BlockWriteBeyondLine(t);
+  if (2 * block > c.shortTurn) return c;
+  c.timerHeadroom = c.shortTurn - block;
+  const nanoseconds longerByte = LineTime(1, t.linkRate) - LineTime(1, t.rate);
+  c.linkTimerHeadroom =
+      std::clamp(c.timerHeadroom - longerByte, nanoseconds::zero(), c.linkShortTurn);
+  return c;
 }
 
 UpdatePrediction PredictUpdate(const UpdateTraffic& traffic, const TurnCosts& costs) {
@@ -50,8 +75,8 @@ UpdatePrediction PredictUpdate(const UpdateTraffic& traffic, const TurnCosts& co
   p.linkRate = traffic.linkUp.rate;
   p.workingRate = traffic.working.rate;
   // The link-up has no long turns; were there any, they would cost as the working rate's.
-  AddLeg(p, traffic.linkUp, costs.linkShortTurn, costs.longTurn);
-  AddLeg(p, traffic.working, costs.shortTurn, costs.longTurn);
+  AddLeg(p, traffic.linkUp, costs.linkShortTurn, costs.linkTimerHeadroom, costs.longTurn);
+  AddLeg(p, traffic.working, costs.shortTurn, costs.timerHeadroom, costs.longTurn);
   p.pauseTime = traffic.pauses;
   p.costs = costs;
   return p;

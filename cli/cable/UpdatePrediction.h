@@ -15,15 +15,30 @@ namespace selkin {
 // answered in a byte or a few, long ones by a block read back; at the working
 // rate, and the short ones also at the link-up's rate, where the boot
 // program's echoes and the set-up's first answers come.
+//
+// Behind an adapter's latency timer a short turn costs the timer's period, or
+// its own line time where that is longer, not the two added up: of its line
+// time beyond a one-byte turn's, up to `timerHeadroom` (at the link-up's rate
+// `linkTimerHeadroom`) passes within the period and costs nothing more. A
+// fixed delay, or a port without a timer, has none.
 struct TurnCosts {
   std::chrono::nanoseconds shortTurn{0};
   std::chrono::nanoseconds longTurn{0};
   std::chrono::nanoseconds linkShortTurn{0};
+  std::chrono::nanoseconds timerHeadroom{0};
+  std::chrono::nanoseconds linkTimerHeadroom{0};
 };
 
 // From the turns timed on the looped cable, where a byte crosses the line
-// once: each median less its bytes' line time (never below zero).
+// once: each median less its bytes' line time (never below zero). A block
+// write's turn that costs at most half as much beyond its line time as a
+// one-byte turn tells a timer: the difference is the headroom, which at the
+// link-up's rate is less by its byte's longer line time (a timer's period is
+// the same at every rate).
 TurnCosts TurnCostsFrom(const Turnaround& turnaround);
+
+// What the block write's turn cost beyond its line time (zero untimed).
+std::chrono::nanoseconds BlockWriteBeyondLine(const Turnaround& turnaround);
 
 // How long a 16550-type UART's receive FIFO holds received bytes that fall
 // short of its trigger before it tells the driver: four character times.
@@ -37,7 +52,10 @@ std::chrono::nanoseconds ReceiveFifoTimeout(std::uint32_t rate);
 std::chrono::nanoseconds LinkUpWindow(std::uint32_t rate);
 
 // How long an update will take: every byte's line time at its rate, every
-// turn's cost, the engine's pauses.
+// turn's cost, the engine's pauses. A short turn costs `shortTurn` less what
+// the headroom hides of its line time beyond a one-byte turn's (short turns
+// not counted by their bytes, none); a long one `longTurn`, as timed in its
+// own shape.
 struct UpdatePrediction {
   std::uint32_t linkRate = 0;
   std::uint32_t workingRate = 0;

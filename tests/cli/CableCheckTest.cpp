@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "cli/cable/UpdatePrediction.h"
 #include "serial/PortTables.h"
 
 namespace selkin {
@@ -26,6 +27,9 @@ class FakeLoop final : public SerialDriver {
   // At these rates the pattern's last byte never comes back.
   std::set<std::uint32_t> shortRates;
   std::chrono::microseconds latency{0};
+  // An adapter's latency timer instead: each echo waits for the next of its
+  // time-outs, every `timer` from the start.
+  std::chrono::microseconds timer{0};
   // What a lone echo waits beyond `latency` at a rate (a UART's FIFO timeout).
   std::map<std::uint32_t, std::chrono::microseconds> heldAt;
   bool failTimeouts = false;
@@ -56,7 +60,12 @@ class FakeLoop final : public SerialDriver {
     if (shortRates.count(rate) > 0 && index == kPatternBytes - 1) return true;
     if (garbledRates.count(rate) > 0 && index % 2 == 1) byte ^= 0x10;
     const auto held = heldAt.count(rate) > 0 ? heldAt.at(rate) : std::chrono::microseconds(0);
-    echoes_.push_back({static_cast<std::uint8_t>(byte), rate, now + latency + held});
+    Clock::time_point at = now + latency + held;
+    if (timer > timer.zero()) {
+      at = Clock::time_point((at.time_since_epoch() + timer - std::chrono::nanoseconds(1)) / timer *
+                             timer);
+    }
+    echoes_.push_back({static_cast<std::uint8_t>(byte), rate, at});
     return true;
   }
   bool TuneAsForUpdate(PortHandle) override {
@@ -95,10 +104,15 @@ class FakeLoop final : public SerialDriver {
   std::size_t sentAtRate_ = 0;
 };
 
-CableCheckResult Check(FakeLoop& loop, const WakeSignal& stop) {
+CableCheckHooks OnVirtualTime(FakeLoop& loop) {
   CableCheckHooks hooks;
   hooks.now = [&loop] { return loop.now; };
-  return CheckCable(loop, "COM1", stop, hooks);
+  hooks.idleUntil = [&loop](Clock::time_point t) { loop.now = std::max(loop.now, t); };
+  return hooks;
+}
+
+CableCheckResult Check(FakeLoop& loop, const WakeSignal& stop) {
+  return CheckCable(loop, "COM1", stop, OnVirtualTime(loop));
 }
 
 TEST(CableCheck, ThePatternHoldsNoZeroByte) {
@@ -116,8 +130,7 @@ TEST(CableCheck, TellsEachRatesFaultAndGivesThePortBack) {
   loop.shortRates = {4800};
   WakeSignal stop;
   std::vector<std::uint32_t> told;
-  CableCheckHooks hooks;
-  hooks.now = [&loop] { return loop.now; };
+  CableCheckHooks hooks = OnVirtualTime(loop);
   hooks.onRate = [&told](const RateCheck& r) { told.push_back(r.rate); };
   const CableCheckResult result = CheckCable(loop, "COM1", stop, hooks);
 
@@ -165,6 +178,41 @@ TEST(CableCheck, TimesBothTurnsAtTheFastestRate) {
   EXPECT_EQ(t.readBack.Median(), 146 * byteTime + 16ms);
   EXPECT_EQ(t.linkRate, 9600u);
   EXPECT_EQ(t.linkOneByte.Median(), std::chrono::nanoseconds(10'000'000'000LL / 9600) + 16ms);
+  // A block written: the frame's time idle, then a byte out and back.
+  EXPECT_EQ(t.blockWrite.bytes, kBlockWriteTurnBytes);
+  EXPECT_GE(t.blockWrite.samples.size(), kFewestSamples);
+  EXPECT_EQ(t.blockWrite.Median(), LineTime(kBlockWriteTurnBytes - 1, 115200) + byteTime + 16ms);
+}
+
+// A latency timer and a fixed delay cost a lone byte alike; the block
+// write's turn, whose line time passes within the timer's period, tells them
+// apart, and so what the prediction may hide of a turn's line time.
+TEST(CableCheck, ABlockWritesTurnTellsATimerFromAFixedDelay) {
+  const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / 115200);
+  WakeSignal stop;
+  FakeLoop timed;
+  timed.timer = 16ms;
+  CableCheckResult result = Check(timed, stop);
+  ASSERT_TRUE(result.turnaround.has_value());
+  EXPECT_EQ(result.turnaround->oneByte.Median(), 16ms);
+  EXPECT_EQ(result.turnaround->blockWrite.Median(), 16ms);
+  EXPECT_EQ(result.turnaround->linkOneByte.Median(), 16ms);
+  TurnCosts costs = TurnCostsFrom(*result.turnaround);
+  EXPECT_EQ(costs.timerHeadroom, LineTime(kBlockWriteTurnBytes, 115200) - LineTime(1, 115200));
+  // The same period at the link-up's rate, where the lone byte takes longer.
+  EXPECT_EQ(costs.linkTimerHeadroom,
+            costs.timerHeadroom - (LineTime(1, 9600) - LineTime(1, 115200)));
+
+  FakeLoop delayed;
+  delayed.latency = 16ms;
+  result = Check(delayed, stop);
+  ASSERT_TRUE(result.turnaround.has_value());
+  EXPECT_EQ(result.turnaround->oneByte.Median(), byteTime + 16ms);
+  EXPECT_EQ(result.turnaround->blockWrite.Median(),
+            LineTime(kBlockWriteTurnBytes - 1, 115200) + byteTime + 16ms);
+  costs = TurnCostsFrom(*result.turnaround);
+  EXPECT_EQ(costs.timerHeadroom, 0ns);
+  EXPECT_EQ(costs.linkTimerHeadroom, 0ns);
 }
 
 // The link-up's echoes come at its own rate, where a UART's FIFO holds each

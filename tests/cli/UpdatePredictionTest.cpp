@@ -47,8 +47,8 @@ TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
     nanoseconds fifo;
   } cases[] = {
       {"no turn cost",
-       {9600, 960, 0, 10, 0},
-       {115200, 5760, 5760, 4, 2},
+       {9600, 960, 0, 10, 0, {}},
+       {115200, 5760, 5760, 4, 2, {}},
        500ms,
        {0ns, 0ns, 0ns},
        1s + 1s,
@@ -56,8 +56,8 @@ TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
        16,
        0ns},
       {"short and long turns",
-       {9600, 480, 480, 100, 0},
-       {115200, 0, 11520, 3, 5},
+       {9600, 480, 480, 100, 0, {}},
+       {115200, 0, 11520, 3, 5, {}},
        0ms,
        {200us, 1ms, 200us},
        1s + 1s,
@@ -68,8 +68,8 @@ TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
       // A UART's FIFO at its trigger of 8: each lone answer byte waits four
       // character times, 12 times as long at the link-up's 9600 as at 115200.
       {"the link-up's turns at their own cost",
-       {9600, 480, 480, 100, 0},
-       {115200, 0, 11520, 3, 5},
+       {9600, 480, 480, 100, 0, {}},
+       {115200, 0, 11520, 3, 5, {}},
        0ms,
        {400us, 1ms, 4600us},
        1s + 1s,
@@ -77,8 +77,8 @@ TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
        108,
        100 * ReceiveFifoTimeout(9600) + 8 * ReceiveFifoTimeout(115200)},
       {"another working rate",
-       {4800, 48, 0, 1, 0},
-       {38400, 3840, 0, 0, 1},
+       {4800, 48, 0, 1, 0, {}},
+       {38400, 3840, 0, 0, 1, {}},
        7680ms,
        {16ms, 16ms, 16ms},
        100ms + 1s,
@@ -103,6 +103,49 @@ TEST(UpdatePrediction, AddsLineTimeTurnsAndPauses) {
   }
 }
 
+// A short turn's cost by the bytes it puts on the line, behind a 16 ms
+// latency timer and behind a fixed delay that costs a lone byte as much.
+TEST(UpdatePrediction, BehindATimerATurnCostsThePeriodOrItsLineTime) {
+  const std::uint32_t rate = 115200;
+  const auto line = [rate](std::uint64_t bytes) { return LineTime(bytes, rate); };
+  // What a one-byte turn costs beyond its line, both ways.
+  const nanoseconds beyond = 16ms - line(1);
+  const struct {
+    const char* name;
+    nanoseconds headroom;
+    std::uint64_t bytes;
+    nanoseconds turn;  // the whole turn: its line time and its cost
+  } cases[] = {
+      // The timer hides up to 12 ms of line time beyond a lone byte's.
+      {"an echo, timer", 12ms, 2, 16ms},
+      {"a block written, timer", 12ms, 135, 16ms},
+      {"past the period, timer", 12ms, 297, line(297) + beyond - 12ms},
+      {"an echo, delay", 0ns, 2, line(2) + beyond},
+      {"a block written, delay", 0ns, 135, line(135) + beyond},
+  };
+  for (const auto& c : cases) {
+    UpdateTraffic traffic;
+    traffic.working = {rate, 3 * (c.bytes - 1), 3, 3, 0, {{c.bytes, 3}}};
+    TurnCosts costs;
+    costs.shortTurn = beyond;
+    costs.timerHeadroom = c.headroom;
+    const UpdatePrediction p = PredictUpdate(traffic, costs);
+    EXPECT_EQ(p.turns, 3u) << c.name;
+    EXPECT_EQ(p.lineTime + p.turnTime, 3 * c.turn) << c.name;
+  }
+
+  // The link-up's turns by its own headroom; turns not counted by their
+  // bytes, and long ones, hide nothing.
+  UpdateTraffic traffic;
+  traffic.linkUp = {9600, 10, 10, 10, 0, {{2, 10}}};
+  traffic.working = {rate, 1000, 1000, 5, 2, {{135, 3}}};
+  TurnCosts costs{beyond, 2ms, 16ms - LineTime(1, 9600), 12ms, 10ms};
+  const UpdatePrediction p = PredictUpdate(traffic, costs);
+  EXPECT_EQ(p.turns, 17u);
+  EXPECT_EQ(p.turnTime,
+            10 * (16ms - LineTime(2, 9600)) + 3 * (16ms - line(135)) + 2 * beyond + 2 * 2ms);
+}
+
 // On a looped cable a byte crosses the line once: what a turn costs beyond
 // the line is its median less that, never below zero.
 TEST(UpdatePrediction, TurnCostsAreTheMediansBeyondTheLine) {
@@ -116,9 +159,44 @@ TEST(UpdatePrediction, TurnCostsAreTheMediansBeyondTheLine) {
   EXPECT_EQ(costs.shortTurn, 250us - LineTime(1, 115200));
   EXPECT_EQ(costs.longTurn, 13ms - LineTime(146, 115200));
   EXPECT_EQ(costs.linkShortTurn, 7ms - LineTime(1, 9600));
+  EXPECT_EQ(costs.timerHeadroom, 0ns) << "no block write timed";
+
   t.oneByte = {1, {50us}};
   EXPECT_EQ(TurnCostsFrom(t).shortTurn, 0ns);
   EXPECT_EQ(ReceiveFifoTimeout(9600), LineTime(4, 9600));
+}
+
+// A block written that costs as much beyond its line as a lone byte is a
+// fixed delay; one that costs at most half as much, a timer, whose period
+// hides the difference, at the link-up's rate less its byte's longer line.
+TEST(UpdatePrediction, ABlockWriteCheaperThanALoneByteTellsATimer) {
+  const auto line = [](std::uint64_t bytes) { return LineTime(bytes, 115200); };
+  const nanoseconds shortTurn = 16ms - line(1);
+  const nanoseconds timerHeadroom = line(135) - line(1);
+  const struct {
+    const char* name;
+    nanoseconds block;  // the block write's median
+    nanoseconds headroom, linkHeadroom;
+  } cases[] = {
+      {"a 16 ms timer", 16ms, timerHeadroom, timerHeadroom - (LineTime(1, 9600) - line(1))},
+      {"a fixed delay", line(135) + shortTurn, 0ns, 0ns},
+      {"half as much", line(135) + shortTurn / 2 - 1ns, shortTurn - shortTurn / 2 + 1ns,
+       shortTurn - shortTurn / 2 + 1ns - (LineTime(1, 9600) - line(1))},
+      {"more than half", line(135) + shortTurn / 2 + 1us, 0ns, 0ns},
+  };
+  for (const auto& c : cases) {
+    Turnaround t;
+    t.rate = 115200;
+    t.oneByte = {1, {16ms}};
+    t.readBack = {146, {27ms}};
+    t.blockWrite = {135, {c.block}};
+    t.linkRate = 9600;
+    t.linkOneByte = {1, {16ms}};
+    const TurnCosts costs = TurnCostsFrom(t);
+    EXPECT_EQ(costs.shortTurn, shortTurn) << c.name;
+    EXPECT_EQ(costs.timerHeadroom, c.headroom) << c.name;
+    EXPECT_EQ(costs.linkTimerHeadroom, c.linkHeadroom) << c.name;
+  }
 }
 
 TEST(UpdatePrediction, LinksUpAtTheFirstMatchRateThatPassed) {

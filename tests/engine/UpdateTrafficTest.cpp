@@ -18,12 +18,23 @@
 #include "support/RecordingNotify.h"
 #include "support/SimOnVirtualTime.h"
 
+namespace selkin {
+// A leg as its numbers, for a failure to say what differs.
+void PrintTo(const RateLeg& leg, std::ostream* os) {
+  *os << "at " << leg.rate << ": " << leg.bytesOut << " out, " << leg.bytesIn << " in, "
+      << leg.shortTurns << " short turns (";
+  for (const auto& [bytes, count] : leg.shortTurnsByBytes) *os << " " << count << " of " << bytes;
+  *os << " ), " << leg.longTurns << " long";
+}
+
+}  // namespace selkin
+
 namespace selkin::test {
 namespace {
 
 // Counts, per line rate, the bytes each way and the turns: a turn is a run of
 // writes followed by the bytes read before the next write, long when those
-// are more than a status reply.
+// are more than a status reply; the short ones also by their bytes.
 class TurnCounter final : public ForwardingSerialDriver {
  public:
   using ForwardingSerialDriver::ForwardingSerialDriver;
@@ -36,6 +47,8 @@ class TurnCounter final : public ForwardingSerialDriver {
   bool WriteByte(PortHandle port, std::uint8_t byte) override {
     EndTurn();
     ++legs_[rate_].bytesOut;
+    if (!wrote_) sent_ = 0;
+    ++sent_;
     turnRate_ = rate_;
     wrote_ = true;
     return Inner().WriteByte(port, byte);
@@ -57,7 +70,12 @@ class TurnCounter final : public ForwardingSerialDriver {
   void EndTurn() {
     if (wrote_ && answered_ > 0) {
       RateLeg& leg = legs_[turnRate_];
-      ++(answered_ > kStatusReplySize ? leg.longTurns : leg.shortTurns);
+      if (answered_ > kStatusReplySize) {
+        ++leg.longTurns;
+      } else {
+        ++leg.shortTurns;
+        ++leg.shortTurnsByBytes[sent_ + answered_];
+      }
       wrote_ = false;
     }
     answered_ = 0;
@@ -66,6 +84,7 @@ class TurnCounter final : public ForwardingSerialDriver {
   std::uint32_t rate_ = 0;
   std::uint32_t turnRate_ = 0;
   bool wrote_ = false;
+  std::uint32_t sent_ = 0;  // bytes written in the turn
   std::uint32_t answered_ = 0;
   std::map<std::uint32_t, RateLeg> legs_;
 };

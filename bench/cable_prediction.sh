@@ -49,12 +49,12 @@ for line in open(sys.argv[1]):
 
   start_radio --pace --latency "$ms" --once
   start=$(date +%s%N)
-  "$flash" --port "$device" --rate 115200 --yes >/dev/null 2>&1
+  "$flash" --port "$device" --rate 115200 --yes --no-log >/dev/null 2>&1
   end=$(date +%s%N)
   wait "$radio"; radio=
   start_radio --latency "$ms" --once
   unpaced_start=$(date +%s%N)
-  "$flash" --port "$device" --rate 115200 --yes >/dev/null 2>&1
+  "$flash" --port "$device" --rate 115200 --yes --no-log >/dev/null 2>&1
   unpaced_end=$(date +%s%N)
   wait "$radio"; radio=
   read -r seconds line pauses turns count <<<"$predicted"

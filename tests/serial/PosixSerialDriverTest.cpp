@@ -537,6 +537,16 @@ std::string SlaveName(const PseudoTerminal& pty) {
   return std::filesystem::path(pty.slavePath()).filename().string();
 }
 
+// A stand-in sysfs in `sys` in which `pty` is a UART whose receive FIFO
+// trigger stands at 8 bytes; the trigger's file.
+std::filesystem::path StandInTriggerAt8(const ScratchDir& sys, const PseudoTerminal& pty) {
+  const std::filesystem::path tty = sys.path / "class" / "tty" / SlaveName(pty);
+  std::filesystem::create_directories(tty);
+  const std::filesystem::path trigger = tty / "rx_trig_bytes";
+  std::ofstream(trigger) << "8\n";
+  return trigger;
+}
+
 std::string FileText(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::string line;
@@ -611,10 +621,7 @@ TEST_F(PosixSerialDriverTest, AnUpdatesLineSettingsStayAfterClose) {
 // its close; a look leaves it alone.
 TEST_F(PosixSerialDriverTest, TheReceiveTriggerIsLoweredForAnUpdateAloneAndGivenBack) {
   const ScratchDir sys("sysfs");
-  const std::filesystem::path tty = sys.path / "class" / "tty" / SlaveName(pty_);
-  std::filesystem::create_directories(tty);
-  const std::filesystem::path trigger = tty / "rx_trig_bytes";
-  std::ofstream(trigger) << "8\n";
+  const std::filesystem::path trigger = StandInTriggerAt8(sys, pty_);
   SystemPlaces places;
   places.sysRoot = sys.path.string();
   PosixSerialDriver driver(Resolver(), PosixSerialDriver::kDefaultWriteStallLimit, places);
@@ -643,10 +650,7 @@ TEST_F(PosixSerialDriverTest, TheReceiveTriggerIsLoweredForAnUpdateAloneAndGiven
 // back, the trigger and the line settings alike.
 TEST_F(PosixSerialDriverTest, ALookTunedAsForAnUpdateGivesTheTriggerBackWithTheRest) {
   const ScratchDir sys("sysfs");
-  const std::filesystem::path tty = sys.path / "class" / "tty" / SlaveName(pty_);
-  std::filesystem::create_directories(tty);
-  const std::filesystem::path trigger = tty / "rx_trig_bytes";
-  std::ofstream(trigger) << "8\n";
+  const std::filesystem::path trigger = StandInTriggerAt8(sys, pty_);
   SystemPlaces places;
   places.sysRoot = sys.path.string();
   PosixSerialDriver driver(Resolver(), PosixSerialDriver::kDefaultWriteStallLimit, places);

@@ -4,19 +4,7 @@
 # through the FTDI adapter (ttyUSB0). The record (--json) goes to
 # $RESULTS/update.json: its end event holds the update's time as the tool
 # measured it and the bytes that crossed the line.
-as=""
-case "$REALPORT_SCENARIO" in
-  bench_8250) PORT=/dev/ttyS1 ;;
-  bench_8250_fifo8)
-    PORT=/dev/ttyS1
-    GID=$(dialout_gid)
-    chgrp "$GID" $PORT && chmod 660 $PORT
-    cp "$FLASH" $SCRATCH/selkin-flash && chmod 755 $SCRATCH/selkin-flash
-    FLASH=$SCRATCH/selkin-flash
-    as="setpriv --reuid=4242 --regid=4242 --groups=$GID"
-    ;;
-  bench_ftdi) PORT=/dev/ttyUSB0 ;;
-esac
+bench_port "$REALPORT_SCENARIO"
 wait_device "$PORT"
 say "trigger before: $(cat /sys/class/tty/${PORT#/dev/}/rx_trig_bytes 2>/dev/null || echo none)"
 ( while :; do cat /sys/class/tty/${PORT#/dev/}/rx_trig_bytes 2>/dev/null; sleep 5; done ) \

@@ -4,19 +4,7 @@
 # through the 8250 as a member of dialout who may not (it stays at the UART's
 # 8); or through the FTDI adapter (ttyUSB0). The record (--json) goes to
 # $RESULTS/check.json: its prediction event holds the update's predicted time.
-as=""
-case "$REALPORT_SCENARIO" in
-  bench_check_8250) PORT=/dev/ttyS1 ;;
-  bench_check_8250_fifo8)
-    PORT=/dev/ttyS1
-    GID=$(dialout_gid)
-    chgrp "$GID" $PORT && chmod 660 $PORT
-    cp "$FLASH" $SCRATCH/selkin-flash && chmod 755 $SCRATCH/selkin-flash
-    FLASH=$SCRATCH/selkin-flash
-    as="setpriv --reuid=4242 --regid=4242 --groups=$GID"
-    ;;
-  bench_check_ftdi) PORT=/dev/ttyUSB0 ;;
-esac
+bench_port "$REALPORT_SCENARIO"
 wait_device "$PORT"
 timeout -k 5 120 $as "$FLASH" --check-cable --port $PORT --json \
   > "$RESULTS/check.json" 2> "$RESULTS/check.err" < /dev/null

@@ -175,3 +175,24 @@ ask_host() {
 
 # The guest has no udev: a group's access to a port is set by hand.
 dialout_gid() { getent group dialout | cut -d: -f3; }
+
+# The port a bench scenario measures, by the end of its name: the 8250 (ttyS1)
+# as root; the 8250 as a member of dialout, who may not set its receive FIFO
+# trigger, so that it stays at the UART's 8 (_fifo8); or the FTDI adapter
+# (_ftdi). Sets PORT, and for the member of dialout FLASH to a copy that user
+# may run and `as` to the command that runs it as them.
+bench_port() {
+  as=""
+  case "$1" in
+    *_8250) PORT=/dev/ttyS1 ;;
+    *_8250_fifo8)
+      PORT=/dev/ttyS1
+      GID=$(dialout_gid)
+      chgrp "$GID" $PORT && chmod 660 $PORT
+      cp "$FLASH" $SCRATCH/selkin-flash && chmod 755 $SCRATCH/selkin-flash
+      FLASH=$SCRATCH/selkin-flash
+      as="setpriv --reuid=4242 --regid=4242 --groups=$GID"
+      ;;
+    *_ftdi) PORT=/dev/ttyUSB0 ;;
+  esac
+}
